@@ -1,0 +1,70 @@
+#include "devsim/wire_trace.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace devsim {
+
+std::string FormatExchange(const Exchange& exchange) {
+  static constexpr const char* kNames[] = {"get-input", "set-output", "get-feature", "set-feature"};
+  char head[96];
+  std::snprintf(head, sizeof head, "%s id=%02x len=%u %s", kNames[static_cast<int>(exchange.kind)],
+                exchange.report_id, exchange.requested_length, exchange.ok ? "ok" : "failed");
+  std::string line = head;
+  char hex[4];
+  for (uint8_t byte : exchange.bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", byte);
+    line += hex;
+  }
+  return line;
+}
+
+void TracedHidDevice::Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length, bool ok,
+                             const uint8_t* bytes, size_t n) {
+  std::lock_guard lock(mutex_);
+  if (!recording_) return;
+  exchanges_.push_back({kind, report_id, requested_length, ok, std::vector<uint8_t>(bytes, bytes + n)});
+}
+
+bool TracedHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
+  const uint8_t id = size > 0 ? buffer[0] : 0;
+  const bool ok = inner_->GetInputReport(buffer, size, requested_length);
+  Record(ExchangeKind::kGetInput, id, requested_length, ok, buffer, ok ? size : 0);
+  return ok;
+}
+
+bool TracedHidDevice::SetOutputReport(const uint8_t* report, size_t length) {
+  const bool ok = inner_->SetOutputReport(report, length);
+  Record(ExchangeKind::kSetOutput, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok, report, length);
+  return ok;
+}
+
+bool TracedHidDevice::GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
+  const uint8_t id = size > 0 ? buffer[0] : 0;
+  const bool ok = inner_->GetFeatureReport(buffer, size, requested_length);
+  Record(ExchangeKind::kGetFeature, id, requested_length, ok, buffer, ok ? size : 0);
+  return ok;
+}
+
+bool TracedHidDevice::SetFeatureReport(const uint8_t* report, size_t length) {
+  const bool ok = inner_->SetFeatureReport(report, length);
+  Record(ExchangeKind::kSetFeature, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok, report, length);
+  return ok;
+}
+
+std::vector<Exchange> TracedHidDevice::Exchanges() const {
+  std::lock_guard lock(mutex_);
+  return exchanges_;
+}
+
+void TracedHidDevice::Clear() {
+  std::lock_guard lock(mutex_);
+  exchanges_.clear();
+}
+
+void TracedHidDevice::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
+}
+
+}  // namespace devsim
