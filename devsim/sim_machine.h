@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "devsim/bridge_chip.h"
+#include "devsim/fault_injection.h"
 #include "devsim/sim_hid_backend.h"
 #include "devsim/sim_mcu.h"
 #include "devsim/wire_trace.h"
@@ -22,7 +23,8 @@ struct SimMachine {
   SimHidBackend hid;
   std::shared_ptr<BridgeChip> bridge;
   std::shared_ptr<SimMcu> mcu;
-  std::shared_ptr<TracedHidDevice> trace;  // every exchange with the bridge
+  std::shared_ptr<FaultyHidDevice> faults;  // what goes wrong on the wire, by exchange
+  std::shared_ptr<TracedHidDevice> trace;  // every exchange with the bridge, as the host saw it
 };
 
 }  // namespace devsim
