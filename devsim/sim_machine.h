@@ -5,7 +5,9 @@
 #include "devsim/bridge_chip.h"
 #include "devsim/fault_injection.h"
 #include "devsim/sim_hid_backend.h"
+#include "devsim/sim_flash.h"
 #include "devsim/sim_mcu.h"
+#include "devsim/sim_usb_tree.h"
 #include "devsim/wire_trace.h"
 
 namespace devsim {
@@ -17,14 +19,25 @@ inline constexpr const char* kSimBridgePath = "sim:hidraw2";
 
 // A machine with a keyboard, a mouse and the capture device (bridge chip with its MCU at IIC
 // address 0x1A), the device answering to the given vendor and product ID.
+struct SimMachineOptions {
+  BridgeReportShape shape;
+  platform::Clock* clock = nullptr;  // the MCU's busy times run on it; null: never busy
+  McuTiming mcu_timing;
+  SimCapturePort port = SimCapturePort::kRootUsb3;
+  bool with_module = false;  // the audio module 0xEB1A:0x5125 on a hub port
+};
+
 struct SimMachine {
   SimMachine(uint16_t vendor_id, uint16_t product_id, BridgeReportShape shape = {});
+  SimMachine(uint16_t vendor_id, uint16_t product_id, const SimMachineOptions& options);
 
   SimHidBackend hid;
   std::shared_ptr<BridgeChip> bridge;
   std::shared_ptr<SimMcu> mcu;
   std::shared_ptr<FaultyHidDevice> faults;  // what goes wrong on the wire, by exchange
   std::shared_ptr<TracedHidDevice> trace;  // every exchange with the bridge, as the host saw it
+  std::shared_ptr<SimFlash> flash;  // the bridge's serial flash
+  SimUsbTree usb;                   // the machine's USB tree with the device on its port
 };
 
 }  // namespace devsim

@@ -24,8 +24,8 @@ SimMcu::SimMcu(platform::Clock* clock, McuTiming timing)
   registers_[kMcuRegMode] = 1;
   registers_[kMcuRegBusy] = 0;
   registers_[kMcuRegBootVersion] = 0x10;
-  application_[kVersionOffset] = registers_[kMcuRegVersion1];
-  application_[kVersionOffset + 1] = registers_[kMcuRegVersion2];
+  application_[kVersionOffset] = registers_[kMcuRegVersion2];
+  application_[kVersionOffset + 1] = registers_[kMcuRegVersion1];
 }
 
 bool SimMcu::Write(const uint8_t* data, size_t n) {
@@ -154,8 +154,8 @@ void SimMcu::Restart() {
   busy_until_ = 0;
   boot_loader_ = !verified_;
   if (verified_) {
-    registers_[kMcuRegVersion1] = application_[kVersionOffset];
-    registers_[kMcuRegVersion2] = application_[kVersionOffset + 1];
+    registers_[kMcuRegVersion1] = application_[kVersionOffset + 1];  // major
+    registers_[kMcuRegVersion2] = application_[kVersionOffset];      // minor
   }
 }
 

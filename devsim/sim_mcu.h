@@ -54,7 +54,7 @@ class SimMcu : public IicDevice {
 
   bool InBootLoader() const;
   // Restarts the MCU as a re-plug does: the application runs when one was programmed and
-  // verified, and its version bytes (image offsets 0x800/0x801) appear in 0xA0/0xA1.
+  // verified, and its version bytes appear in 0xA0 (image offset 0x801) and 0xA1 (0x800).
   void Restart();
   // The application area (0xFF where erased).
   std::vector<uint8_t> Application() const;

@@ -1,0 +1,66 @@
+#include "bridge/flash_id.h"
+
+#include <cstdio>
+#include <string>
+
+#include "bridge/command_templates.h"
+#include "bridge/debug_format.h"
+#include "bridge/prepare_call.h"
+
+namespace bridge {
+namespace {
+
+std::string Format(const char* format, uint32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+const char* IdentifyFlashChip(FlashState& state, uint16_t flash_id) {
+  state.flash_id = flash_id;
+  const FlashChipEntry* row = FlashChipRow(flash_id);
+  if (row == nullptr) {
+    state.geometry = FlashGeometry{};
+  } else if (auto geometry = GeometryOfType(row->geometry_type)) {
+    state.geometry = *geometry;
+  }
+  state.flash_size = state.geometry.TotalSize();
+  return row != nullptr ? row->name : nullptr;
+}
+
+FlashIdentityTexts FormatFlashIdentity(const FlashState& state, const char* name) {
+  const FlashGeometry& g = state.geometry;
+  const uint32_t pages_per_sector =
+      g.page_size != 0 ? g.sector_size / g.page_size : g.pages_per_sector;
+  FlashIdentityTexts texts;
+  texts.device_name = name != nullptr ? name : "";
+  texts.page_size = Format("%u bytes", g.page_size);
+  texts.sector_size = Format("%u bytes", g.sector_size);
+  texts.total_blocks = Format("%u", g.total_blocks);
+  texts.flash_id = Format("%u", state.flash_id);
+  texts.pages_per_sector = Format("%u", pages_per_sector);
+  texts.sectors_per_block = Format("%u", g.sectors_per_block);
+  texts.total_size = Format("%u KB", state.flash_size / 1024);
+  return texts;
+}
+
+bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
+  if (!device.record.IsOpen() || !device.staging.Ready()) {
+    view.ShowMessage(MessageKind::kError, "Error", "HID Device no found !");
+    return false;
+  }
+  if (RunTemplate(device, kCommandTemplates[kFlashGetId], device.staging.cmd_buffer) == 0) {
+    device.Debug("Unknown error: Couldn't execute REPORT_FLASH_GET_ID function\n");
+  }
+  const auto& reply = device.record.Reports(hid::ReportKind::kInput).report_buffer;
+  const auto flash_id =
+      reply.size() >= 2 ? static_cast<uint16_t>(reply[0] | reply[1] << 8) : FlashState::kNoFlashId;
+  DebugPrintf(device.debug, "Device ID: %u\n", flash_id);
+  const char* name = IdentifyFlashChip(state, flash_id);
+  view.ShowFlashIdentity(FormatFlashIdentity(state, name));
+  return true;
+}
+
+}  // namespace bridge

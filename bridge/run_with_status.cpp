@@ -1,0 +1,20 @@
+#include "bridge/run_with_status.h"
+
+#include "bridge/prepare_call.h"
+
+namespace bridge {
+
+uint32_t RunTemplateWithStatus(BridgeDevice& device, const CommandTemplate& tmpl,
+                               std::vector<uint8_t>& staging, hid::HidCallStatus& status) {
+  status = hid::HidCallStatus{};
+  hid::HidCallBlock block;
+  if (!PrepareHidCall(block, tmpl, staging, device.record)) {
+    status.failed = 1;
+    return 0;
+  }
+  const uint32_t code =
+      tmpl.direction == kDirectionOutput ? hid::kCodeSetOutputReport : hid::kCodeGetInputReport;
+  return hid::RunHidCall(code, block, status);
+}
+
+}  // namespace bridge

@@ -1,0 +1,148 @@
+#include "devsim/sim_flash.h"
+
+#include <algorithm>
+
+#include "devsim/synthetic_images.h"
+
+namespace devsim {
+namespace {
+
+// Counts down an armed fault; true when it fires on this report.
+bool FaultFires(uint32_t& countdown) {
+  if (countdown == 0) return false;
+  return --countdown == 0;
+}
+
+}  // namespace
+
+SimFlash::SimFlash(size_t report_payload, std::vector<uint8_t> content)
+    : report_payload_(report_payload), flash_(std::move(content)) {
+  flash_.resize(kSimFlashSize, 0xFF);
+}
+
+SimFlash::SimFlash(size_t report_payload) : SimFlash(report_payload, MakeSyntheticFlashImage({})) {}
+
+void SimFlash::SetAccessMode(uint8_t mode, uint32_t address) {
+  std::lock_guard lock(mutex_);
+  window_ = SimFlashWindow{mode, address, 0};
+  window_open_ = false;  // a window takes data only once its length is set
+  position_ = 0;
+  window_erased_ = false;
+}
+
+void SimFlash::SetLength(uint32_t length) {
+  std::lock_guard lock(mutex_);
+  window_.length = length;
+  window_open_ = true;
+  position_ = 0;
+  window_erased_ = false;
+  windows_.push_back(window_);
+}
+
+size_t SimFlash::NextReportBytes() const {
+  const uint64_t end = uint64_t{window_.address} + window_.length;
+  if (!window_open_ || window_.mode > kSimFlashLastMode || end > flash_.size() ||
+      position_ >= window_.length) {
+    return 0;
+  }
+  return std::min<size_t>(report_payload_, window_.length - position_);
+}
+
+void SimFlash::EraseWindow() {
+  const uint32_t first = window_.address / kSimFlashSectorSize * kSimFlashSectorSize;
+  const uint64_t end = uint64_t{window_.address} + window_.length;
+  const uint64_t last = std::min<uint64_t>(
+      (end + kSimFlashSectorSize - 1) / kSimFlashSectorSize * kSimFlashSectorSize, flash_.size());
+  std::fill(flash_.begin() + first, flash_.begin() + static_cast<std::ptrdiff_t>(last),
+            uint8_t{0xFF});
+  sectors_erased_ += static_cast<uint32_t>((last - first) / kSimFlashSectorSize);
+  window_erased_ = true;
+}
+
+bool SimFlash::WriteData(const uint8_t* data, size_t n) {
+  std::lock_guard lock(mutex_);
+  const size_t bytes = std::min(NextReportBytes(), n);
+  if (bytes == 0 || FaultFires(refuse_write_in_)) return false;
+  if (!window_erased_) EraseWindow();
+  uint8_t* cell = flash_.data() + window_.address + position_;
+  for (size_t i = 0; i < bytes; ++i) cell[i] &= data[i];
+  position_ += static_cast<uint32_t>(bytes);
+  return true;
+}
+
+bool SimFlash::ReadData(uint8_t* out, size_t n) {
+  std::lock_guard lock(mutex_);
+  const size_t bytes = NextReportBytes();
+  if (bytes == 0 || FaultFires(refuse_read_in_)) return false;
+  const uint32_t start = window_.address + position_;
+  std::copy_n(flash_.begin() + start, std::min(bytes, n), out);
+  if (corrupt_ && corrupt_address_ >= start && corrupt_address_ - start < std::min(bytes, n)) {
+    out[corrupt_address_ - start] ^= 0x01;
+  }
+  position_ += static_cast<uint32_t>(bytes);
+  return true;
+}
+
+uint16_t SimFlash::ChipIndex() const {
+  std::lock_guard lock(mutex_);
+  return chip_index_;
+}
+
+void SimFlash::SetChipIndex(uint16_t index) {
+  std::lock_guard lock(mutex_);
+  chip_index_ = index;
+}
+
+std::vector<uint8_t> SimFlash::Contents() const {
+  std::lock_guard lock(mutex_);
+  return flash_;
+}
+
+std::vector<uint8_t> SimFlash::Read(uint32_t address, uint32_t n) const {
+  std::lock_guard lock(mutex_);
+  const size_t start = std::min<size_t>(address, flash_.size());
+  const size_t end = std::min<size_t>(start + n, flash_.size());
+  return {flash_.begin() + static_cast<std::ptrdiff_t>(start),
+          flash_.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+void SimFlash::Store(uint32_t address, std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  if (address >= flash_.size()) return;
+  const size_t n = std::min(bytes.size(), flash_.size() - address);
+  std::copy_n(bytes.begin(), n, flash_.begin() + address);
+}
+
+std::vector<SimFlashWindow> SimFlash::Windows() const {
+  std::lock_guard lock(mutex_);
+  return windows_;
+}
+
+uint32_t SimFlash::SectorsErased() const {
+  std::lock_guard lock(mutex_);
+  return sectors_erased_;
+}
+
+void SimFlash::ClearLog() {
+  std::lock_guard lock(mutex_);
+  windows_.clear();
+  sectors_erased_ = 0;
+}
+
+void SimFlash::RefuseReadReport(uint32_t nth) {
+  std::lock_guard lock(mutex_);
+  refuse_read_in_ = nth;
+}
+
+void SimFlash::RefuseWriteReport(uint32_t nth) {
+  std::lock_guard lock(mutex_);
+  refuse_write_in_ = nth;
+}
+
+void SimFlash::CorruptReadBack(uint32_t address) {
+  std::lock_guard lock(mutex_);
+  corrupt_ = true;
+  corrupt_address_ = address;
+}
+
+}  // namespace devsim

@@ -1,0 +1,204 @@
+#include "firmware/mcu_update.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "bridge/commands.h"
+#include "firmware/flash_area.h"
+#include "firmware/lighting.h"
+#include "firmware/mcu_registers.h"
+#include "firmware/usb_update.h"
+#include "updater_settings/updater_messages.h"
+
+namespace firmware {
+namespace {
+
+constexpr size_t kWholeFrameLength = 9;
+constexpr size_t kBlockFrameLength = 9 + kMcuBlockSize;
+
+bool ReadRegister(UpdaterContext& ctx, uint8_t reg, uint8_t& value) {
+  return bridge::ReadMcuRegister(ctx.device, reg, value);
+}
+
+// A register read whose failure reads as 0.
+uint8_t ReadByteOrZero(UpdaterContext& ctx, uint8_t reg) {
+  uint8_t value = 0;
+  return ReadRegister(ctx, reg, value) ? value : 0;
+}
+
+// Builds the frame head: register, letter, 0, address (big-endian), block count (big-endian).
+void FrameHead(std::array<uint8_t, kBlockFrameLength>& frame, char letter, uint32_t address, uint16_t blocks) {
+  frame[0] = MCU_REG_BOOT_COMMAND;
+  frame[1] = static_cast<uint8_t>(letter);
+  frame[2] = 0;
+  for (int i = 0; i < 4; ++i) frame[3 + i] = static_cast<uint8_t>(address >> (24 - 8 * i));
+  frame[7] = static_cast<uint8_t>(blocks >> 8);
+  frame[8] = static_cast<uint8_t>(blocks);
+}
+
+bool SendFrame(UpdaterContext& ctx, std::array<uint8_t, kBlockFrameLength>& frame, size_t length) {
+  return bridge::IicAccess(ctx.device, bridge::kKindIicWrite, bridge::kMcuIicAddress,
+                           static_cast<uint32_t>(length), frame, 0) != 0;
+}
+
+void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t length) {
+  ctx.view.SetDone(done);
+  ctx.view.SetProgressPosition(done);
+  const float percent = static_cast<float>(done) / static_cast<float>(length) * 100.0f;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(percent));
+  ctx.view.SetPercentageText(text);
+  ctx.view.SetActivityText(letter == 'w' ? "MCU firmware is downloading.." : "MCU firmware is verifying..");
+}
+
+bool SetBridgeIic(UpdaterContext& ctx, uint32_t value) {
+  return bridge::RegAccess(ctx.device, bridge::kKindRegWrite, kBridgeIicControl, value) != 0;
+}
+
+// The programming steps; false at the first that fails, after its debug line.
+bool ProgramMcu(UpdaterContext& ctx) {
+  const uint32_t length = ctx.file.length;
+  if (length == 0 || length > kMcuImageMaxLength || ctx.file.data.empty()) return false;
+  if (!SetBridgeIic(ctx, kBridgeIicIdle)) {
+    ctx.Debug("Set KM5805 IIC Idle Fail!\n");
+    return false;
+  }
+  struct Step {
+    uint32_t wait_ms;
+    bool (*run)(UpdaterContext&, char);
+    char letter;
+    const char* failure;
+  };
+  static constexpr Step kSteps[] = {
+      {500, BootCommandWhole, 'e', "Erase Fail!\n"},
+      {500, BootCommandWhole, 'b', "Blank Check Fail!\n"},
+      {500, BootCommandBlocks, 'w', "Program Fail!\n"},
+      {1000, BootCommandBlocks, 'v', "Verify Fail!\n"},
+  };
+  ctx.clock.SleepMs(500);
+  if (EnterBootLoader(ctx) == 0) {
+    ctx.Debug("Enter Boot Mode Fail!\n");
+    return false;
+  }
+  for (const Step& step : kSteps) {
+    ctx.clock.SleepMs(step.wait_ms);
+    if (!step.run(ctx, step.letter)) {
+      ctx.Debug(step.failure);
+      return false;
+    }
+  }
+  return true;
+}
+
+void EndMcuUpdate(UpdaterContext& ctx, bool success) {
+  ReleaseFirmwareFile(ctx.file);
+  ctx.view.SetStatusText("Status: Wait");
+  if (!SetBridgeIic(ctx, kBridgeIicRelease)) {
+    ctx.Debug("Set KM5805 IIC release Idle Fail!\n");
+    success = false;
+  }
+  ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
+  ctx.view.SetCommandEnabled(Command::kMcuBurn, false);
+  if (success && ctx.search.usb_image_found) {
+    ctx.clock.SleepMs(1000);
+    StartUsbUpdate(ctx);  // the USB update owns the rest; a refusal enables the commands again
+    return;
+  }
+  ctx.view.SetPercentageText("");
+  ctx.view.SetActivityText("");
+  const auto& message = success ? updater_settings::messages::msg_update_pass
+                                : updater_settings::messages::msg_mcu_update_fail;
+  ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
+  if (!success) ctx.view.SetCommandEnabled(Command::kUpdate, true);
+  ctx.view.SetCommandEnabled(Command::kExit, true);
+  ctx.view.SetCommandEnabled(Command::kClose, true);
+  ctx.clock.SleepMs(500);
+  SendLightingCommand(ctx, success ? kLightingBusyOrPassed : kLightingFailed, kLightingModeEnd);
+  ctx.Debug("Call ExitThread_0.\n");
+  ctx.Debug("Call ExitThread_1.\n");
+  ctx.outcome = success ? UpdateOutcome::kPassed : UpdateOutcome::kMcuFailed;
+}
+
+}  // namespace
+
+uint8_t EnterBootLoader(UpdaterContext& ctx) {
+  uint8_t on = 1;
+  if (bridge::GpioAccess(ctx.device, bridge::kKindGpioDirection, 1, on) == 0) return 0;
+  if (bridge::GpioAccess(ctx.device, bridge::kKindGpioLevel, 1, on) == 0) return 0;
+  bool in_boot_loader = false;
+  for (int attempt = 0; attempt < 100 && !in_boot_loader; ++attempt) {
+    ctx.clock.SleepMs(10);
+    const uint8_t mode = ReadByteOrZero(ctx, MCU_REG_MODE);
+    if (mode == 0) {
+      in_boot_loader = true;
+    } else if (mode == 1) {
+      ctx.clock.SleepMs(10);
+      bridge::WriteMcuRegister(ctx.device, MCU_REG_BOOT_REQUEST, 0x01);  // the next read tells
+    }
+  }
+  if (!in_boot_loader) return 0;
+  uint8_t version = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ctx.clock.SleepMs(10);
+    version = ReadByteOrZero(ctx, MCU_REG_BOOT_VERSION);
+    if (version != 0x00 && version != 0xFF) break;
+  }
+  return version;
+}
+
+bool WaitBootLoaderReady(UpdaterContext& ctx) {
+  for (int poll = 0; poll < 100; ++poll) {
+    ctx.clock.SleepMs(10);
+    uint8_t busy = 0;
+    if (!ReadRegister(ctx, MCU_REG_BUSY, busy)) return false;
+    if (busy == 0) return true;
+  }
+  return false;
+}
+
+bool BootCommandWhole(UpdaterContext& ctx, char letter) {
+  std::array<uint8_t, kBlockFrameLength> frame{};
+  const auto blocks = static_cast<uint16_t>((ctx.file.length + kMcuBlockSize - 1) / kMcuBlockSize);
+  FrameHead(frame, letter, kMcuAppStart, blocks);
+  if (!SendFrame(ctx, frame, kWholeFrameLength)) return false;
+  return WaitBootLoaderReady(ctx);
+}
+
+bool BootCommandBlocks(UpdaterContext& ctx, char letter) {
+  const uint32_t length = ctx.file.length;
+  const auto image = ctx.file.Bytes();
+  ctx.view.SetTotal(length);
+  ctx.view.SetProgressRange(length);
+  ctx.view.SetProgressPosition(0);
+  ctx.view.SetStatusText(letter == 'w' ? "Status: Write" : "Status: Compare");
+  uint32_t address = kMcuAppStart;
+  uint32_t remaining = length;
+  std::array<uint8_t, kBlockFrameLength> frame{};
+  while (remaining >= 1) {
+    const uint32_t n = std::min(kMcuBlockSize, remaining);
+    FrameHead(frame, letter, address, 1);
+    const uint32_t offset = address - kMcuAppStart;
+    std::copy_n(image.begin() + offset, n, frame.begin() + kWholeFrameLength);
+    std::fill(frame.begin() + kWholeFrameLength + n, frame.end(), uint8_t{0xFF});
+    if (!SendFrame(ctx, frame, kBlockFrameLength) || !WaitBootLoaderReady(ctx)) return false;
+    address += kMcuBlockSize;
+    remaining -= n;
+    ctx.clock.SleepMs(20);
+    ShowBlockProgress(ctx, letter, length - remaining, length);
+  }
+  return true;
+}
+
+void McuUpdateWorker(UpdaterContext& ctx) {
+  const bool success = ProgramMcu(ctx);
+  EndMcuUpdate(ctx, success);
+}
+
+bool McuBurn(UpdaterContext& ctx) {
+  ctx.Debug("Start write data to flash.\n");
+  ctx.outcome = UpdateOutcome::kRunning;
+  return ctx.worker.Start([&ctx] { McuUpdateWorker(ctx); });
+}
+
+}  // namespace firmware

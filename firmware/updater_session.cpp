@@ -1,0 +1,161 @@
+#include "firmware/updater_session.h"
+
+#include "bridge/flash_access.h"
+#include "bridge/open_bridge.h"
+#include "firmware/device_versions.h"
+#include "firmware/mcu_update.h"
+#include "firmware/preserved_string.h"
+#include "firmware/usb_update.h"
+#include "firmware/versions.h"
+#include "updater_settings/updater_messages.h"
+#include "usbport/mode_check.h"
+#include "usbport/port_check.h"
+
+namespace firmware {
+namespace {
+
+constexpr const char* kTitle = "burnbox";
+constexpr const char* kTitleNoDevice = "burnbox (No device connected)";
+
+void ClearVersionFields(UpdaterContext& ctx) {
+  ctx.versions = VersionFields{};
+  ctx.view.ShowVersions(ctx.versions);
+  ctx.view.SetMessageLine("");
+  ctx.view.SetPercentageText("");
+  ctx.view.SetActivityText("");
+}
+
+void ReadDeviceVersions(UpdaterContext& ctx) {
+  bridge::FlashContext flash{ctx.device, ctx.flash, ctx.view};
+  if (auto usb = ReadUsbFirmwareVersion(flash)) ctx.versions.usb_device = *usb;
+  BridgeMcuRegisters registers(ctx.device);
+  const McuVersionReading mcu =
+      ReadMcuFirmwareVersion(registers, updater_settings::ShowBootCodeVersion(ctx.settings));
+  if (mcu.mcu_version) ctx.versions.mcu_version = *mcu.mcu_version;
+  if (mcu.display) ctx.versions.mcu_device = *mcu.display;
+}
+
+// Finds the images and reads their versions; the last one loaded stays in the file slot.
+void ReadFileVersions(UpdaterContext& ctx) {
+  ctx.search = FindFirmwareFiles(ctx.directory);
+  ctx.versions.usb_file.clear();
+  ctx.versions.mcu_file.clear();
+  if (ctx.search.usb_image_found) {
+    ctx.view.SetBurnFileText(ctx.search.usb_image_name);
+    ctx.file.path = ctx.search.usb_image_path;
+    LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
+    ctx.versions.usb_file = UsbImageVersion(ctx.file.Bytes());
+  }
+  if (ctx.search.mcu_image_found) {
+    ctx.view.SetBurnFileText(ctx.search.mcu_image_name);
+    ctx.file.path = ctx.search.mcu_image_path;
+    LoadFirmwareFile(ctx.file, ctx.search.mcu_image_path, &ctx.debug);
+    ctx.versions.mcu_file = McuImageVersion(ctx.file.Bytes());
+  }
+}
+
+// Applies the update policy; true when Update stays enabled.
+bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
+  const VersionFields& v = ctx.versions;
+  bool enabled = true;
+  if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
+          updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
+      !UpdateOffered(v.usb_file, v.usb_device, v.mcu_file, v.mcu_version)) {
+    ctx.view.SetMessageLine(
+        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_uptodate));
+    result.up_to_date = true;
+    enabled = false;
+  }
+  if (v.usb_file.empty() && v.mcu_file.empty()) enabled = false;
+  return enabled;
+}
+
+bool AskToClose(UpdaterContext& ctx, const std::string& text) {
+  ctx.view.Confirm(kTitle, text);
+  return true;
+}
+
+}  // namespace
+
+RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::UsbTreeBackend& usb) {
+  RefreshResult result;
+  ctx.discovery.wanted_vendor_id = updater_settings::WantedVendorId(ctx.settings);
+  ctx.discovery.wanted_product_id = updater_settings::WantedProductId(ctx.settings);
+  const usbport::UsbPortStatus port =
+      usbport::CheckUsbPort(usb, ctx.discovery.wanted_vendor_id, ctx.discovery.wanted_product_id);
+  if (auto message = usbport::PortCheckMessage(port, ctx.settings)) {
+    ClearVersionFields(ctx);
+    ctx.view.SetCommandEnabled(Command::kUpdate, false);
+    AskToClose(ctx, *message);
+    result.outcome = RefreshOutcome::kCloseProgram;
+    return result;
+  }
+  ReleaseFirmwareFile(ctx.file);
+  const bool opened = bridge::OpenBridge(ctx.device, ctx.discovery, hid);
+  ctx.device_present = ctx.discovery.device_found;
+  if (!ctx.device_present) {
+    ctx.view.SetTitle(kTitleNoDevice);
+    ctx.view.SetCommandEnabled(Command::kUpdate, false);
+    ClearVersionFields(ctx);
+    result.outcome = RefreshOutcome::kNoDevice;
+    return result;
+  }
+  if (!opened) {
+    result.outcome = RefreshOutcome::kBadDevice;
+    return result;
+  }
+  if (port == usbport::UsbPortStatus::kSuperSpeed) {
+    ClearVersionFields(ctx);
+    const auto show = [&ctx](const std::string& text) { ctx.view.Confirm(kTitle, text); };
+    if (usbport::RunModeCheck(ctx.device, ctx.settings, show) == usbport::ModeCheckOutcome::kCloseDialog) {
+      result.outcome = RefreshOutcome::kCloseProgram;
+      return result;
+    }
+  }
+  ctx.view.SetTitle(kTitle);
+  ReadDeviceVersions(ctx);
+  ReadFileVersions(ctx);
+  result.update_enabled = ApplyPolicy(ctx, result);
+  ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
+  ctx.view.ShowVersions(ctx.versions);
+  SavePreservedString(ctx);
+  result.outcome = RefreshOutcome::kDeviceReady;
+  return result;
+}
+
+bool RunUpdateCommand(UpdaterContext& ctx) {
+  const VersionFields& v = ctx.versions;
+  if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
+      updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
+    const char* warning = "The current firmware version is newer !\nClick OK to proceed.";
+    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(kTitle, warning)) ||
+        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(kTitle, warning))) {
+      ctx.outcome = UpdateOutcome::kNotStarted;
+      return false;
+    }
+  }
+  if (!ctx.search.mcu_image_found && !ctx.search.usb_image_found) return false;
+  ctx.view.SetCommandEnabled(Command::kUpdate, false);
+  ctx.view.SetCommandEnabled(Command::kExit, false);
+  ctx.view.SetCommandEnabled(Command::kClose, false);
+  ctx.outcome = UpdateOutcome::kRunning;
+  if (!ctx.search.mcu_image_found) return StartUsbUpdate(ctx);
+  const FirmwareSearch found = FindFirmwareFiles(ctx.directory);
+  if (!found.mcu_image_found) {
+    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "No MCU firmware file (*.bin) was found !");
+    ctx.view.SetCommandEnabled(Command::kUpdate, true);
+    ctx.view.SetCommandEnabled(Command::kExit, true);
+    ctx.view.SetCommandEnabled(Command::kClose, true);
+    ctx.outcome = UpdateOutcome::kNotStarted;
+    return false;
+  }
+  ctx.search.mcu_image_name = found.mcu_image_name;
+  ctx.search.mcu_image_path = found.mcu_image_path;
+  ctx.view.SetBurnFileText(found.mcu_image_name);
+  ctx.file.path = found.mcu_image_path;
+  LoadFirmwareFile(ctx.file, found.mcu_image_path, &ctx.debug);
+  ctx.clock.SleepMs(1000);
+  return McuBurn(ctx);
+}
+
+}  // namespace firmware

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "firmware/updater_context.h"
+#include "platform/hid_backend.h"
+#include "platform/usb_tree_backend.h"
+
+namespace firmware {
+
+// How a refresh ended.
+enum class RefreshOutcome {
+  kNoDevice,        // no device: title "(No device connected)", Update disabled
+  kDeviceReady,     // device open, versions shown, Update enabled or not by the policy
+  kListFailed,      // the HID list could not be had: nothing changed
+  kBadDevice,       // found, but its reports do not fit the protocol
+  kCloseProgram,    // a port or mode message asked the program to end
+};
+
+struct RefreshResult {
+  RefreshOutcome outcome = RefreshOutcome::kNoDevice;
+  bool update_enabled = false;
+  bool up_to_date = false;  // the message line says so
+};
+
+// The updater's refresh: port check, device search, mode check, the device's and the files'
+// versions, the update policy and the preserved USB string. setting.cfg has been read into
+// ctx.settings before. Must not run while a worker runs.
+RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::UsbTreeBackend& usb);
+
+// The Update command after a refresh: the downgrade warnings of policy "1", then the MCU update
+// (which hands over to the USB update) or the USB update alone. Returns false when nothing was
+// started; otherwise the worker runs and ctx.outcome tells how it ended once
+// ctx.worker.Join() returns.
+bool RunUpdateCommand(UpdaterContext& ctx);
+
+}  // namespace firmware

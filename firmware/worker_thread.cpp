@@ -1,0 +1,24 @@
+#include "firmware/worker_thread.h"
+
+namespace firmware {
+
+bool WorkerThread::Start(std::function<void()> work) {
+  if (thread_.joinable() && OnWorkerThread()) {
+    work();
+    return true;
+  }
+  if (running_.load()) return false;
+  Join();
+  running_ = true;
+  thread_ = std::thread([this, work = std::move(work)] {
+    work();
+    running_ = false;
+  });
+  return true;
+}
+
+void WorkerThread::Join() {
+  if (thread_.joinable() && !OnWorkerThread()) thread_.join();
+}
+
+}  // namespace firmware

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "updater_settings/config_reader.h"
+
+namespace updater_settings {
+
+// The updater's settings: the key=value table of setting.cfg, read once when the program's
+// main window starts and only looked up afterwards. Owned by the program's context; tests make
+// fresh ones.
+struct Settings {
+  KeyValueTable table;
+};
+
+inline constexpr const char* kSettingsFileName = "setting.cfg";
+
+// Replaces the table with the content of setting.cfg. `file_or_directory` is the file itself
+// or the directory that holds "setting.cfg" (the programs pass their working directory, ".").
+// When the file is missing or cannot be read the table stays empty and every key takes its
+// default; the status tells why, for diagnostics only.
+KeyValueReadStatus LoadSettings(Settings& settings,
+                                const std::filesystem::path& file_or_directory = ".");
+
+// True when `key` has a non-empty value.
+bool SettingPresent(const Settings& settings, std::string_view key);
+
+// The value of `key` as the file holds it; empty when the file did not set it.
+std::string SettingText(const Settings& settings, std::string_view key);
+
+// The text of a message key when the file sets it, else `fallback`. The text is returned in
+// the file's 8-bit encoding (the locale's); the user interface decodes it when it shows it.
+std::string MessageText(const Settings& settings, std::string_view key, std::string_view fallback);
+
+// The value of `key` read as an unsigned number with the C literal rules (see
+// ParseUnsignedNumber); nullopt when absent, not a number or larger than 32 bits.
+std::optional<uint32_t> SettingUnsigned(const Settings& settings, std::string_view key);
+
+// The value of `key` read as a signed number in `base` (0: C literal rules, 10: decimal);
+// nullopt when absent, not a number or outside the signed 32-bit range.
+std::optional<int32_t> SettingSigned(const Settings& settings, std::string_view key, int base);
+
+}  // namespace updater_settings

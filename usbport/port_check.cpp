@@ -1,0 +1,30 @@
+#include "usbport/port_check.h"
+
+#include "updater_settings/updater_messages.h"
+#include "usbport/usb_tree.h"
+
+namespace usbport {
+
+UsbPortStatus CheckUsbPort(platform::UsbTreeBackend& backend, uint16_t vendor_id,
+                           uint16_t product_id) {
+  const auto devices = backend.ListUsbDevices();
+  if (!devices) return UsbPortStatus::kNoDevice;
+  const UsbHostControllers tree = BuildUsbTree(*devices);
+  UsbPortStatus status = UsbPortStatus::kNoDevice;
+  for (const auto& device : *devices) {
+    if (IsRootHub(device) || device.vendor_id != vendor_id || device.product_id != product_id) {
+      continue;
+    }
+    status = tree.FindSpeed(device.syspath) == kSpeedSuper ? UsbPortStatus::kSuperSpeed
+                                                           : UsbPortStatus::kNotSuperSpeed;
+  }
+  return status;
+}
+
+std::optional<std::string> PortCheckMessage(UsbPortStatus status,
+                                            const updater_settings::Settings& settings) {
+  if (status != UsbPortStatus::kNotSuperSpeed) return std::nullopt;
+  return updater_settings::MessageText(settings, updater_settings::messages::msg_usb_port_2);
+}
+
+}  // namespace usbport

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/usb_tree_backend.h"
+#include "updater_settings/settings.h"
+
+namespace usbport {
+
+// The result of the port check, numbered as the updater's refresh knows it.
+enum class UsbPortStatus : int {
+  kNoDevice = 0,       // no USB device with the wanted IDs is present
+  kNotSuperSpeed = 1,  // present, but not at SuperSpeed (or its node is not in the tree)
+  kSuperSpeed = 2,     // present at SuperSpeed (5000 Mb/s or more)
+};
+
+// Builds the USB tree from `backend`, looks for every device (root hubs aside) with the
+// wanted vendor and product ID and asks the tree for its connection's speed class: super
+// speed gives kSuperSpeed, anything else kNotSuperSpeed; with several such devices the last
+// one in the system's order decides. kNoDevice when none is there or the list cannot be had.
+// The tree lives only during the call. Shows nothing.
+UsbPortStatus CheckUsbPort(platform::UsbTreeBackend& backend, uint16_t vendor_id,
+                           uint16_t product_id);
+
+// What the refresh shows for a port check result: for kNotSuperSpeed the text of
+// `msg_usb_port_2` (message box "burnbox", OK; the dialog then closes as if confirmed);
+// nullopt when the refresh goes on without a message.
+std::optional<std::string> PortCheckMessage(UsbPortStatus status,
+                                            const updater_settings::Settings& settings);
+
+}  // namespace usbport

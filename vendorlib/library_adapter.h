@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <span>
+
+#include "vendorlib/device_library.h"
+
+namespace vendorlib {
+
+// Time limits of the adapter's workers.
+constexpr uint32_t kWorkerLimitMs = 500;
+constexpr uint32_t kCustomWorkerLimitMs = 1000;
+
+// How the adapter waits for a worker: programs wait in real time; tests decide the outcome
+// deterministically.
+class WorkerWaiter {
+ public:
+  virtual ~WorkerWaiter() = default;
+  // Waits until `finished` is ready, at most `limit_ms`. True when the worker ended in time.
+  virtual bool WaitFor(const std::shared_future<void>& finished, uint32_t limit_ms) = 0;
+};
+
+// Waits on the worker's completion for up to the limit of real time.
+class RealWorkerWaiter final : public WorkerWaiter {
+ public:
+  bool WaitFor(const std::shared_future<void>& finished, uint32_t limit_ms) override;
+};
+
+// The audio layer's door to the device library: start and stop, and each access operation on
+// a short-lived worker thread that is abandoned after 500 ms (1000 ms for custom commands).
+// A late worker keeps its own request block and the library alive until it ends; its result
+// is discarded and it never writes into the caller's buffers. Results are S_OK or E_FAIL.
+// Used from one thread.
+class LibraryAdapter {
+ public:
+  LibraryAdapter(std::shared_ptr<DeviceLibrary> library, std::shared_ptr<WorkerWaiter> waiter);
+
+  // Starts the library as Video Class, else as HID; returns the start's result (1 or 0).
+  int LibStart();
+  // Starts the library as `kind`; returns 1 or 0.
+  int LibStartKind(uint8_t kind);
+  // Stops the library when it was started.
+  void LibStop();
+  bool Started() const { return lib_started_ != 0; }
+
+  // Register access on row 0; `value` is written only when the worker ended in time.
+  int32_t LibRegRead(uint16_t address, uint8_t length, uint32_t& value);
+  int32_t LibRegWrite(uint16_t address, uint8_t length, uint32_t value);
+
+  // I2C access on row 0 after setting the mode of `slave` to 0. The caller's sub-address and
+  // data are written back only when the worker ended in time.
+  int32_t LibI2CRead(uint16_t slave, std::span<uint8_t> subaddress, std::span<uint8_t> data);
+  int32_t LibI2CWrite(uint16_t slave, std::span<uint8_t> subaddress, std::span<const uint8_t> data);
+
+  // Custom command on row `index`: the data are the first min(length, 32) bytes of `buffer`,
+  // zero-filled behind. A read copies the 32 reply bytes back when the worker ended in time.
+  int32_t LibCustomRead(uint32_t index, uint8_t command, uint32_t length,
+                        std::span<uint8_t, 32> buffer);
+  int32_t LibCustomWrite(uint32_t index, uint8_t command, uint32_t length,
+                         std::span<const uint8_t> data);
+
+ private:
+  struct RequestBlock;
+  using Operation = int32_t (*)(DeviceLibrary&, RequestBlock&);
+
+  // Runs `operation` on a worker that owns `block` together with the adapter. Returns the
+  // block when the worker ended within `limit_ms`, else null (also when no worker started).
+  std::shared_ptr<RequestBlock> RunWorker(std::shared_ptr<RequestBlock> block, Operation operation,
+                                          uint32_t limit_ms);
+
+  std::shared_ptr<DeviceLibrary> library_;
+  std::shared_ptr<WorkerWaiter> waiter_;
+  int lib_started_ = 0;
+};
+
+}  // namespace vendorlib
