@@ -153,10 +153,22 @@ void SimMcu::Restart() {
   failed_ = false;
   busy_until_ = 0;
   boot_loader_ = !verified_;
-  if (verified_) {
-    registers_[kMcuRegVersion1] = application_[kVersionOffset + 1];  // major
-    registers_[kMcuRegVersion2] = application_[kVersionOffset];      // minor
+  registers_[kMcuRegVersion1] = verified_ ? application_[kVersionOffset + 1] : 0xFF;  // major
+  registers_[kMcuRegVersion2] = verified_ ? application_[kVersionOffset] : 0xFF;      // minor
+}
+
+void SimMcu::EraseApplication() {
+  {
+    std::lock_guard lock(mutex_);
+    std::fill(application_.begin(), application_.end(), uint8_t{0xFF});
+    verified_ = false;
   }
+  Restart();
+}
+
+bool SimMcu::HoldsApplication() const {
+  std::lock_guard lock(mutex_);
+  return verified_;
 }
 
 std::vector<uint8_t> SimMcu::Application() const {

@@ -58,6 +58,10 @@ class SimMcu : public IicDevice {
   void Restart();
   // The application area (0xFF where erased).
   std::vector<uint8_t> Application() const;
+  // Erases the application: the MCU then runs its boot loader and reads version 0xFF.0xFF.
+  void EraseApplication();
+  // An application was programmed and verified (or set) and has not been erased since.
+  bool HoldsApplication() const;
   void SetApplication(const std::vector<uint8_t>& image);
   // Lighting register contents by register number (0x8160 colours, 0x8021 mode, ...).
   std::vector<uint8_t> Lighting(uint16_t reg) const;

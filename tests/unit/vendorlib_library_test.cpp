@@ -171,7 +171,7 @@ TEST_P(HidClockSelection, TheModeTableSetsTheClockBitsOfAFirstGenerationChip) {
   EXPECT_EQ(chip->Register(6), GetParam().register6_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, HidClockSelection,
+INSTANTIATE_TEST_SUITE_P(ModeFlags, HidClockSelection,
                          ::testing::Values(ClockCase{"none", 0x00, 0xF0},
                                            ClockCase{"bit2", 0x04, 0xF2},
                                            ClockCase{"bit5", 0x20, 0xF1},
@@ -306,7 +306,7 @@ TEST_P(BdaFormChoice, Register0x0AAndTheAddressChooseTheForm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BdaFormChoice,
+INSTANTIATE_TEST_SUITE_P(Chips, BdaFormChoice,
                          ::testing::Values(BdaCase{"new_chip_high_address", 0xA0, 0x0120, true},
                                            BdaCase{"old_chip_high_address", 0x9F, 0x0120, false},
                                            BdaCase{"new_chip_low_address", 0xA0, 0x0020, false}),

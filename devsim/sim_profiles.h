@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devsim/sim_machine.h"
+
+namespace devsim {
+
+// A named state of the simulated capture device, chosen with --simulate=NAME.
+struct SimProfile {
+  std::string name;
+  std::string description;
+  SimCapturePort port = SimCapturePort::kRootUsb3;
+  bool working_mode = false;  // the MCU reports that video is in use
+  bool blank_mcu = false;     // the MCU holds no application and runs its boot loader
+};
+
+// The known profiles, the default ("usb3") first.
+std::vector<SimProfile> SimProfiles();
+// The profile called `name`; nullopt for an unknown name.
+std::optional<SimProfile> FindSimProfile(std::string_view name);
+
+// Applies what the profile says about the device to a machine made with its port.
+void ApplySimProfile(const SimProfile& profile, SimMachine& machine);
+
+// The simulated device's persistent state in a folder: the flash content and the MCU's
+// application, kept between runs so that a second run sees what the first wrote.
+class SimStateDir {
+ public:
+  explicit SimStateDir(std::string directory) : directory_(std::move(directory)) {}
+
+  // Loads what the folder holds into the machine (nothing when the folder is new). False, with
+  // `error` set, when a file is there but unreadable or of the wrong size.
+  bool Load(SimMachine& machine, std::string& error) const;
+  // Writes the machine's flash and MCU application into the folder (created when missing).
+  bool Save(const SimMachine& machine, std::string& error) const;
+
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+};
+
+}  // namespace devsim
