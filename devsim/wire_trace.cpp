@@ -22,8 +22,15 @@ std::string FormatExchange(const Exchange& exchange) {
 void TracedHidDevice::Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length, bool ok,
                              const uint8_t* bytes, size_t n) {
   std::lock_guard lock(mutex_);
-  if (!recording_) return;
-  exchanges_.push_back({kind, report_id, requested_length, ok, std::vector<uint8_t>(bytes, bytes + n)});
+  if (!recording_ && !listener_) return;
+  Exchange exchange{kind, report_id, requested_length, ok, std::vector<uint8_t>(bytes, bytes + n)};
+  if (listener_) listener_(exchange);
+  if (recording_) exchanges_.push_back(std::move(exchange));
+}
+
+void TracedHidDevice::SetListener(std::function<void(const Exchange&)> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
 }
 
 bool TracedHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +39,10 @@ class TracedHidDevice final : public SimHidDevice {
 
   std::vector<Exchange> Exchanges() const;
   void Clear();
-  // Keeps nothing more (long transfers in benchmarks).
+  // Keeps nothing more (long transfers in benchmarks and the terminal tools).
   void SetRecording(bool on);
+  // Hands every exchange to `listener` as it happens (a trace file), recorded or not.
+  void SetListener(std::function<void(const Exchange&)> listener);
 
  private:
   void Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length, bool ok,
@@ -49,6 +52,7 @@ class TracedHidDevice final : public SimHidDevice {
   mutable std::mutex mutex_;
   std::vector<Exchange> exchanges_;
   bool recording_ = true;
+  std::function<void(const Exchange&)> listener_;
 };
 
 }  // namespace devsim

@@ -70,9 +70,9 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   return enabled;
 }
 
-bool AskToClose(UpdaterContext& ctx, const std::string& text) {
-  ctx.view.Confirm(kTitle, text);
-  return true;
+// The port and mode messages: boxes with an OK button.
+void ShowNotice(UpdaterContext& ctx, const std::string& text) {
+  ctx.view.ShowMessage(bridge::MessageKind::kWarning, kTitle, text);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   if (auto message = usbport::PortCheckMessage(port, ctx.settings)) {
     ClearVersionFields(ctx);
     ctx.view.SetCommandEnabled(Command::kUpdate, false);
-    AskToClose(ctx, *message);
+    ShowNotice(ctx, *message);
     result.outcome = RefreshOutcome::kCloseProgram;
     return result;
   }
@@ -106,7 +106,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   }
   if (port == usbport::UsbPortStatus::kSuperSpeed) {
     ClearVersionFields(ctx);
-    const auto show = [&ctx](const std::string& text) { ctx.view.Confirm(kTitle, text); };
+    const auto show = [&ctx](const std::string& text) { ShowNotice(ctx, text); };
     if (usbport::RunModeCheck(ctx.device, ctx.settings, show) == usbport::ModeCheckOutcome::kCloseDialog) {
       result.outcome = RefreshOutcome::kCloseProgram;
       return result;

@@ -327,8 +327,8 @@ TEST_F(UpdateEngineTest, RefreshStates) {
     options.port = devsim::SimCapturePort::kRootUsb2;
     devsim::SimMachine usb2(testing_support::kUpdaterVid, testing_support::kUpdaterPid, options);
     EXPECT_EQ(firmware::Refresh(ctx, usb2.hid, usb2.usb).outcome, firmware::RefreshOutcome::kCloseProgram);
-    ASSERT_FALSE(view.confirmations.empty());
-    EXPECT_EQ(view.confirmations.back(), "Please run FW update tool on USB 3.0 port.");
+    ASSERT_FALSE(view.progress.messages.empty());
+    EXPECT_EQ(view.progress.messages.back().text, "Please run FW update tool on USB 3.0 port.");
   }
   {
     devsim::SimHidBackend empty_hid;

@@ -1,0 +1,138 @@
+#include "apps/burnbox-cli/cli_args.h"
+
+#include <string_view>
+
+namespace burnbox_cli {
+namespace {
+
+constexpr const char* kOverview =
+    "Usage: burnbox-cli [OPTIONS] COMMAND [ARGS]\n"
+    "\n"
+    "Updates the firmware of the USB HDMI capture device: the bridge chip's flash (*.hex) and\n"
+    "the MCU (*.bin), from the images in --dir.\n"
+    "\n"
+    "Commands:\n"
+    "  info                    port, device, versions of device and files, flash chip\n"
+    "  update                  the MCU update, then the USB update, as the dialog's Update does\n"
+    "  dump FILE               read the whole flash into FILE\n"
+    "  reg read ADDR           read a bridge register (hexadecimal address)\n"
+    "  reg write ADDR VALUE    write a bridge register\n"
+    "  iic read DEV REG        read one byte from register REG of IIC device DEV\n"
+    "  iic write DEV BYTE...   write bytes to IIC device DEV\n"
+    "  gpio set PIN in|out     set a GPIO pin's direction\n"
+    "  gpio write PIN 0|1      set a GPIO pin's level\n"
+    "  gpio read PIN           read a GPIO pin's level\n"
+    "  hdmi-info               the HDMI information block\n"
+    "  flash-id                the flash chip and its geometry\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR               where the images and setting.cfg are (default: .)\n"
+    "  --area AREAS            entire, or a comma list of firmware, private, customized\n"
+    "                          (default: USB_Burn_Area of setting.cfg)\n"
+    "  --yes                   answer the update's warnings with OK\n"
+    "  --json                  print one JSON document on standard output, nothing else\n"
+    "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
+    "                          working, blank-mcu, unplugged)\n"
+    "  --sim-dir DIR           where the simulated device keeps its flash and MCU between runs\n"
+    "  --trace FILE            write every exchange with the bridge to FILE\n"
+    "  --verbose               show the updater's diagnostic lines on standard error\n"
+    "  --help                  this text; COMMAND --help for one command\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 nothing to do (up to date), 3 no device,\n"
+    "64 bad arguments.\n";
+
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+
+constexpr CommandHelp kCommandHelp[] = {
+    {"info", "Usage: burnbox-cli [OPTIONS] info\n\nChecks the USB port, finds the device and shows the "
+             "USB and MCU firmware versions\nof the device and of the images in --dir, and the flash chip.\n"},
+    {"update", "Usage: burnbox-cli [OPTIONS] update [--area AREAS] [--yes]\n\nWrites the MCU image "
+               "(*.bin) through the MCU's boot loader, then the USB image\n(*.hex) into the flash, "
+               "with verification. Exit status 2 when the images are not\nnewer than the device's "
+               "firmware (setting.cfg FW_Overwrite=0).\n"},
+    {"dump", "Usage: burnbox-cli [OPTIONS] dump FILE\n\nReads the whole flash into FILE (created or "
+             "truncated).\n"},
+    {"reg", "Usage: burnbox-cli [OPTIONS] reg read ADDR | reg write ADDR VALUE\n\nBridge registers; "
+            "numbers in hexadecimal.\n"},
+    {"iic", "Usage: burnbox-cli [OPTIONS] iic read DEV REG | iic write DEV BYTE...\n\nIIC bus behind "
+            "the bridge; numbers in hexadecimal. Shows the bridge's return code.\n"},
+    {"gpio", "Usage: burnbox-cli [OPTIONS] gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN\n"},
+    {"hdmi-info", "Usage: burnbox-cli [OPTIONS] hdmi-info\n\nThe 24 bytes of the HDMI information block.\n"},
+    {"flash-id", "Usage: burnbox-cli [OPTIONS] flash-id\n\nThe flash chip, its geometry and size.\n"},
+};
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv, std::string& value,
+               std::string& error) {
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    value = argv[++i];
+    return true;
+  }
+  value = std::string(arg.substr(name.size() + 1));
+  return true;
+}
+
+bool Matches(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+}  // namespace
+
+std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
+  CliArgs args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    std::string value;
+    if (arg == "--help" || arg == "-h") {
+      args.help = true;
+    } else if (arg == "--yes" || arg == "-y") {
+      args.yes = true;
+    } else if (arg == "--json") {
+      args.json = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      args.verbose = true;
+    } else if (arg == "--simulate") {
+      args.simulate = true;
+    } else if (arg.starts_with("--simulate=")) {
+      args.simulate = true;
+      args.profile = std::string(arg.substr(11));
+    } else if (Matches(arg, "--dir")) {
+      if (!TakeValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
+    } else if (Matches(arg, "--sim-dir")) {
+      if (!TakeValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error)) return std::nullopt;
+    } else if (Matches(arg, "--trace")) {
+      if (!TakeValue(arg, "--trace", i, argc, argv, args.trace_file, error)) return std::nullopt;
+    } else if (Matches(arg, "--area")) {
+      if (!TakeValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
+      args.area = value;
+    } else if (arg.starts_with("--")) {
+      error = "unknown option " + std::string(arg);
+      return std::nullopt;
+    } else if (args.command.empty()) {
+      args.command = arg;
+    } else {
+      args.operands.emplace_back(arg);
+    }
+  }
+  if (args.command.empty() && !args.help) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  return args;
+}
+
+std::string HelpText(const std::string& command) {
+  for (const CommandHelp& help : kCommandHelp) {
+    if (command == help.name) return help.text;
+  }
+  return kOverview;
+}
+
+}  // namespace burnbox_cli

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace burnbox_cli {
+
+// The command line of burnbox-cli.
+struct CliArgs {
+  std::string command;            // info, update, dump, reg, iic, gpio, hdmi-info, flash-id, help
+  std::vector<std::string> operands;
+  std::string dir = ".";          // where the images and setting.cfg are
+  bool yes = false;               // answer the dialog's warnings with OK
+  bool json = false;              // one JSON document on standard output
+  bool verbose = false;           // diagnostic lines on standard error
+  bool help = false;
+  bool simulate = false;
+  std::string profile = "usb3";   // with --simulate=PROFILE
+  std::string sim_dir;            // empty: the default folder
+  std::string trace_file;         // empty: no wire trace
+  std::optional<std::string> area;  // --area entire | firmware,private,customized
+};
+
+// Parses argv; on a mistake returns nullopt and sets `error`.
+std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);
+
+// The help text: the overview, or one command's.
+std::string HelpText(const std::string& command);
+
+}  // namespace burnbox_cli

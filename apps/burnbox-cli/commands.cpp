@@ -1,0 +1,318 @@
+#include "apps/burnbox-cli/commands.h"
+
+#include <array>
+#include <cstring>
+#include <cstdlib>
+#include <optional>
+
+#include "apps/cli_common/sim_options.h"
+#include "bridge/commands.h"
+#include "bridge/flash_id.h"
+#include "bridge/open_bridge.h"
+#include "firmware/dump_worker.h"
+#include "firmware/updater_session.h"
+#include "usbport/port_check.h"
+
+namespace burnbox_cli {
+namespace {
+
+constexpr const char* kUdevHint =
+    "the capture device was found but cannot be opened: permission denied. Install the udev rule "
+    "70-capture-device.rules (see README: \"Using a real device\") and plug the device in again.";
+
+// Prints a plain line unless the output is JSON.
+void Print(const CommandEnv& env, const std::string& line) {
+  if (!env.args.json) std::printf("%s\n", line.c_str());
+}
+
+// A failure: the reason on standard error (and in the JSON document).
+int Fail(CommandEnv& env, int status, const std::string& reason) {
+  env.doc.Set("error", reason);
+  if (!env.args.json) std::fprintf(stderr, "burnbox-cli: %s\n", reason.c_str());
+  return status;
+}
+
+int NoDevice(CommandEnv& env) {
+  if (env.ctx.discovery.access_denied) return Fail(env, cli::kExitFailure, kUdevHint);
+  char text[96];
+  std::snprintf(text, sizeof text, "no capture device with VID 0x%04X PID 0x%04X found",
+                env.ctx.discovery.wanted_vendor_id, env.ctx.discovery.wanted_product_id);
+  return Fail(env, cli::kExitNoDevice, text);
+}
+
+std::optional<uint32_t> ParseHex(const std::string& text, uint32_t max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 16);
+  if (*end != '\0' || value > max) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+const char* PortText(usbport::UsbPortStatus status) {
+  switch (status) {
+    case usbport::UsbPortStatus::kSuperSpeed: return "superspeed";
+    case usbport::UsbPortStatus::kNotSuperSpeed: return "not-superspeed";
+    case usbport::UsbPortStatus::kNoDevice: break;
+  }
+  return "not-found";
+}
+
+cli::JsonValue VersionsJson(const firmware::VersionFields& v) {
+  cli::JsonValue json = cli::JsonValue::Object();
+  json.Set("usb_device", v.usb_device).Set("usb_file", v.usb_file);
+  json.Set("mcu_device", v.mcu_device).Set("mcu_file", v.mcu_file);
+  return json;
+}
+
+void PrintVersions(const CommandEnv& env, const char* heading) {
+  const firmware::VersionFields& v = env.ctx.versions;
+  const firmware::FirmwareSearch& s = env.ctx.search;
+  Print(env, heading);
+  Print(env, "  USB firmware: device " + (v.usb_device.empty() ? "-" : v.usb_device) + ", file " +
+                 (v.usb_file.empty() ? "-" : v.usb_file + " (" + s.usb_image_name + ")"));
+  Print(env, "  MCU firmware: device " + (v.mcu_device.empty() ? "-" : v.mcu_device) + ", file " +
+                 (v.mcu_file.empty() ? "-" : v.mcu_file + " (" + s.mcu_image_name + ")"));
+}
+
+// The refresh, with its outcome turned into an exit status when it cannot go on.
+std::optional<int> RefreshOrFail(CommandEnv& env, firmware::RefreshResult& result) {
+  result = firmware::Refresh(env.ctx, env.session.Hid(), env.session.Usb());
+  switch (result.outcome) {
+    case firmware::RefreshOutcome::kDeviceReady: return std::nullopt;
+    case firmware::RefreshOutcome::kNoDevice: return NoDevice(env);
+    case firmware::RefreshOutcome::kCloseProgram:
+      return Fail(env, cli::kExitFailure, "the device cannot be updated where it is now (see the message above)");
+    case firmware::RefreshOutcome::kBadDevice:
+      return Fail(env, cli::kExitFailure, "the device's HID reports do not fit the bridge protocol");
+    case firmware::RefreshOutcome::kListFailed: break;
+  }
+  return Fail(env, cli::kExitFailure, "the list of HID devices cannot be read");
+}
+
+bool ApplyAreaOption(CommandEnv& env) {
+  if (!env.args.area) return true;
+  updater_settings::BurnAreaSelection areas;
+  if (*env.args.area == "entire") {
+    env.ctx.areas = areas;
+    return true;
+  }
+  areas.entire_flash = false;
+  areas.other_area = true;
+  std::string list = *env.args.area + ",";
+  for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+    const std::string name = list.substr(start, comma - start);
+    if (name == "firmware") {
+      areas.firmware = true;
+    } else if (name == "private") {
+      areas.private_data = true;
+    } else if (name == "customized") {
+      areas.customized_data = true;
+    } else {
+      return false;
+    }
+  }
+  env.ctx.areas = areas;
+  return true;
+}
+
+bool OpenBridgeOnly(CommandEnv& env) {
+  env.ctx.discovery.wanted_vendor_id = updater_settings::WantedVendorId(env.ctx.settings);
+  env.ctx.discovery.wanted_product_id = updater_settings::WantedProductId(env.ctx.settings);
+  return bridge::OpenBridge(env.ctx.device, env.ctx.discovery, env.session.Hid());
+}
+
+cli::JsonValue IdentityJson(const bridge::FlashIdentityTexts& t) {
+  cli::JsonValue json = cli::JsonValue::Object();
+  json.Set("device_name", t.device_name).Set("flash_id", t.flash_id).Set("page_size", t.page_size);
+  json.Set("sector_size", t.sector_size).Set("pages_per_sector", t.pages_per_sector);
+  json.Set("sectors_per_block", t.sectors_per_block).Set("total_blocks", t.total_blocks);
+  json.Set("total_size", t.total_size);
+  return json;
+}
+
+void PrintIdentity(const CommandEnv& env, const bridge::FlashIdentityTexts& t) {
+  Print(env, "Flash: " + (t.device_name.empty() ? std::string("(unknown chip)") : t.device_name) + ", id " +
+                 t.flash_id + ", " + t.total_size);
+  Print(env, "  page " + t.page_size + ", sector " + t.sector_size + ", " + t.pages_per_sector +
+                 " pages per sector, " + t.sectors_per_block + " sectors per block, " + t.total_blocks +
+                 " blocks");
+}
+
+}  // namespace
+
+int RunInfo(CommandEnv& env) {
+  const usbport::UsbPortStatus port = usbport::CheckUsbPort(
+      env.session.Usb(), updater_settings::WantedVendorId(env.ctx.settings),
+      updater_settings::WantedProductId(env.ctx.settings));
+  env.doc.Set("port", PortText(port));
+  Print(env, std::string("USB port: ") + PortText(port));
+  firmware::RefreshResult refreshed;
+  if (auto status = RefreshOrFail(env, refreshed)) return *status;
+  const hid::HidDeviceRecord& record = env.ctx.device.record;
+  char device[128];
+  std::snprintf(device, sizeof device, "Device #%u: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X",
+                env.ctx.discovery.found_index, record.attributes.vendor_id, record.attributes.product_id,
+                record.caps.usage_page, record.caps.usage);
+  Print(env, device);
+  env.doc.Set("device", device).Set("path", record.device_path);
+  PrintVersions(env, "Versions:");
+  env.doc.Set("versions", VersionsJson(env.ctx.versions));
+  bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view);
+  PrintIdentity(env, env.view.Identity());
+  env.doc.Set("flash", IdentityJson(env.view.Identity()));
+  env.doc.Set("update_offered", refreshed.update_enabled);
+  Print(env, std::string("Update offered: ") + (refreshed.update_enabled ? "yes" : "no"));
+  return cli::kExitSuccess;
+}
+
+int RunUpdate(CommandEnv& env) {
+  if (!ApplyAreaOption(env)) return Fail(env, cli::kExitUsage, "--area takes entire, or firmware,private,customized");
+  firmware::RefreshResult refreshed;
+  if (auto status = RefreshOrFail(env, refreshed)) return *status;
+  env.doc.Set("before", VersionsJson(env.ctx.versions));
+  if (!env.ctx.search.usb_image_found && !env.ctx.search.mcu_image_found) {
+    return Fail(env, cli::kExitFailure, "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
+  }
+  if (!refreshed.update_enabled) {
+    env.doc.Set("result", "up-to-date");
+    Print(env, "Nothing to do: the firmware is up to date.");
+    return cli::kExitNothingToDo;
+  }
+  PrintVersions(env, "Updating:");
+  if (!firmware::RunUpdateCommand(env.ctx)) {
+    return Fail(env, cli::kExitFailure, "the update was not started");
+  }
+  env.ctx.worker.Join();
+  env.view.FinishProgress();
+  const firmware::UpdateOutcome outcome = env.ctx.outcome.load();
+  const bool passed = outcome == firmware::UpdateOutcome::kPassed;
+  env.doc.Set("result", passed ? "passed" : "failed");
+  env.doc.Set("message", env.view.LastMessageLine());
+  if (!passed) return Fail(env, cli::kExitFailure, env.view.LastMessageLine());
+  if (!env.session.Simulated()) {
+    Print(env, "Re-plug the device to start the new firmware.");
+    return cli::kExitSuccess;
+  }
+  env.session.Replug();
+  firmware::RefreshResult after;
+  if (auto status = RefreshOrFail(env, after)) return *status;
+  PrintVersions(env, "After re-plugging:");
+  env.doc.Set("after", VersionsJson(env.ctx.versions));
+  return cli::kExitSuccess;
+}
+
+int RunDump(CommandEnv& env) {
+  if (env.args.operands.size() != 1) return Fail(env, cli::kExitUsage, "dump takes one FILE");
+  if (!OpenBridgeOnly(env)) return NoDevice(env);
+  if (!bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view)) return Fail(env, cli::kExitFailure, "Get ID failed");
+  if (const int error = firmware::OpenFirmwareFile(env.ctx.file, env.args.operands[0], false, &env.ctx.debug)) {
+    return Fail(env, cli::kExitFailure, env.args.operands[0] + ": " + std::strerror(error));
+  }
+  if (!firmware::DumpFlash(env.ctx)) return Fail(env, cli::kExitFailure, "the dump was not started");
+  env.ctx.worker.Join();
+  env.view.FinishProgress();
+  const bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
+  env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
+  if (!passed) return Fail(env, cli::kExitFailure, "the dump did not complete");
+  return cli::kExitSuccess;
+}
+
+namespace {
+
+int RunRegister(CommandEnv& env, const std::vector<std::string>& op) {
+  const bool write = op.size() == 3 && op[0] == "write";
+  if (!(write || (op.size() == 2 && op[0] == "read"))) return Fail(env, cli::kExitUsage, "reg read ADDR | reg write ADDR VALUE");
+  const auto address = ParseHex(op[1], 0xFFFFFFFF);
+  auto value = write ? ParseHex(op[2], 0xFFFFFFFF) : std::optional<uint32_t>(0);
+  if (!address || !value) return Fail(env, cli::kExitUsage, "addresses and values are hexadecimal numbers");
+  if (bridge::RegAccess(env.ctx.device, write ? bridge::kKindRegWrite : bridge::kKindRegRead, *address, *value) == 0) {
+    return Fail(env, cli::kExitFailure, "the register access failed");
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%08x", *value);
+  env.doc.Set("value", text);
+  Print(env, text);
+  return cli::kExitSuccess;
+}
+
+int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
+  if (op.size() < 3 || (op[0] != "read" && op[0] != "write") || (op[0] == "read" && op.size() != 3)) {
+    return Fail(env, cli::kExitUsage, "iic read DEV REG | iic write DEV BYTE...");
+  }
+  const auto device = ParseHex(op[1], 0xFF);
+  std::vector<uint8_t> buffer;
+  for (size_t i = 2; i < op.size(); ++i) {
+    const auto byte = ParseHex(op[i], 0xFF);
+    if (!byte) return Fail(env, cli::kExitUsage, "IIC bytes are hexadecimal numbers up to ff");
+    buffer.push_back(static_cast<uint8_t>(*byte));
+  }
+  if (!device) return Fail(env, cli::kExitUsage, "the IIC device address is a hexadecimal byte");
+  const bool read = op[0] == "read";
+  const auto n = static_cast<uint32_t>(buffer.size());
+  buffer.resize(std::max<size_t>(buffer.size(), 2));
+  if (bridge::IicAccess(env.ctx.device, read ? bridge::kKindIicRead : bridge::kKindIicWrite,
+                        static_cast<uint8_t>(*device), n, buffer, read ? 1 : 0) == 0) {
+    return Fail(env, cli::kExitFailure, "the IIC transfer does not fit the report or failed");
+  }
+  char text[64];
+  if (read) {
+    std::snprintf(text, sizeof text, "return code %02x, data %02x", buffer[0], buffer[1]);
+    env.doc.Set("data", static_cast<int>(buffer[1]));
+  } else {
+    std::snprintf(text, sizeof text, "return code %02x", buffer[0]);
+  }
+  env.doc.Set("return_code", static_cast<int>(buffer[0]));
+  Print(env, text);
+  return cli::kExitSuccess;
+}
+
+int RunGpio(CommandEnv& env, const std::vector<std::string>& op) {
+  const auto pin = op.size() >= 2 ? ParseHex(op[1], 0xFF) : std::nullopt;
+  uint8_t value = 0;
+  uint32_t kind = bridge::kKindGpioRead;
+  if (op.size() == 3 && op[0] == "set" && (op[2] == "in" || op[2] == "out")) {
+    kind = bridge::kKindGpioDirection;
+    value = op[2] == "out" ? 1 : 0;
+  } else if (op.size() == 3 && op[0] == "write" && (op[2] == "0" || op[2] == "1")) {
+    kind = bridge::kKindGpioLevel;
+    value = op[2] == "1" ? 1 : 0;
+  } else if (!(op.size() == 2 && op[0] == "read")) {
+    return Fail(env, cli::kExitUsage, "gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN");
+  }
+  if (!pin) return Fail(env, cli::kExitUsage, "the pin is a number");
+  if (bridge::GpioAccess(env.ctx.device, kind, static_cast<uint8_t>(*pin), value) == 0) {
+    return Fail(env, cli::kExitFailure, "the GPIO access failed");
+  }
+  if (kind == bridge::kKindGpioRead) {
+    env.doc.Set("level", static_cast<int>(value));
+    Print(env, std::to_string(value));
+  }
+  return cli::kExitSuccess;
+}
+
+}  // namespace
+
+int RunEngineering(CommandEnv& env) {
+  if (!OpenBridgeOnly(env)) return env.ctx.discovery.device_found ? Fail(env, cli::kExitFailure, "bad device") : NoDevice(env);
+  const std::string& command = env.args.command;
+  if (command == "reg") return RunRegister(env, env.args.operands);
+  if (command == "iic") return RunIic(env, env.args.operands);
+  if (command == "gpio") return RunGpio(env, env.args.operands);
+  if (command == "hdmi-info") {
+    std::array<uint8_t, bridge::kHdmiInfoLength> info{};
+    const bool ok = bridge::RequestHdmiInfo(env.ctx.device, info) != 0;
+    const std::string text = bridge::FormatHdmiInfo(info);
+    env.doc.Set("hdmi_info", text);
+    Print(env, text);
+    return ok ? cli::kExitSuccess : Fail(env, cli::kExitFailure, "the HDMI information request failed");
+  }
+  if (command == "flash-id") {
+    bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view);
+    PrintIdentity(env, env.view.Identity());
+    env.doc.Set("flash", IdentityJson(env.view.Identity()));
+    return cli::kExitSuccess;
+  }
+  return Fail(env, cli::kExitUsage, "unknown command " + command);
+}
+
+}  // namespace burnbox_cli

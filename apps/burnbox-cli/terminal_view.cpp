@@ -1,0 +1,108 @@
+#include "apps/burnbox-cli/terminal_view.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace burnbox_cli {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+}  // namespace
+
+TerminalView::TerminalView(OutputMode mode, bool assume_yes, FILE* out)
+    : mode_(mode), assume_yes_(assume_yes), out_(out) {}
+
+TerminalView::~TerminalView() { FinishProgress(); }
+
+void TerminalView::SetActivityText(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (text.empty() || text == activity_) return;
+  activity_ = text;
+  percent_ = 0;
+  last_tenth_ = -1;
+  if (mode_ == OutputMode::kLines) std::fprintf(out_, "%s\n", activity_.c_str());
+}
+
+void TerminalView::SetPercentageText(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (text.empty()) return;
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (value < percent_) return;  // the bar never goes back within a phase
+  percent_ = value;
+  Draw();
+}
+
+void TerminalView::Draw() {
+  if (mode_ == OutputMode::kTerminal) {
+    const int filled = static_cast<int>(percent_ / 100.0 * kBarWidth);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(kBarWidth, ' ');
+    std::fprintf(out_, "\r[%s] %5.1f%% %-32s", bar.c_str(), percent_, activity_.c_str());
+    std::fflush(out_);
+    bar_open_ = true;
+  } else if (mode_ == OutputMode::kLines) {
+    const int tenth = static_cast<int>(percent_ / 10.0);
+    if (tenth > 0 && tenth != last_tenth_) {
+      last_tenth_ = tenth;
+      std::fprintf(out_, "  %3d%%\n", tenth * 10);
+    }
+  }
+}
+
+void TerminalView::FinishProgress() {
+  if (bar_open_) {
+    std::fputc('\n', out_);
+    bar_open_ = false;
+  }
+}
+
+void TerminalView::Say(const std::string& line) {
+  messages_.push_back(line);
+  if (mode_ == OutputMode::kJson) return;
+  FinishProgress();
+  std::fprintf(out_, "%s\n", line.c_str());
+  std::fflush(out_);
+}
+
+void TerminalView::ShowMessage(bridge::MessageKind kind, std::string_view title, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  const char* label = kind == bridge::MessageKind::kError     ? "Error"
+                      : kind == bridge::MessageKind::kWarning ? "Warning"
+                                                              : "Info";
+  std::string line = std::string(label) + ": " + std::string(text);
+  if (title != label && !title.empty()) line = std::string(title) + ": " + std::string(text);
+  Say(line);
+}
+
+void TerminalView::SetMessageLine(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  message_line_ = text;
+  if (!text.empty()) Say(std::string(text));
+}
+
+bool TerminalView::Confirm(std::string_view title, std::string_view text) {
+  std::lock_guard lock(mutex_);
+  Say(std::string(title) + ": " + std::string(text));
+  if (assume_yes_) return true;
+  if (mode_ == OutputMode::kJson || !isatty(STDIN_FILENO)) return false;
+  std::fprintf(out_, "Proceed? [y/N] ");
+  std::fflush(out_);
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+std::vector<std::string> TerminalView::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::string TerminalView::LastMessageLine() const {
+  std::lock_guard lock(mutex_);
+  return message_line_;
+}
+
+}  // namespace burnbox_cli

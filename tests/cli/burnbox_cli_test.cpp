@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a command line through the shell and keeps its standard output.
+RunResult RunShell(const std::string& command) {
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
+std::vector<char> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BurnboxCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("burnbox-cli-test-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "images");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult Cli(const std::string& arguments) {
+    return RunShell(std::string(BURNBOX_CLI) + " --simulate --sim-dir " + (dir / "sim").string() + " --dir " +
+               (dir / "images").string() + " " + arguments + " 2>/dev/null");
+  }
+  void MakeImages(const std::string& options = "") {
+    ASSERT_EQ(RunShell(std::string(MAKE_SIM_IMAGES) + " " + (dir / "images").string() + " " + options + " >/dev/null").status, 0);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BurnboxCliTest, UpdateThenDumpEqualsTheImageButForTheDeviceString) {
+  MakeImages();
+  const RunResult update = Cli("update");
+  ASSERT_EQ(update.status, 0) << update.out;
+  EXPECT_NE(update.out.find("USB firmware: device 1.0.3.0"), std::string::npos) << update.out;
+  EXPECT_NE(update.out.find("MCU firmware: device 01.06"), std::string::npos) << update.out;
+
+  const fs::path dump = dir / "dump.bin";
+  ASSERT_EQ(Cli("dump " + dump.string()).status, 0);
+  std::vector<char> image = ReadFile(dir / "images" / "firmware.hex");
+  const std::vector<char> dumped = ReadFile(dump);
+  ASSERT_EQ(dumped.size(), image.size());
+  // The device keeps its own USB string record at 0x520180 (26 bytes).
+  std::copy(dumped.begin() + 0x520180, dumped.begin() + 0x520180 + 26, image.begin() + 0x520180);
+  EXPECT_TRUE(dumped == image);
+
+  // A second run sees what the first one wrote: nothing newer to write.
+  MakeImages("--usb-version 1.0.2.0 --mcu-version 01.00");
+  EXPECT_EQ(Cli("update").status, 2);
+}
+
+TEST_F(BurnboxCliTest, JsonPrintsOneDocumentAndExitStatusesTellTheOutcome) {
+  MakeImages();
+  const RunResult info = Cli("--json info");
+  EXPECT_EQ(info.status, 0);
+  ASSERT_FALSE(info.out.empty());
+  EXPECT_EQ(info.out.front(), '{');
+  EXPECT_EQ(info.out.find('\n'), info.out.size() - 1) << "one line, one document";
+  EXPECT_NE(info.out.find("\"port\":\"superspeed\""), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"usb_file\":\"1.0.3.0\""), std::string::npos) << info.out;
+
+  EXPECT_EQ(Cli("--simulate=unplugged info").status, 3);
+  EXPECT_EQ(Cli("--simulate=usb2 update").status, 1);
+  EXPECT_EQ(Cli("--simulate=working update").status, 1);
+  EXPECT_EQ(Cli("--simulate=nonsense info").status, 1);
+  EXPECT_EQ(Cli("update --area bogus").status, 64);
+  EXPECT_EQ(Cli("frobnicate").status, 64);
+}
+
+TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
+  const fs::path trace = dir / "trace.txt";
+  const RunResult write = Cli("--trace " + trace.string() + " reg write 3ff0000 80000001");
+  EXPECT_EQ(write.status, 0);
+  const std::vector<char> lines = ReadFile(trace);
+  const std::string text(lines.begin(), lines.end());
+  EXPECT_NE(text.find("set-output id=02 len=32 ok 02 0a 00 00 00 ff 03 01 00 00 80"), std::string::npos) << text;
+  const RunResult iic = Cli("iic read 1a a0");
+  EXPECT_EQ(iic.status, 0);
+  EXPECT_NE(iic.out.find("return code 00, data 01"), std::string::npos) << iic.out;
+  EXPECT_EQ(Cli("gpio read 0").out, "0\n");
+  EXPECT_EQ(Cli("hdmi-info").status, 0);
+  EXPECT_NE(Cli("flash-id").out.find("MX_25L6445E"), std::string::npos);
+  EXPECT_EQ(Cli("reg read zz").status, 64);
+}
+
+}  // namespace
