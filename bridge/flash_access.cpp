@@ -1,6 +1,7 @@
 #include "bridge/flash_access.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -159,7 +160,8 @@ void ShowPercentage(FlashContext& ctx, uint32_t kind, uint32_t done, uint32_t to
   if (!write && kind != kBurstCompare) return;
   const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
   char text[32];
-  std::snprintf(text, sizeof text, write ? "%.1f%%" : "%.1f%% ", static_cast<double>(percent));
+  const auto tenths = static_cast<uint32_t>(std::nearbyint(static_cast<double>(percent) * 10.0));
+  std::snprintf(text, sizeof text, write ? "%u.%u%%" : "%u.%u%% ", tenths / 10, tenths % 10);
   ctx.view.SetPercentageText(text);
   ctx.view.SetActivityText(write ? "USB firmware is downloading.." : "USB firmware is verifying..");
 }
@@ -169,10 +171,11 @@ bool TransferChunk(FlashContext& ctx, uint32_t kind, std::span<uint8_t> data, ui
                    uint32_t done, uint32_t n) {
   BridgeDevice& device = ctx.device;
   auto& flash = device.staging.flash_buffer;
-  std::fill(flash.begin(), flash.end(), uint8_t{0});
   const size_t at = size_t{offset} + done;
   if (kind == kBurstWrite) {
+    std::fill_n(flash.begin(), kFlashDataStart, uint8_t{0});
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, flash.begin() + kFlashDataStart);
+    std::fill(flash.begin() + kFlashDataStart + n, flash.end(), uint8_t{0});
     if (SendFlashReport(device) != 0) return true;
     device.Debug(kBurstWriteFailed);
     return false;
@@ -182,6 +185,7 @@ bool TransferChunk(FlashContext& ctx, uint32_t kind, std::span<uint8_t> data, ui
     return false;
   }
   std::copy_n(InputBuffer(device).begin(), n, flash.begin());
+  std::fill(flash.begin() + n, flash.end(), uint8_t{0});
   if (kind == kBurstCompare) {
     if (std::memcmp(flash.data(), data.data() + at, n) == 0) return true;
     DebugPrintf(device.debug, "FlashWrite -- Compare data fail, data(0x%08x~0x%08x) \n",

@@ -73,6 +73,19 @@ int VendorHidChip::Rejected() const {
   return rejected_;
 }
 
+void VendorHidChip::AttachRegisterPeripheral(std::shared_ptr<RegisterPeripheral> peripheral) {
+  std::lock_guard lock(mutex_);
+  peripheral_ = std::move(peripheral);
+}
+
+void VendorHidChip::NotifyWrite(uint16_t address, size_t count) {
+  if (peripheral_) peripheral_->AfterWrite(address, count, registers_);
+}
+
+void VendorHidChip::NotifyRead(uint16_t address, size_t count) {
+  if (peripheral_) peripheral_->BeforeRead(address, count, registers_);
+}
+
 bool VendorHidChip::Reject() {
   ++rejected_;
   command_pending_ = false;
@@ -142,6 +155,7 @@ bool VendorHidChip::HandleData(const uint8_t* payload) {
       const uint8_t n = std::min<uint8_t>(payload[1], 4);
       for (uint8_t i = 0; i < n; ++i)
         registers_[static_cast<uint8_t>(payload[0] + i)] = payload[2 + i];
+      NotifyWrite(payload[0], n);
       return true;
     }
     case 0x09: {  // 16-bit register write: address low, high, length, value bytes
@@ -149,6 +163,7 @@ bool VendorHidChip::HandleData(const uint8_t* payload) {
       const uint8_t n = std::min<uint8_t>(payload[2], 4);
       for (uint8_t i = 0; i < n; ++i)
         registers_[static_cast<uint16_t>(address + i)] = payload[3 + i];
+      NotifyWrite(address, n);
       return true;
     }
     case 0x03: {  // legacy I2C write: slave, count, end condition, bytes
@@ -197,12 +212,14 @@ std::optional<VendorHidChip::Reply> VendorHidChip::Answer() {
   Reply reply{};
   switch (command_[0]) {
     case 0x00:  // 8-bit register read: address, length
+      NotifyRead(command_[1], std::min<uint8_t>(command_[2], 4));
       for (uint8_t i = 0; i < std::min<uint8_t>(command_[2], 4); ++i) {
         reply[i] = registers_[static_cast<uint8_t>(command_[1] + i)];
       }
       return reply;
     case 0x08: {  // 16-bit register read: address low, high, length
       const uint16_t address = Le16(command_[1], command_[2]);
+      NotifyRead(address, std::min<uint8_t>(command_[3], 4));
       for (uint8_t i = 0; i < std::min<uint8_t>(command_[3], 4); ++i) {
         reply[i] = registers_[static_cast<uint16_t>(address + i)];
       }

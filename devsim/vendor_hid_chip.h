@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devsim/iic_bus.h"
+#include "devsim/register_peripheral.h"
 #include "devsim/sim_hid_device.h"
 #include "devsim/slow_answers.h"
 #include "devsim/xu_video_device.h"
@@ -66,6 +67,9 @@ class VendorHidChip final : public SimHidDevice {
   SlowAnswers& Slow() { return slow_; }
   // Number of reports refused for a malformed or unexpected content since the start.
   int Rejected() const;
+  // Maps `peripheral` into the register file: it hears of every register read and write of the
+  // host (null detaches it).
+  void AttachRegisterPeripheral(std::shared_ptr<RegisterPeripheral> peripheral);
 
  private:
   using Reply = std::array<uint8_t, 40>;
@@ -77,6 +81,8 @@ class VendorHidChip final : public SimHidDevice {
   bool I2cRead(uint8_t slave, const uint8_t* address, size_t n, uint8_t* out, size_t c);
   void SetLegacyStatus(bool failed);
   bool Reject();
+  void NotifyWrite(uint16_t address, size_t count);
+  void NotifyRead(uint16_t address, size_t count);
 
   VendorHidChipConfig config_;
   SlowAnswers slow_;
@@ -90,6 +96,7 @@ class VendorHidChip final : public SimHidDevice {
   std::optional<Reply> extended_reply_;
   bool flag_i2c_failures_ = false;
   int rejected_ = 0;
+  std::shared_ptr<RegisterPeripheral> peripheral_;
 };
 
 }  // namespace devsim

@@ -535,6 +535,12 @@ bool XuVideoDevice::BlockTransfer(uint32_t selector, bool set, std::span<uint8_t
   if (data[0] != 0xD4 || data[5] != 0x08) return false;
   const uint16_t first = static_cast<uint16_t>(kXuBlockRegisterBase + data[10]);
   const uint8_t count = data[14];
+  if (block_handler_ && (data[3] == 0xD0 || data[3] == 0xD1)) {
+    const bool write = data[3] == 0xD1;
+    if (!write) s.reply.fill(0);
+    std::span<uint8_t> bytes = write ? std::span<uint8_t>(s.data) : std::span<uint8_t>(s.reply);
+    return block_handler_(write, data[7], first, bytes.first(count));
+  }
   if (data[3] == 0xD0) {
     s.reply.fill(0);
     for (size_t i = 0; i < count; ++i) s.reply[i] = registers_[(first + i) & 0xFFFF];
@@ -605,6 +611,11 @@ uint8_t XuVideoDevice::LengthControl() const {
 void XuVideoDevice::SetCustomHandler(XuCustomHandler handler) {
   std::lock_guard lock(mutex_);
   custom_handler_ = std::move(handler);
+}
+
+void XuVideoDevice::SetBlockHandler(XuBlockHandler handler) {
+  std::lock_guard lock(mutex_);
+  block_handler_ = std::move(handler);
 }
 
 void XuVideoDevice::FailTransfers(uint32_t selector, XuOp op, int count, int skip) {

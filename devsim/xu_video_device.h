@@ -67,6 +67,13 @@ struct XuExchange {
 using XuCustomHandler =
     std::function<bool(bool write, std::span<const uint8_t> request, std::span<uint8_t> reply)>;
 
+// Block-unit commands, for a variant model that answers them itself: `command` is the request's
+// command byte, `first` the first register (kXuBlockRegisterBase + the register number) and
+// `bytes` the request's count of bytes, to fill (read) or to store (write). Returns false to
+// refuse the command.
+using XuBlockHandler = std::function<bool(bool write, uint8_t command, uint16_t first,
+                                          std::span<uint8_t> bytes)>;
+
 // The vendor chip's video side: a capture filter whose topology holds the chip's extension
 // unit. Backed by a 64 KiB register file, the 2595 register spaces and memory, and an I2C bus
 // with a register memory at 0x90. Every call is kept in an exchange log; faults refuse chosen
@@ -111,6 +118,9 @@ class XuVideoDevice final : public platform::KsFilterControl {
   // Replaces the native custom-command model (default: {address low, address high, value}
   // register access, the value in reply byte 1).
   void SetCustomHandler(XuCustomHandler handler);
+  // Hands the block unit's read and write commands to `handler` instead of the register file
+  // (null restores the register file).
+  void SetBlockHandler(XuBlockHandler handler);
 
   // Refuses `count` transfers of `selector` with operation `op` (kAny: any get or set), after
   // letting the next `skip` such transfers pass.
@@ -148,6 +158,7 @@ class XuVideoDevice final : public platform::KsFilterControl {
   std::map<uint16_t, uint8_t> control_registers_;
   IicBus bus_;
   XuCustomHandler custom_handler_;
+  XuBlockHandler block_handler_;
   std::unique_ptr<NativeState> native_;
   std::unique_ptr<Chip2595State> chip2595_;
   std::unique_ptr<BlockState> block_;

@@ -129,7 +129,12 @@ uint8_t EnterBootLoader(UpdaterContext& ctx) {
   bool in_boot_loader = false;
   for (int attempt = 0; attempt < 100 && !in_boot_loader; ++attempt) {
     ctx.clock.SleepMs(10);
-    const uint8_t mode = ReadByteOrZero(ctx, MCU_REG_MODE);
+    uint8_t mode = 0;
+    if (!ReadRegister(ctx, MCU_REG_MODE, mode)) return 0;
+    // A read the bridge refused or lost still counts as carried out and hands back the previous
+    // IIC reply, which after the boot request's write is 0. Only a second 0 in a row means the
+    // boot loader runs; otherwise the frames would go to the application as register writes.
+    if (mode == 0 && !ReadRegister(ctx, MCU_REG_MODE, mode)) return 0;
     if (mode == 0) {
       in_boot_loader = true;
     } else if (mode == 1) {

@@ -36,7 +36,7 @@ bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
   return false;
 }
 
-// Sets byte 0 of the firmware flag block to `flag`.
+// Sets byte 0 of the firmware flag block to `flag` and checks that the flash holds it.
 bool WriteFirmwareFlag(UpdaterContext& ctx, uint8_t flag) {
   std::vector<uint8_t> block(kFlagBlockLength, 0);
   if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_READ, bridge::kWindowFlagBlock, kFlagBlockAddress,
@@ -48,6 +48,16 @@ bool WriteFirmwareFlag(UpdaterContext& ctx, uint8_t flag) {
   if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_WRITE, bridge::kWindowFlagBlock, kFlagBlockAddress,
                           kFlagBlockLength, block) == 0) {
     bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_WRITE--case %d\n", 2);
+    return false;
+  }
+  // A report the bridge refused or lost still counts as sent, so the block is read back: the
+  // firmware area must not be rewritten while the flag still says it is valid, and the update
+  // must not pass with the flag left cleared.
+  std::vector<uint8_t> written(kFlagBlockLength, 0);
+  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_READ, bridge::kWindowFlagBlock, kFlagBlockAddress,
+                          kFlagBlockLength, written) == 0 ||
+      written != block) {
+    bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Firmware flag block does not read back as written--case %d\n", 2);
     return false;
   }
   return true;

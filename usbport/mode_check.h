@@ -5,13 +5,14 @@
 #include <string>
 
 #include "bridge/bridge_device.h"
+#include "bridge/mcu_register_map.h"
 #include "updater_settings/settings.h"
 
 namespace usbport {
 
-// MCU registers the check reads (MCU at IIC address 0x1A).
-constexpr uint8_t MCU_REG_WORKING = 0x02;  // non-zero: the device is streaming video
-constexpr uint8_t MCU_REG_MODE = 0xE0;     // 1: the MCU application runs
+// The check reads MCU_REG_MODE and MCU_REG_WORKING of the MCU behind the bridge.
+using bridge::MCU_REG_MODE;
+using bridge::MCU_REG_WORKING;
 
 enum class ModeCheckOutcome {
   kGoOn,         // the refresh goes on

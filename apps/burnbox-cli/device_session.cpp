@@ -1,6 +1,7 @@
 #include "apps/burnbox-cli/device_session.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "apps/cli_common/sim_options.h"
 #include "devsim/wire_trace.h"
@@ -43,6 +44,7 @@ bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t produ
   if (!args.trace_file.empty()) {
     const int fd = ::open(args.trace_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     trace_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (trace_ == nullptr && fd >= 0) ::close(fd);
     if (trace_ == nullptr) {
       error = "cannot write the trace file " + args.trace_file;
       return false;

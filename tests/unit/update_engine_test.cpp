@@ -111,7 +111,7 @@ TEST_P(FirmwareAreaTest, LengthIsHeaderPlusBootRoundedToSectors) {
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
   EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 2);
-  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 4) << "flag cleared before, set after";
+  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 6) << "flag cleared before, set after, each read back";
   EXPECT_EQ(machine.flash->Read(0x70000, 1)[0], 1);
   char line[80];
   std::snprintf(line, sizeof line, "FlashWrite -- compressed firmware length_1 - 0x%x\n", GetParam().written);
@@ -136,7 +136,7 @@ TEST_F(UpdateEngineTest, DataAreasAreWrittenWithoutCompare) {
   const auto windows = machine.flash->Windows();
   EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 1);
   EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 1);
-  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 2) << "the string block read and written back";
+  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 3) << "the string block read, written back, read back";
 }
 
 TEST_F(UpdateEngineTest, CompareMismatchFailsKeepsFlagAndStillRestoresString) {

@@ -1,0 +1,219 @@
+#include "apps/tonebox-cli/cli_args.h"
+
+#include <string_view>
+#include <vector>
+
+#include "devsim/audio_variants.h"
+
+namespace tonebox_cli {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tonebox-cli [OPTIONS] COMMAND [ARGS]\n"
+    "\n"
+    "Controls the audio mixer of the USB HDMI capture device: the volume and mute of its\n"
+    "three channels, its switch, and what it reports about headset, input audio and\n"
+    "game controller. It works on every hardware variant of the device.\n"
+    "\n"
+    "Commands:\n"
+    "  status                  device type, product kind, the channels' volumes and mutes,\n"
+    "                          headset, input audio and controller presence\n"
+    "  get CHANNEL             one channel's volume and mute\n"
+    "  set CHANNEL VALUE       set a channel's volume (0 to 255; 0 to 31 on AC97 devices,\n"
+    "                          31 loudest)\n"
+    "  mute CHANNEL on|off     mute or unmute a channel\n"
+    "  switch on|off           set the device's switch (recording/lighting option)\n"
+    "\n"
+    "Channels: input (HDMI or game-controller audio), earphone, mic.\n"
+    "\n"
+    "Options:\n"
+    "  --json                  print one JSON document on standard output, nothing else\n"
+    "  --simulate[=PROFILE]    use a simulated device; profiles: type0 ... type6 (the\n"
+    "                          hardware variants, default type0) and unplugged\n"
+    "  --sim-dir DIR           where the simulated device keeps its state between runs\n"
+    "                          (default ${XDG_STATE_HOME:-$HOME/.local/state}/capture-sim)\n"
+    "  --sim-headset=0|1       the simulated headset is plugged in or not\n"
+    "  --sim-input=0|1         the simulated input audio is present or not\n"
+    "  --sim-controller=0|1    the simulated game controller is attached or not\n"
+    "  --verbose               show the audio layer's trace lines on standard error\n"
+    "  --help                  this text\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 3 no device, 64 bad arguments.\n";
+
+struct ChannelName {
+  const char* name;
+  audio::AudioChannel channel;
+};
+
+constexpr ChannelName kChannels[] = {{"input", audio::AudioChannel::kInput},
+                                     {"earphone", audio::AudioChannel::kEarphone},
+                                     {"mic", audio::AudioChannel::kMic}};
+
+bool Matches(std::string_view arg, std::string_view name) {
+  return arg == name ||
+         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv,
+               std::string& value, std::string& error) {
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    value = argv[++i];
+    return true;
+  }
+  value = std::string(arg.substr(name.size() + 1));
+  return true;
+}
+
+// A decimal number from 0 to `max`, digits only.
+std::optional<uint8_t> ParseNumber(std::string_view text, unsigned max) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
+
+std::optional<uint8_t> ParseOnOff(std::string_view text) {
+  if (text == "on") return 1;
+  if (text == "off") return 0;
+  return std::nullopt;
+}
+
+bool ParsePresence(std::string_view arg, std::string_view name, std::optional<uint8_t>& value,
+                   std::string& error) {
+  const bool has_value = arg.size() > name.size() && arg[name.size()] == '=';
+  const std::optional<uint8_t> flag =
+      has_value ? ParseNumber(arg.substr(name.size() + 1), 1) : std::nullopt;
+  if (!flag) {
+    error = std::string(name) + " takes =0 or =1";
+    return false;
+  }
+  value = flag;
+  return true;
+}
+
+bool ParseChannel(std::string_view text, CliArgs& args, std::string& error) {
+  for (const ChannelName& channel : kChannels) {
+    if (text != channel.name) continue;
+    args.channel = channel.channel;
+    args.channel_name = channel.name;
+    return true;
+  }
+  error = "unknown channel '" + std::string(text) + "' (input, earphone, mic)";
+  return false;
+}
+
+// Checks the command's operands and stores them in `args`.
+bool ParseOperands(const std::vector<std::string>& operands, CliArgs& args, std::string& error) {
+  const std::string& command = args.command;
+  const size_t wanted = command == "status" || command == "help"  ? 0
+                        : command == "get" || command == "switch" ? 1
+                        : command == "set" || command == "mute"   ? 2
+                                                                  : 99;
+  if (wanted == 99) {
+    error = "unknown command '" + command + "'";
+    return false;
+  }
+  if (operands.size() != wanted) {
+    error = command + " takes " + std::to_string(wanted) + " argument(s); see --help";
+    return false;
+  }
+  if (command == "switch") {
+    const auto flag = ParseOnOff(operands[0]);
+    if (!flag) error = "switch takes on or off";
+    args.value = flag.value_or(0);
+    return flag.has_value();
+  }
+  if (wanted >= 1 && !ParseChannel(operands[0], args, error)) return false;
+  if (command == "set") {
+    const auto volume = ParseNumber(operands[1], 255);
+    if (!volume) error = "the volume is a number from 0 to 255";
+    args.value = volume.value_or(0);
+    return volume.has_value();
+  }
+  if (command == "mute") {
+    const auto flag = ParseOnOff(operands[1]);
+    if (!flag) error = "mute takes on or off";
+    args.value = flag.value_or(0);
+    return flag.has_value();
+  }
+  return true;
+}
+
+// One option; false with `error` when it is unknown or malformed.
+bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& args,
+                 std::string& error) {
+  if (arg == "--help" || arg == "-h") {
+    args.command = "help";
+  } else if (arg == "--json") {
+    args.json = true;
+  } else if (arg == "--verbose" || arg == "-v") {
+    args.verbose = true;
+  } else if (arg == "--simulate") {
+    args.simulate = true;
+  } else if (arg.starts_with("--simulate=")) {
+    args.simulate = true;
+    args.profile = std::string(arg.substr(11));
+  } else if (Matches(arg, "--sim-dir")) {
+    return TakeValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error);
+  } else if (arg.starts_with("--sim-headset")) {
+    return ParsePresence(arg, "--sim-headset", args.sim_headset, error);
+  } else if (arg.starts_with("--sim-input")) {
+    return ParsePresence(arg, "--sim-input", args.sim_input, error);
+  } else if (arg.starts_with("--sim-controller")) {
+    return ParsePresence(arg, "--sim-controller", args.sim_controller, error);
+  } else {
+    error = "unknown option " + std::string(arg);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
+  CliArgs args;
+  std::vector<std::string> operands;
+  std::string command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("-") && arg.size() > 1) {
+      if (!ParseOption(arg, i, argc, argv, args, error)) return std::nullopt;
+    } else if (command.empty()) {
+      command = arg;
+    } else {
+      operands.emplace_back(arg);
+    }
+  }
+  if (args.command == "help") return args;
+  if (command.empty()) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  args.command = command;
+  if (!ParseOperands(operands, args, error)) return std::nullopt;
+  if (args.simulate && !devsim::FindAudioProfile(args.profile)) {
+    error = "unknown simulation profile '" + args.profile + "'";
+    return std::nullopt;
+  }
+  const bool presence = args.sim_headset || args.sim_input || args.sim_controller;
+  if ((presence || !args.sim_dir.empty()) && !args.simulate) {
+    error = "the --sim-... options need --simulate";
+    return std::nullopt;
+  }
+  return args;
+}
+
+std::string HelpText() {
+  return kUsage;
+}
+
+}  // namespace tonebox_cli

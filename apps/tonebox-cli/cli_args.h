@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "audio/audio_types.h"
+
+namespace tonebox_cli {
+
+// The command line of tonebox-cli, checked: a command with its operands in range.
+struct CliArgs {
+  std::string command;  // status, get, set, mute, switch, help
+  audio::AudioChannel channel = audio::AudioChannel::kInput;  // get, set, mute
+  std::string channel_name;
+  uint8_t value = 0;  // set: the volume; mute and switch: 1 on, 0 off
+  bool json = false;
+  bool verbose = false;
+  bool simulate = false;
+  std::string profile = "type0";
+  std::string sim_dir;  // empty: the default folder
+  std::optional<uint8_t> sim_headset;
+  std::optional<uint8_t> sim_input;
+  std::optional<uint8_t> sim_controller;
+};
+
+// Parses argv; on a mistake returns nullopt and sets `error`.
+std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);
+
+// The help text.
+std::string HelpText();
+
+}  // namespace tonebox_cli

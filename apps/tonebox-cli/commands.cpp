@@ -1,0 +1,316 @@
+#include "apps/tonebox-cli/commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/cli_common/json_writer.h"
+#include "apps/cli_common/sim_options.h"
+#include "audio/audio_channels.h"
+#include "audio/audio_detect.h"
+#include "audio/audio_switch.h"
+#include "audio/hid_identities.h"
+
+namespace tonebox_cli {
+namespace {
+
+using audio::AudioChannel;
+
+struct ChannelLabel {
+  AudioChannel channel;
+  const char* key;   // in JSON and on the command line
+  const char* text;  // in the text output
+};
+
+constexpr ChannelLabel kChannelLabels[] = {{AudioChannel::kInput, "input", "Input audio"},
+                                           {AudioChannel::kEarphone, "earphone", "Earphone"},
+                                           {AudioChannel::kMic, "mic", "Microphone"}};
+
+// One channel as read from the device.
+struct ChannelReading {
+  bool supported = false;
+  bool volume_read = false;
+  uint8_t volume = 0;
+  bool mute_read = false;
+  uint8_t mute = 0;
+
+  bool Complete() const { return !supported || (volume_read && mute_read); }
+};
+
+ChannelReading ReadChannel(audio::AudioContext& context, AudioChannel channel) {
+  ChannelReading reading;
+  reading.supported = audio::SupportOf(context.device_type).channels;
+  if (!reading.supported) return reading;
+  reading.volume_read =
+      audio::ChannelVolume(context, channel, audio::kDirectionGet, reading.volume);
+  reading.mute_read = audio::ChannelMute(context, channel, audio::kDirectionGet, reading.mute);
+  return reading;
+}
+
+// A status that a variant may not report, or whose read may fail.
+struct StatusReading {
+  bool supported = false;
+  bool read = false;
+  uint8_t value = 0;
+};
+
+using StatusRead = bool (*)(audio::AudioContext&, uint8_t&);
+
+StatusReading ReadStatus(audio::AudioContext& context, bool supported, StatusRead read) {
+  StatusReading reading;
+  reading.supported = supported;
+  if (supported) reading.read = read(context, reading.value);
+  return reading;
+}
+
+cli::JsonValue ChannelJson(const ChannelReading& reading) {
+  cli::JsonValue value = cli::JsonValue::Object();
+  value.Set("volume",
+            reading.volume_read ? cli::JsonValue::Number(reading.volume) : cli::JsonValue::Null());
+  value.Set("muted",
+            reading.mute_read ? cli::JsonValue::Bool(reading.mute != 0) : cli::JsonValue::Null());
+  return value;
+}
+
+std::string ChannelText(const ChannelReading& reading) {
+  if (!reading.supported) return "not available on this device";
+  const std::string volume =
+      reading.volume_read ? "volume " + std::to_string(reading.volume) : "volume unreadable";
+  const std::string mute = !reading.mute_read  ? "mute unreadable"
+                           : reading.mute != 0 ? "muted"
+                                               : "sounding";
+  return volume + ", " + mute;
+}
+
+cli::JsonValue StatusJson(const StatusReading& reading) {
+  return reading.read ? cli::JsonValue::Number(reading.value) : cli::JsonValue::Null();
+}
+
+std::string StatusText(const StatusReading& reading, const char* yes, const char* no) {
+  if (!reading.supported) return "not reported by this device";
+  if (!reading.read) return "unreadable";
+  return std::string(reading.value != 0 ? yes : no) + " (" + std::to_string(reading.value) + ")";
+}
+
+void PrintJson(const cli::JsonValue& document) {
+  std::printf("%s\n", document.Dump().c_str());
+}
+
+// A failure: a JSON document with the message, or the message on standard error.
+int Fail(const CliArgs& args, int status, const std::string& message) {
+  if (args.json) {
+    cli::JsonValue document = cli::JsonValue::Object();
+    document.Set("ok", false);
+    document.Set("error", message);
+    PrintJson(document);
+  } else {
+    std::fprintf(stderr, "tonebox-cli: %s\n", message.c_str());
+  }
+  return status;
+}
+
+// A command the detected variant has no means for.
+int Unsupported(const CliArgs& args, const audio::AudioContext& context, const char* what) {
+  return Fail(args, cli::kExitFailure,
+              std::string("this device (") + audio::AudioDeviceTypeName(context.device_type) +
+                  ") has no " + what);
+}
+
+cli::JsonValue SimulatedCells(const devsim::SimAudioMachine& sim) {
+  cli::JsonValue cells = cli::JsonValue::Object();
+  for (const devsim::AudioCell& cell : sim.Cells())
+    cells.Set(cell.name, static_cast<int64_t>(cell.value));
+  return cells;
+}
+
+void PrintSimulatedCells(const devsim::SimAudioMachine& sim) {
+  std::printf("Simulated device:");
+  for (const devsim::AudioCell& cell : sim.Cells())
+    std::printf(" %s=0x%X", cell.name.c_str(), cell.value);
+  std::printf("\n");
+}
+
+// Everything `status` reads from the device.
+struct StatusReport {
+  audio::AudioDeviceType type = audio::AudioDeviceType::AUDIO_DEV_REG;
+  audio::AudioSupport support;
+  int32_t product_kind = 0;
+  ChannelReading channels[3];
+  StatusReading headset;
+  StatusReading input;
+  StatusReading controller;
+
+  // Every read the variant has succeeded.
+  bool Complete() const {
+    bool complete = true;
+    for (const ChannelReading& channel : channels) complete = complete && channel.Complete();
+    for (const StatusReading* status : {&headset, &input, &controller}) {
+      complete = complete && (!status->supported || status->read);
+    }
+    return complete;
+  }
+};
+
+StatusReport ReadStatusReport(audio::AudioContext& context) {
+  StatusReport report;
+  report.type = context.device_type;
+  report.support = audio::SupportOf(context.device_type);
+  report.product_kind = audio::TAVRO_Audio_Get_Product_Kind(context);
+  for (size_t i = 0; i < 3; ++i)
+    report.channels[i] = ReadChannel(context, kChannelLabels[i].channel);
+  report.headset =
+      ReadStatus(context, report.support.headset, audio::TAVRO_Audio_Get_Headset_Status);
+  report.input = ReadStatus(context, report.support.input, audio::TAVRO_Audio_Get_Input_Status);
+  report.controller =
+      ReadStatus(context, report.support.controller, audio::TAVRO_Audio_Get_Controller_Status);
+  return report;
+}
+
+void PrintStatusJson(const StatusReport& report, const devsim::SimAudioMachine* sim) {
+  cli::JsonValue document = cli::JsonValue::Object();
+  document.Set("ok", report.Complete());
+  document.Set("device_type", static_cast<int64_t>(report.type));
+  document.Set("device_type_name", audio::AudioDeviceTypeName(report.type));
+  document.Set("product_kind", static_cast<int64_t>(report.product_kind));
+  cli::JsonValue channels = cli::JsonValue::Object();
+  for (size_t i = 0; i < 3; ++i) {
+    const ChannelReading& reading = report.channels[i];
+    channels.Set(kChannelLabels[i].key,
+                 reading.supported ? ChannelJson(reading) : cli::JsonValue::Null());
+  }
+  document.Set("channels", std::move(channels));
+  document.Set("headset", StatusJson(report.headset));
+  document.Set("input_audio", StatusJson(report.input));
+  document.Set("controller", StatusJson(report.controller));
+  document.Set("switch", cli::JsonValue::Null());  // the device takes it but never reports it
+  if (sim != nullptr) document.Set("simulated_device", SimulatedCells(*sim));
+  PrintJson(document);
+}
+
+void PrintStatusText(const StatusReport& report, const devsim::SimAudioMachine* sim) {
+  std::printf("Device type:  %d (%s)\n", static_cast<int>(report.type),
+              audio::AudioDeviceTypeName(report.type));
+  std::printf("Product kind: %d\n", report.product_kind);
+  for (size_t i = 0; i < 3; ++i) {
+    std::printf("%-13s %s\n", (std::string(kChannelLabels[i].text) + ":").c_str(),
+                ChannelText(report.channels[i]).c_str());
+  }
+  std::printf("Headset:      %s\n",
+              StatusText(report.headset, "plugged in", "not plugged in").c_str());
+  std::printf("Input audio:  %s\n", StatusText(report.input, "present", "absent").c_str());
+  std::printf("Controller:   %s\n",
+              StatusText(report.controller, "attached", "not attached").c_str());
+  std::printf("Switch:       %s\n", report.support.hdcp_switch
+                                        ? "set only (the device does not report it)"
+                                        : "not available on this device");
+  if (sim != nullptr) PrintSimulatedCells(*sim);
+}
+
+int RunStatus(const CliArgs& args, AudioSession& session) {
+  const StatusReport report = ReadStatusReport(session.Audio());
+  if (args.json)
+    PrintStatusJson(report, session.Simulated());
+  else
+    PrintStatusText(report, session.Simulated());
+  return report.Complete() ? cli::kExitSuccess : cli::kExitFailure;
+}
+
+int RunGet(const CliArgs& args, AudioSession& session) {
+  audio::AudioContext& context = session.Audio();
+  const ChannelReading reading = ReadChannel(context, args.channel);
+  if (!reading.supported) return Unsupported(args, context, "volume or mute");
+  if (args.json) {
+    cli::JsonValue document = cli::JsonValue::Object();
+    document.Set("ok", reading.Complete());
+    document.Set("channel", args.channel_name);
+    document.Set("volume", reading.volume_read ? cli::JsonValue::Number(reading.volume)
+                                               : cli::JsonValue::Null());
+    document.Set("muted", reading.mute_read ? cli::JsonValue::Bool(reading.mute != 0)
+                                            : cli::JsonValue::Null());
+    PrintJson(document);
+  } else {
+    std::printf("%s: %s\n", args.channel_name.c_str(), ChannelText(reading).c_str());
+  }
+  return reading.Complete() ? cli::kExitSuccess : cli::kExitFailure;
+}
+
+// The result of a set, mute or switch command; `document` holds what was asked for.
+int Report(const CliArgs& args, bool ok, const std::string& what, cli::JsonValue document) {
+  if (!ok) return Fail(args, cli::kExitFailure, "the device did not take " + what);
+  if (args.json) {
+    document.Set("ok", true);
+    PrintJson(document);
+  } else {
+    std::printf("%s\n", what.c_str());
+  }
+  return cli::kExitSuccess;
+}
+
+cli::JsonValue ChannelDocument(const CliArgs& args) {
+  cli::JsonValue document = cli::JsonValue::Object();
+  document.Set("ok", false);  // a place at the front; Report sets it
+  document.Set("channel", args.channel_name);
+  return document;
+}
+
+int RunSet(const CliArgs& args, AudioSession& session) {
+  audio::AudioContext& context = session.Audio();
+  const audio::AudioSupport support = audio::SupportOf(context.device_type);
+  if (!support.channels) return Unsupported(args, context, "volume or mute");
+  if (args.value > support.max_volume) {
+    return Fail(args, cli::kExitFailure,
+                "this device's volumes go from 0 to " + std::to_string(support.max_volume));
+  }
+  uint8_t value = args.value;
+  const bool ok = audio::ChannelVolume(context, args.channel, audio::kDirectionSet, value);
+  cli::JsonValue document = ChannelDocument(args);
+  document.Set("volume", static_cast<int64_t>(args.value));
+  return Report(args, ok, args.channel_name + " volume " + std::to_string(args.value),
+                std::move(document));
+}
+
+int RunMute(const CliArgs& args, AudioSession& session) {
+  audio::AudioContext& context = session.Audio();
+  if (!audio::SupportOf(context.device_type).channels) {
+    return Unsupported(args, context, "volume or mute");
+  }
+  uint8_t value = args.value;
+  const bool ok = audio::ChannelMute(context, args.channel, audio::kDirectionSet, value);
+  cli::JsonValue document = ChannelDocument(args);
+  document.Set("muted", args.value != 0);
+  return Report(args, ok, args.channel_name + (args.value != 0 ? " muted" : " sounding"),
+                std::move(document));
+}
+
+int RunSwitch(const CliArgs& args, AudioSession& session) {
+  audio::AudioContext& context = session.Audio();
+  if (!audio::SupportOf(context.device_type).hdcp_switch)
+    return Unsupported(args, context, "switch");
+  const bool ok = audio::TAVRO_Audio_Set_HDCP(context, args.value);
+  cli::JsonValue document = cli::JsonValue::Object();
+  document.Set("ok", false);
+  document.Set("switch", args.value != 0);
+  return Report(args, ok, std::string("switch ") + (args.value != 0 ? "on" : "off"),
+                std::move(document));
+}
+
+}  // namespace
+
+int RunCommand(const CliArgs& args, AudioSession& session) {
+  audio::AudioContext& context = session.Audio();
+  if (!audio::FindAudioDevice(context, audio::AudioHidIdentities())) {
+    if (context.discovery.access_denied) {
+      return Fail(args, cli::kExitNoDevice,
+                  "the capture device was found but cannot be opened: permission denied (install "
+                  "the udev rule, see README)");
+    }
+    return Fail(args, cli::kExitNoDevice, "no capture device found");
+  }
+  if (args.command == "status") return RunStatus(args, session);
+  if (args.command == "get") return RunGet(args, session);
+  if (args.command == "set") return RunSet(args, session);
+  if (args.command == "mute") return RunMute(args, session);
+  return RunSwitch(args, session);
+}
+
+}  // namespace tonebox_cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/audio_context.h"
+
+// The device's on/off switch (stored by the mixer as "HDCP") and the exit notice of the HID
+// variant. Each operation takes the context's operation lock.
+namespace audio {
+
+// Sends the switch flag (non-zero: on). Types 0 and 5: register 0x010E with custom command 10
+// or 26; type 4: register 0x010B with custom command 26; type 2: bit 0 of register 0x11 of the
+// I2C device 0x90, read-modify-write; type 6: IIC register 0x0B of the MCU. Types 1 and 3 have
+// no switch. True on success.
+bool TAVRO_Audio_Set_HDCP(AudioContext& audio, uint8_t flag);
+
+// Tells the HID variant's MCU that the program ends (IIC register 0xBC, value 1). Only type 6
+// takes it; false for the others and when the write fails.
+bool TAVRO_Audio_Exit_Notice(AudioContext& audio);
+
+}  // namespace audio
