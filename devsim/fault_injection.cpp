@@ -29,41 +29,22 @@ bool FaultyHidDevice::CorruptsNow(uint8_t report_id) const {
 
 bool FaultyHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
   const uint8_t id = size > 0 ? buffer[0] : 0;
-  switch (Next()) {
-    case Fate::kFail: return false;
-    case Fate::kDrop: return true;  // the host keeps whatever its buffer held
-    case Fate::kPass: break;
-  }
-  const bool ok = inner_->GetInputReport(buffer, size, requested_length);
-  if (ok && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
+  bool answered = false;
+  const bool ok = Apply([&] { return answered = inner_->GetInputReport(buffer, size, requested_length); });
+  if (answered && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
   return ok;
 }
 
 bool FaultyHidDevice::SetOutputReport(const uint8_t* report, size_t length) {
-  switch (Next()) {
-    case Fate::kFail: return false;
-    case Fate::kDrop: return true;
-    case Fate::kPass: break;
-  }
-  return inner_->SetOutputReport(report, length);
+  return Apply([&] { return inner_->SetOutputReport(report, length); });
 }
 
 bool FaultyHidDevice::GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
-  switch (Next()) {
-    case Fate::kFail: return false;
-    case Fate::kDrop: return true;
-    case Fate::kPass: break;
-  }
-  return inner_->GetFeatureReport(buffer, size, requested_length);
+  return Apply([&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
 }
 
 bool FaultyHidDevice::SetFeatureReport(const uint8_t* report, size_t length) {
-  switch (Next()) {
-    case Fate::kFail: return false;
-    case Fate::kDrop: return true;
-    case Fate::kPass: break;
-  }
-  return inner_->SetFeatureReport(report, length);
+  return Apply([&] { return inner_->SetFeatureReport(report, length); });
 }
 
 }  // namespace devsim

@@ -36,6 +36,18 @@ class FaultyHidDevice final : public SimHidDevice {
  private:
   enum class Fate { kPass, kFail, kDrop };
   Fate Next();
+  // Runs `exchange` unless the plan fails it (false) or drops it (true, the host's buffer
+  // keeps what it held and the device never hears of it). A dropped get leaves no answer,
+  // so it is not corrupted either.
+  template <typename Exchange>
+  bool Apply(Exchange&& exchange) {
+    switch (Next()) {
+      case Fate::kFail: return false;
+      case Fate::kDrop: return true;
+      case Fate::kPass: break;
+    }
+    return exchange();
+  }
   bool CorruptsNow(uint8_t report_id) const;
 
   std::shared_ptr<SimHidDevice> inner_;
