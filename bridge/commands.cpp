@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bridge/prepare_call.h"
+#include "bridge/run_with_status.h"
 
 namespace bridge {
 namespace {
@@ -87,8 +88,10 @@ uint32_t IicWrite(BridgeDevice& device, uint8_t iic_device, uint32_t n, std::spa
   return result;
 }
 
+// With `answer_required`, a reply the device refused fails the read instead of handing back
+// what the input buffer still holds from an earlier exchange.
 uint32_t IicRead(BridgeDevice& device, uint8_t iic_device, uint32_t n, std::span<uint8_t> buffer,
-                 uint32_t c) {
+                 uint32_t c, bool answer_required) {
   auto& iic = device.staging.iic_buffer;
   const char* out_line = "Unknown error: Couldn't execute REPORT_IIC_READ(OUTPUT) function\n";
   CommandTemplate tmpl = kCommandTemplates[kIicReadOut];
@@ -109,10 +112,13 @@ uint32_t IicRead(BridgeDevice& device, uint8_t iic_device, uint32_t n, std::span
   std::copy_n(buffer.begin(), n, iic.begin() + kParamStart + 2);
   iic[kParamStart + 2 + n] = static_cast<uint8_t>(c);
   if (Step(device, kIicReadOut, iic, out_line, &tmpl) == 0) return 0;
-  const uint32_t result =
-      Step(device, kIicReadIn, iic, "Unknown error: Couldn't execute REPORT_IIC_READ(INPUT) function\n");
-  if (result == 0) return result;
-  buffer[0] = 0;
+  const char* in_line = "Unknown error: Couldn't execute REPORT_IIC_READ(INPUT) function\n";
+  hid::HidCallStatus status;
+  const uint32_t result = RunTemplateWithStatus(device, kCommandTemplates[kIicReadIn], iic, status);
+  if (result == 0 || (answer_required && status.failed != 0)) {
+    device.Debug(in_line);
+    return 0;
+  }
   std::copy_n(InputBuffer(device).begin(), reply_length, buffer.begin());
   return result;
 }
@@ -126,7 +132,7 @@ uint32_t RegAccess(BridgeDevice& device, uint32_t kind, uint32_t address, uint32
 uint32_t IicAccess(BridgeDevice& device, uint32_t kind, uint8_t iic_device, uint32_t n,
                    std::span<uint8_t> buffer, uint32_t c) {
   return kind == kKindIicWrite ? IicWrite(device, iic_device, n, buffer)
-                               : IicRead(device, iic_device, n, buffer, c);
+                               : IicRead(device, iic_device, n, buffer, c, false);
 }
 
 uint32_t GpioAccess(BridgeDevice& device, uint32_t kind, uint8_t pin, uint8_t& value) {
@@ -176,7 +182,7 @@ std::string FormatHdmiInfo(std::span<const uint8_t> info) {
 
 bool ReadMcuRegister(BridgeDevice& device, uint8_t reg, uint8_t& value) {
   std::array<uint8_t, 2> buffer{reg, 0};
-  if (IicAccess(device, kKindIicRead, kMcuIicAddress, 1, buffer, 1) == 0) return false;
+  if (IicRead(device, kMcuIicAddress, 1, buffer, 1, true) == 0) return false;
   value = buffer[1];
   return true;
 }

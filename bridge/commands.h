@@ -50,6 +50,9 @@ std::string FormatHdmiInfo(std::span<const uint8_t> info);
 
 // Reads one MCU register over IIC (write the register number, read one byte). On success
 // `value` is the data byte after the bridge's status byte; on failure it is left as it was.
+// Unlike IicAccess, a reply the device refused is a failure here: the input buffer would still
+// hold an earlier reply, and a stale "ready" or "boot loader" byte must never be taken as an
+// answer.
 bool ReadMcuRegister(BridgeDevice& device, uint8_t reg, uint8_t& value);
 
 // Writes one MCU register (the register number followed by the data byte).

@@ -180,6 +180,21 @@ TEST_F(BridgeCommandsTest, McuRegisterHelpers) {
   EXPECT_EQ(value, 0x02);
 }
 
+TEST_F(BridgeCommandsTest, RefusedIicReplyFailsAnMcuRegisterReadButNotIicAccess) {
+  // The reply of the register read (the second exchange) is refused by the device.
+  devsim::FaultPlan plan;
+  plan.fail_at = 2;
+  machine.faults->SetPlan(plan);
+  uint8_t value = 0x77;
+  EXPECT_FALSE(bridge::ReadMcuRegister(device, 0xE1, value));
+  EXPECT_EQ(value, 0x77) << "no stale byte taken as the answer";
+  EXPECT_TRUE(debug.Contains("Unknown error: Couldn't execute REPORT_IIC_READ(INPUT) function\n"));
+  machine.faults->SetPlan(plan);
+  std::vector<uint8_t> buffer = {0xE1, 0x55};
+  EXPECT_NE(bridge::IicAccess(device, bridge::kKindIicRead, 0x1A, 1, buffer, 1), 0u)
+      << "the command routine itself counts a refused report as carried out";
+}
+
 class TwoOutputControlsTest : public BridgeFixture {
  protected:
   static devsim::BridgeReportShape Shape() {
