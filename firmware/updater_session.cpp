@@ -92,6 +92,10 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   }
   ReleaseFirmwareFile(ctx.file);
   const bool opened = bridge::OpenBridge(ctx.device, ctx.discovery, hid);
+  if (ctx.discovery.list_failed) {
+    result.outcome = RefreshOutcome::kListFailed;  // nothing on the dialog changes
+    return result;
+  }
   ctx.device_present = ctx.discovery.device_found;
   if (!ctx.device_present) {
     ctx.view.SetTitle(kTitleNoDevice);

@@ -100,10 +100,14 @@ bool FindHidDevice(HidDiscovery& discovery, platform::HidBackend& backend,
   discovery.device_found = false;
   discovery.found_index = HidDiscovery::kNoDevice;
   discovery.access_denied = false;
+  discovery.list_failed = false;
   records.clear();
   count = 0;
   auto interfaces = backend.Enumerate();
-  if (!interfaces) return false;
+  if (!interfaces) {
+    discovery.list_failed = true;
+    return false;
+  }
   try {
     records.resize(20);
     uint32_t index = 0;
@@ -124,6 +128,7 @@ bool FindHidDevice(HidDiscovery& discovery, platform::HidBackend& backend,
   } catch (const std::bad_alloc&) {
     records.clear();
     count = 0;
+    discovery.list_failed = true;
     return false;
   }
   return true;

@@ -53,6 +53,8 @@ struct HidDiscovery {
   // Set when an interface with the wanted IDs was listed but could not be opened for lack of
   // permission, so that callers can point at the udev rule.
   bool access_denied = false;
+  // Set when the last search could not obtain the list of HID interfaces at all.
+  bool list_failed = false;
   platform::HidOpenError last_open_error = platform::HidOpenError::kNone;
 };
 

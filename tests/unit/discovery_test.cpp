@@ -109,6 +109,7 @@ TEST_F(DiscoveryTest, ListFailureReturnsFalseWithNoArray) {
   EXPECT_FALSE(Find());
   EXPECT_TRUE(records.empty());
   EXPECT_FALSE(discovery.device_found);
+  EXPECT_TRUE(discovery.list_failed);
 }
 
 TEST_F(DiscoveryTest, PermissionDeniedIsReported) {

@@ -351,6 +351,11 @@ TEST_F(UpdateEngineTest, RefreshStates) {
   EXPECT_FALSE(old.update_enabled);
   EXPECT_TRUE(old.up_to_date);
   EXPECT_EQ(view.LastMessageLine(), "The firmware are up-to-date already.");
+  // No list of HID devices at all: nothing on the dialog changes.
+  machine.hid.SetEnumerationFails(true);
+  view.title = "unchanged";
+  EXPECT_EQ(Refresh().outcome, firmware::RefreshOutcome::kListFailed);
+  EXPECT_EQ(view.title, "unchanged");
 }
 
 TEST_F(UpdateEngineTest, PreservedStringNeedsAWholeRead) {
