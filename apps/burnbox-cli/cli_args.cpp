@@ -12,7 +12,8 @@ constexpr const char* kOverview =
     "the MCU (*.bin), from the images in --dir.\n"
     "\n"
     "Commands:\n"
-    "  info                    port, device, versions of device and files, flash chip\n"
+    "  info                    port, device, versions of device and files, flash chip, and\n"
+    "                          what the bridge answers (MCU registers, GPIO, HDMI information)\n"
     "  update                  the MCU update, then the USB update, as the dialog's Update does\n"
     "  dump FILE               read the whole flash into FILE\n"
     "  reg read ADDR           read a bridge register (hexadecimal address)\n"
@@ -34,7 +35,7 @@ constexpr const char* kOverview =
     "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
     "                          working, blank-mcu, unplugged)\n"
     "  --sim-dir DIR           where the simulated device keeps its flash and MCU between runs\n"
-    "  --trace FILE            write every exchange with the bridge to FILE\n"
+    "  --trace FILE            with --simulate: write every exchange with the bridge to FILE\n"
     "  --verbose               show the updater's diagnostic lines on standard error\n"
     "  --help                  this text; COMMAND --help for one command\n"
     "\n"
@@ -120,6 +121,10 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     } else {
       args.operands.emplace_back(arg);
     }
+  }
+  if (!args.trace_file.empty() && !args.simulate) {
+    error = "--trace works with the simulated device (--simulate)";
+    return std::nullopt;
   }
   if (args.command.empty() && !args.help) {
     error = "no command given";

@@ -8,6 +8,7 @@
 #include "apps/cli_common/sim_options.h"
 #include "bridge/commands.h"
 #include "bridge/flash_id.h"
+#include "bridge/mcu_register_map.h"
 #include "bridge/open_bridge.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
@@ -138,6 +139,38 @@ void PrintIdentity(const CommandEnv& env, const bridge::FlashIdentityTexts& t) {
                  " blocks");
 }
 
+// What the bridge answers: the MCU version registers, the IIC control register, GPIO 0 and the
+// HDMI information block.
+void ShowBridgeReadings(CommandEnv& env) {
+  bridge::BridgeDevice& device = env.ctx.device;
+  cli::JsonValue readings = cli::JsonValue::Object();
+  char text[96];
+  uint8_t major = 0, minor = 0;
+  if (bridge::ReadMcuRegister(device, bridge::MCU_REG_VERSION_1, major) &&
+      bridge::ReadMcuRegister(device, bridge::MCU_REG_VERSION_2, minor)) {
+    std::snprintf(text, sizeof text, "MCU registers: 0xA0 = 0x%02X, 0xA1 = 0x%02X", major, minor);
+    Print(env, text);
+    readings.Set("mcu_version_1", static_cast<int>(major)).Set("mcu_version_2", static_cast<int>(minor));
+  }
+  constexpr uint32_t kIicControl = 0x03FF0000;
+  uint32_t value = 0;
+  if (bridge::RegAccess(device, bridge::kKindRegRead, kIicControl, value) != 0) {
+    std::snprintf(text, sizeof text, "Register 0x%08X: 0x%08x", kIicControl, value);
+    Print(env, text);
+    readings.Set("register_03ff0000", static_cast<int64_t>(value));
+  }
+  uint8_t level = 0;
+  if (bridge::GpioAccess(device, bridge::kKindGpioRead, 0, level) != 0) {
+    Print(env, "GPIO_0 level: " + std::to_string(level));
+    readings.Set("gpio_0", static_cast<int>(level));
+  }
+  std::array<uint8_t, bridge::kHdmiInfoLength> info{};
+  bridge::RequestHdmiInfo(device, info);
+  Print(env, "HDMI Info: " + bridge::FormatHdmiInfo(info));
+  readings.Set("hdmi_info", bridge::FormatHdmiInfo(info));
+  env.doc.Set("bridge", std::move(readings));
+}
+
 }  // namespace
 
 int RunInfo(CommandEnv& env) {
@@ -160,6 +193,7 @@ int RunInfo(CommandEnv& env) {
   bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view);
   PrintIdentity(env, env.view.Identity());
   env.doc.Set("flash", IdentityJson(env.view.Identity()));
+  ShowBridgeReadings(env);
   env.doc.Set("update_offered", refreshed.update_enabled);
   Print(env, std::string("Update offered: ") + (refreshed.update_enabled ? "yes" : "no"));
   return cli::kExitSuccess;

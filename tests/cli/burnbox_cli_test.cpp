@@ -108,6 +108,10 @@ TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
   EXPECT_EQ(Cli("hdmi-info").status, 0);
   EXPECT_NE(Cli("flash-id").out.find("MX_25L6445E"), std::string::npos);
   EXPECT_EQ(Cli("reg read zz").status, 64);
+  const RunResult info = Cli("info");
+  EXPECT_NE(info.out.find("MCU registers: 0xA0 = 0x01, 0xA1 = 0x02"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("HDMI Info: 00 1f a0"), std::string::npos) << info.out;
+  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " --trace x info 2>/dev/null").status, 64) << "--trace needs --simulate";
 }
 
 }  // namespace
