@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "apps/cli_common/option_parsing.h"
+
 namespace burnbox_cli {
 namespace {
 
@@ -65,24 +67,7 @@ constexpr CommandHelp kCommandHelp[] = {
     {"flash-id", "Usage: burnbox-cli [OPTIONS] flash-id\n\nThe flash chip, its geometry and size.\n"},
 };
 
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv, std::string& value,
-               std::string& error) {
-  if (arg == name) {
-    if (i + 1 >= argc) {
-      error = std::string(name) + " needs a value";
-      return false;
-    }
-    value = argv[++i];
-    return true;
-  }
-  value = std::string(arg.substr(name.size() + 1));
-  return true;
-}
 
-bool Matches(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
-}
 
 }  // namespace
 
@@ -104,14 +89,14 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     } else if (arg.starts_with("--simulate=")) {
       args.simulate = true;
       args.profile = std::string(arg.substr(11));
-    } else if (Matches(arg, "--dir")) {
-      if (!TakeValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
-    } else if (Matches(arg, "--sim-dir")) {
-      if (!TakeValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error)) return std::nullopt;
-    } else if (Matches(arg, "--trace")) {
-      if (!TakeValue(arg, "--trace", i, argc, argv, args.trace_file, error)) return std::nullopt;
-    } else if (Matches(arg, "--area")) {
-      if (!TakeValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
+    } else if (cli::OptionMatches(arg, "--dir")) {
+      if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
+    } else if (cli::OptionMatches(arg, "--sim-dir")) {
+      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error)) return std::nullopt;
+    } else if (cli::OptionMatches(arg, "--trace")) {
+      if (!cli::TakeOptionValue(arg, "--trace", i, argc, argv, args.trace_file, error)) return std::nullopt;
+    } else if (cli::OptionMatches(arg, "--area")) {
+      if (!cli::TakeOptionValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
       args.area = value;
     } else if (arg.starts_with("--")) {
       error = "unknown option " + std::string(arg);

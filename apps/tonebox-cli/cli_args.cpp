@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/cli_common/option_parsing.h"
 #include "devsim/audio_variants.h"
 
 namespace tonebox_cli {
@@ -49,25 +50,7 @@ constexpr ChannelName kChannels[] = {{"input", audio::AudioChannel::kInput},
                                      {"earphone", audio::AudioChannel::kEarphone},
                                      {"mic", audio::AudioChannel::kMic}};
 
-bool Matches(std::string_view arg, std::string_view name) {
-  return arg == name ||
-         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
-}
 
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv,
-               std::string& value, std::string& error) {
-  if (arg == name) {
-    if (i + 1 >= argc) {
-      error = std::string(name) + " needs a value";
-      return false;
-    }
-    value = argv[++i];
-    return true;
-  }
-  value = std::string(arg.substr(name.size() + 1));
-  return true;
-}
 
 // A decimal number from 0 to `max`, digits only.
 std::optional<uint8_t> ParseNumber(std::string_view text, unsigned max) {
@@ -162,8 +145,8 @@ bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& a
   } else if (arg.starts_with("--simulate=")) {
     args.simulate = true;
     args.profile = std::string(arg.substr(11));
-  } else if (Matches(arg, "--sim-dir")) {
-    return TakeValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error);
+  } else if (cli::OptionMatches(arg, "--sim-dir")) {
+    return cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error);
   } else if (arg.starts_with("--sim-headset")) {
     return ParsePresence(arg, "--sim-headset", args.sim_headset, error);
   } else if (arg.starts_with("--sim-input")) {
