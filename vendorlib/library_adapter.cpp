@@ -30,6 +30,11 @@ bool RealWorkerWaiter::WaitFor(const std::shared_future<void>& finished, uint32_
   return finished.wait_for(std::chrono::milliseconds(limit_ms)) == std::future_status::ready;
 }
 
+bool StretchedWorkerWaiter::WaitFor(const std::shared_future<void>& finished, uint32_t limit_ms) {
+  const auto limit = std::chrono::milliseconds(uint64_t{limit_ms} * stretch_);
+  return finished.wait_for(limit) == std::future_status::ready;
+}
+
 LibraryAdapter::LibraryAdapter(std::shared_ptr<DeviceLibrary> library,
                                std::shared_ptr<WorkerWaiter> waiter)
     : library_(std::move(library)), waiter_(std::move(waiter)) {}

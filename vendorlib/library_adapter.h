@@ -29,6 +29,17 @@ class RealWorkerWaiter final : public WorkerWaiter {
   bool WaitFor(const std::shared_future<void>& finished, uint32_t limit_ms) override;
 };
 
+// For simulated devices that answer at once: waits `stretch` times the limit, so that a busy
+// machine (a test run, a sanitizer build) never turns an instant answer into a time-out.
+class StretchedWorkerWaiter final : public WorkerWaiter {
+ public:
+  explicit StretchedWorkerWaiter(uint32_t stretch) : stretch_(stretch) {}
+  bool WaitFor(const std::shared_future<void>& finished, uint32_t limit_ms) override;
+
+ private:
+  uint32_t stretch_;
+};
+
 // The audio layer's door to the device library: start and stop, and each access operation on
 // a short-lived worker thread that is abandoned after 500 ms (1000 ms for custom commands).
 // A late worker keeps its own request block and the library alive until it ends; its result

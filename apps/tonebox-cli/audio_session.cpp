@@ -9,6 +9,7 @@
 #include "platform/linux/hidraw_backend.h"
 #include "platform/linux/udev_usb_backend.h"
 #include "platform/linux/v4l2_video_backend.h"
+#include "vendorlib/library_adapter.h"
 #include "vendorlib/library_lock.h"
 
 namespace tonebox_cli {
@@ -71,6 +72,7 @@ bool AudioSession::OpenSimulated(const CliArgs& args, audio::AudioEnvironment& e
   environment.usb = sim_->Usb();
   // The simulated device needs no real waits: its settle delays and polls take no time.
   environment.clock = std::make_shared<platform::VirtualClock>();
+  environment.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   environment.lock_directory = directory;
   return true;
 }
