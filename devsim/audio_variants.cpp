@@ -5,19 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ks_node_block.h"
+
 namespace devsim {
 namespace {
 
-constexpr size_t kKsPNodeSize = 32;
-constexpr uint32_t kFlagGet = 0x00000001;
-constexpr uint32_t kFlagSet = 0x00000002;
-constexpr uint32_t kFlagSupport = 0x00000100;
-constexpr uint32_t kFlagTopology = 0x10000000;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The control length of each selector of the product's unit; 0 for no such control.
 size_t ProductXuControlLength(uint32_t selector) {
@@ -129,23 +121,23 @@ std::vector<platform::Guid> SimProductXu::NodeTypes() {
 int32_t SimProductXu::KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
                                  uint32_t& bytes_returned) {
   bytes_returned = 0;
-  if (property.size() < kKsPNodeSize) return platform::kEInvalidArg;
-  platform::Guid set;
-  std::memcpy(set.bytes.data(), property.data(), set.bytes.size());
-  const uint32_t selector = Le32(property.data() + 16);
-  const uint32_t flags = Le32(property.data() + 20);
-  const uint32_t node_id = Le32(property.data() + 24);
-  if ((flags & kFlagTopology) == 0) return platform::kENotImplemented;
+  const platform::KsPNodeFields node = platform::ParseKsPNode(property);
+  if (!node.valid) return platform::kEInvalidArg;
+  const platform::Guid& set = node.set;
+  const uint32_t selector = node.id;
+  const uint32_t flags = node.flags;
+  const uint32_t node_id = node.node_id;
+  if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
   std::lock_guard lock(mutex_);
   ProductXuExchange exchange{
-      selector, (flags & kFlagSet) != 0, (flags & kFlagSupport) != 0, node_id,
+      selector, (flags & platform::kKsPropertySet) != 0, (flags & platform::kKsPropertySetSupport) != 0, node_id,
       {},       platform::kEFail};
   if (node_id > other_nodes_before_) {
     exchange.result = platform::kEInvalidArg;
   } else if (node_id == other_nodes_before_ && set == ProductAudioXuGuid()) {
     if (exchange.support) {
       exchange.result = platform::kSOk;
-    } else if ((flags & (kFlagGet | kFlagSet)) != 0) {
+    } else if ((flags & (platform::kKsPropertyGet | platform::kKsPropertySet)) != 0) {
       exchange.result = Transfer(selector, exchange.set, data);
       exchange.bytes.assign(data.begin(), data.end());
       if (exchange.result >= 0 && !exchange.set)

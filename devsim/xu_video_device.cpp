@@ -4,14 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ks_node_block.h"
+
 namespace devsim {
 namespace {
 
-constexpr uint32_t kFlagGet = 0x00000001;
-constexpr uint32_t kFlagSet = 0x00000002;
-constexpr uint32_t kFlagSupport = 0x00000100;
-constexpr uint32_t kFlagTopology = 0x10000000;
-constexpr size_t kKsPNodeSize = 32;
 constexpr size_t kBlockSize = 32;
 constexpr size_t kMemPayloadSize = 33;
 constexpr size_t kBlockDataSize = 256;
@@ -33,11 +30,6 @@ constexpr uint32_t kSelXdataExWrite = 27;
 constexpr uint32_t kSelCustomRead = 29;
 constexpr uint32_t kSelCustomWrite = 30;
 constexpr size_t kMaxExI2cPayload = 27;
-
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint16_t Le16(uint8_t low, uint8_t high) {
   return static_cast<uint16_t>(low | high << 8);
@@ -139,7 +131,7 @@ uint8_t XuVideoDevice::UnitId() const {
 }
 
 std::vector<platform::Guid> XuVideoDevice::NodeTypes() {
-  const platform::Guid dev_specific = MustParse("{941C7AC0-C559-11D0-8A2B-00A0C9255AC1}");
+  const platform::Guid dev_specific = MustParse(platform::kNodeTypeDevSpecific);
   std::vector<platform::Guid> types(config_.other_nodes_before, OtherNodeType());
   types.insert(types.end(), config_.foreign_units_before + 1, dev_specific);
   return types;
@@ -148,17 +140,17 @@ std::vector<platform::Guid> XuVideoDevice::NodeTypes() {
 int32_t XuVideoDevice::KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
                                   uint32_t& bytes_returned) {
   bytes_returned = 0;
-  if (property.size() < kKsPNodeSize) return platform::kEInvalidArg;
-  platform::Guid set;
-  std::memcpy(set.bytes.data(), property.data(), set.bytes.size());
-  const uint32_t selector = Le32(property.data() + 16);
-  const uint32_t flags = Le32(property.data() + 20);
-  const uint32_t node_id = Le32(property.data() + 24);
+  const platform::KsPNodeFields node = platform::ParseKsPNode(property);
+  if (!node.valid) return platform::kEInvalidArg;
+  const platform::Guid& set = node.set;
+  const uint32_t selector = node.id;
+  const uint32_t flags = node.flags;
+  const uint32_t node_id = node.node_id;
   // Property sets on the filter itself: this chip's driver has none.
-  if ((flags & kFlagTopology) == 0) return platform::kENotImplemented;
-  const XuOp op = (flags & kFlagSupport) != 0 ? XuOp::kSupport
-                  : (flags & kFlagSet) != 0   ? XuOp::kSet
-                  : (flags & kFlagGet) != 0   ? XuOp::kGet
+  if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
+  const XuOp op = (flags & platform::kKsPropertySetSupport) != 0 ? XuOp::kSupport
+                  : (flags & platform::kKsPropertySet) != 0   ? XuOp::kSet
+                  : (flags & platform::kKsPropertyGet) != 0   ? XuOp::kGet
                                               : XuOp::kAny;
   if (op == XuOp::kAny) return platform::kEInvalidArg;
   std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/guid.h"
+#include "platform/ks_node_block.h"
 #include "platform/video_backend.h"
 
 namespace vendorlib {
@@ -38,25 +39,11 @@ constexpr uint32_t kXuSetFlags = platform::kKsPropertySet | platform::kKsPropert
 constexpr uint32_t kXuSupportFlags =
     platform::kKsPropertySetSupport | platform::kKsPropertyTopology;
 
-// Byte size and field offsets of a KSP_NODE property block.
-constexpr size_t kKsPNodeSize = 32;
-constexpr size_t kKsPNodeIdOffset = 16;
-constexpr size_t kKsPNodeFlagsOffset = 20;
-constexpr size_t kKsPNodeNodeIdOffset = 24;
-
-// The 32-byte KSP_NODE block: Set GUID, Id, Flags, NodeId (little-endian), Reserved 0.
-std::array<uint8_t, kKsPNodeSize> BuildKsPNode(const platform::Guid& set, uint32_t id,
-                                               uint32_t flags, uint32_t node_id);
-
-// The fields of a KSP_NODE block; `valid` is false when the block is shorter than 32 bytes.
-struct KsPNodeFields {
-  bool valid = false;
-  platform::Guid set;
-  uint32_t id = 0;
-  uint32_t flags = 0;
-  uint32_t node_id = 0;
-};
-KsPNodeFields ParseKsPNode(std::span<const uint8_t> property);
+// The KSP_NODE block belongs to the platform's property-call contract.
+using platform::BuildKsPNode;
+using platform::KsPNodeFields;
+using platform::kKsPNodeSize;
+using platform::ParseKsPNode;
 
 enum class XuDirection { kGet, kSet };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ks_node_block.h"
 #include "platform/linux/udev_ptr.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/linux/uvc_descriptors.h"
@@ -21,7 +22,6 @@ namespace {
 
 // A USB device's descriptors are at most a few KiB; anything past this is not read.
 constexpr size_t kMaxDescriptorBytes = 256 * 1024;
-constexpr size_t kKsPNodeSize = 32;
 
 // One capture node of a USB video interface, as the listing found it.
 struct CaptureNode {
@@ -123,11 +123,6 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path) {
   return bytes;
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 int32_t ResultFromErrno(int error) {
   return (error == ENOTTY || error == ENOSYS) ? kENotImplemented : kEFail;
 }
@@ -146,20 +141,18 @@ class UvcFilterControl final : public KsFilterControl {
   int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
                      uint32_t& bytes_returned) override {
     bytes_returned = 0;
-    if (property.size() < kKsPNodeSize) return kEInvalidArg;
-    const uint32_t flags = Le32(property.data() + 20);
+    const KsPNodeFields node = ParseKsPNode(property);
+    if (!node.valid) return kEInvalidArg;
+    const uint32_t flags = node.flags;
     // Property sets answered by the filter itself have no Linux counterpart.
     if ((flags & kKsPropertyTopology) == 0) return kENotImplemented;
-    const uint32_t node_index = Le32(property.data() + 24);
-    if (node_index >= units_.size()) return kEInvalidArg;
-    const UvcExtensionUnit& unit = units_[node_index];
-    Guid set;
-    std::memcpy(set.bytes.data(), property.data(), set.bytes.size());
-    if (!(set == unit.guid)) return kEFail;
+    if (node.node_id >= units_.size()) return kEInvalidArg;
+    const UvcExtensionUnit& unit = units_[node.node_id];
+    if (!(node.set == unit.guid)) return kEFail;
     if ((flags & kKsPropertySetSupport) != 0) return kSOk;
     const bool get = (flags & kKsPropertyGet) != 0;
     if (!get && (flags & kKsPropertySet) == 0) return kEInvalidArg;
-    const int32_t result = Query(unit.unit_id, Le32(property.data() + 16), get, data);
+    const int32_t result = Query(unit.unit_id, node.id, get, data);
     if (result >= 0 && get) bytes_returned = static_cast<uint32_t>(data.size());
     return result;
   }
