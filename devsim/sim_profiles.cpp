@@ -47,12 +47,12 @@ bool WriteWhole(const std::filesystem::path& path, const void* data, size_t size
 
 std::vector<SimProfile> SimProfiles() {
   return {
-      {"usb3", "capture device on a USB 3 port, idle (standby)", SimCapturePort::kRootUsb3, false, false},
-      {"usb3-hub", "behind an external USB 3 hub", SimCapturePort::kBehindUsb3Hub, false, false},
-      {"usb2", "on a USB 2 port (the updater refuses it)", SimCapturePort::kRootUsb2, false, false},
-      {"working", "on a USB 3 port while video is in use", SimCapturePort::kRootUsb3, true, false},
-      {"blank-mcu", "the MCU holds no application", SimCapturePort::kRootUsb3, false, true},
-      {"unplugged", "no capture device", SimCapturePort::kAbsent, false, false},
+      {"usb3", SimCapturePort::kRootUsb3, false, false},
+      {"usb3-hub", SimCapturePort::kBehindUsb3Hub, false, false},
+      {"usb2", SimCapturePort::kRootUsb2, false, false},
+      {"working", SimCapturePort::kRootUsb3, true, false},
+      {"blank-mcu", SimCapturePort::kRootUsb3, false, true},
+      {"unplugged", SimCapturePort::kAbsent, false, false},
   };
 }
 

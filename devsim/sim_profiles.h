@@ -12,7 +12,6 @@ namespace devsim {
 // A named state of the simulated capture device, chosen with --simulate=NAME.
 struct SimProfile {
   std::string name;
-  std::string description;
   SimCapturePort port = SimCapturePort::kRootUsb3;
   bool working_mode = false;  // the MCU reports that video is in use
   bool blank_mcu = false;     // the MCU holds no application and runs its boot loader
@@ -37,8 +36,6 @@ class SimStateDir {
   bool Load(SimMachine& machine, std::string& error) const;
   // Writes the machine's flash and MCU application into the folder (created when missing).
   bool Save(const SimMachine& machine, std::string& error) const;
-
-  const std::string& directory() const { return directory_; }
 
  private:
   std::string directory_;

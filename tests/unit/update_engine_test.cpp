@@ -75,7 +75,9 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
   EXPECT_TRUE(machine.flash->Contents() == expected) << "flash holds the image, with the device's own string";
   const std::vector<uint8_t> app = machine.mcu->Application();
   EXPECT_TRUE(std::equal(mcu_image.begin(), mcu_image.end(), app.begin()));
+  EXPECT_TRUE(machine.mcu->InBootLoader()) << "the new application starts only after a re-plug";
   machine.mcu->Restart();
+  EXPECT_FALSE(machine.mcu->InBootLoader());
   EXPECT_EQ(machine.mcu->Register(0xA0), 0x02);
   EXPECT_EQ(machine.mcu->Register(0xA1), 0x00);
 
@@ -89,6 +91,7 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
   EXPECT_EQ(machine.bridge->Register(0x03FF0000), 0x80000001u) << "IIC idle released";
   EXPECT_TRUE(view.Enabled(Command::kExit));
   EXPECT_FALSE(view.Enabled(Command::kUpdate));
+  EXPECT_EQ(machine.bridge->RejectedCommands(), 0) << "every report had the protocol's layout";
 }
 
 struct FirmwareAreaCase {
@@ -297,6 +300,21 @@ TEST_F(UpdateEngineTest, StuckBusyAfterEraseFailsWithRedLight) {
   EXPECT_EQ(machine.bridge->Register(0x03FF0000), 0x80000001u);
   EXPECT_TRUE(machine.flash->Windows().empty()) << "no USB update after a failed MCU update";
   EXPECT_TRUE(view.Enabled(Command::kUpdate));
+}
+
+TEST_F(UpdateEngineTest, McuThatDoesNotAcknowledgeFailsTheUpdateAndReleasesTheBus) {
+  devsim::SyntheticMcuOptions mcu;
+  mcu.major = 9;
+  WriteMcuImage(mcu);
+  ASSERT_EQ(Refresh().outcome, firmware::RefreshOutcome::kDeviceReady);
+  machine.mcu->SetNak(true);
+  ASSERT_TRUE(firmware::RunUpdateCommand(ctx));
+  ctx.worker.Join();
+  EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kMcuFailed);
+  EXPECT_TRUE(debug.Contains("Enter Boot Mode Fail!\n"));
+  EXPECT_EQ(view.LastMessageLine(), kMcuFail);
+  EXPECT_EQ(machine.mcu->FrameCount('e'), 0);
+  EXPECT_EQ(machine.bridge->Register(0x03FF0000), 0x80000001u);
 }
 
 TEST_F(UpdateEngineTest, DumpWritesTheWholeFlash) {
