@@ -27,6 +27,9 @@ class ArtworkCatalog {
   std::optional<ArtworkEntry> Find(int number) const;
   std::optional<ArtworkEntry> Find(const QString& name) const;
 
+  // Every entry, in resource-number order.
+  std::span<const ArtworkEntry> entries() const { return entries_; }
+
   // The bitmap rendered to `logical_size` times `device_pixel_ratio` (the pixmap carries that
   // ratio). A null pixmap when the entry or its source is missing.
   static QPixmap Render(const ArtworkEntry& entry, QSize logical_size, qreal device_pixel_ratio);
