@@ -1,5 +1,7 @@
 #include "vendorlib/device_library.h"
 
+#include "captools_version.h"
+
 namespace vendorlib {
 
 DeviceLibrary::DeviceLibrary(LibraryEnvironment environment)
@@ -12,7 +14,7 @@ DeviceLibrary::~DeviceLibrary() {
 }
 
 int DeviceLibrary::vhlib_Init_Ex(uint8_t kind) {
-  trace_("LibBuildTime%s %s", __DATE__, __TIME__);
+  trace_("LibBuildTime%s %s", CAPTOOLS_BUILD_DATE, CAPTOOLS_BUILD_TIME);
   if (Kind() != DeviceKind::kNone) vhlib_Uninit();
   switch (kind) {
     case 1:
