@@ -3,7 +3,10 @@
 set(CPACK_PACKAGE_NAME ${CAPTOOLS_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The capture tools developers")
-set(CPACK_PACKAGE_CONTACT "The capture tools developers <capture-tools@localhost>")
+set(CAPTOOLS_PACKAGE_MAINTAINER "The capture tools developers <maintainers@captools.io>"
+    CACHE STRING "Maintainer of the Debian package (name <address>)")
+set(CPACK_PACKAGE_CONTACT "${CAPTOOLS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater and audio mixer for a USB HDMI capture device")
 set(CPACK_PACKAGE_DESCRIPTION
 "burnbox updates the firmware of the USB HDMI capture device: the bridge

@@ -62,9 +62,12 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept {
+// Not inlined: once inlined into a caller, GCC's optimiser sees free() on a pointer that came
+// from a new-expression and warns of a mismatch (-Wmismatched-new-delete), which is exactly the
+// pairing these replacements make.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
