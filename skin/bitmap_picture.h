@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "skin/artwork.h"
 
@@ -41,9 +42,14 @@ class CBitmapPicture : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  bool Load(std::optional<ArtworkEntry> entry);
+  // Renders the loaded artwork at the control's size (its designed size while the control has
+  // none) times the device-pixel ratio.
   void RenderBitmap();
+  bool BitmapIsStale() const;
 
   ArtworkCatalog artwork_;
+  std::optional<ArtworkEntry> entry_;
   int resource_number_ = -1;
   QString resource_name_;
   QSize bitmap_size_;

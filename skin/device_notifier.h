@@ -16,8 +16,10 @@ class DeviceNotifier : public QObject {
  public:
   // Watches the system's USB devices. `ok()` is false when no monitor could be made.
   static std::unique_ptr<DeviceNotifier> ForSystem(QObject* parent = nullptr);
-  // Watches the simulated device in `sim_dir`.
-  static std::unique_ptr<DeviceNotifier> ForSimulation(const QString& sim_dir, QObject* parent = nullptr);
+  // Watches the simulated device in `sim_dir`, which must exist (`ok()` is false otherwise).
+  // Only a change of the plugged state gives a notice: 1 to 0 Removed, 0 to 1 Arrived.
+  static std::unique_ptr<DeviceNotifier> ForSimulation(const QString& sim_dir,
+                                                       QObject* parent = nullptr);
 
   ~DeviceNotifier() override;
   bool ok() const;

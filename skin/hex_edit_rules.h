@@ -40,6 +40,9 @@ std::string RewriteClipboardText(std::string_view text);
 // number, as a C library conversion does; no digits give 0.
 std::string Convert(std::string_view text, bool updated);
 
+// The text read as a hexadecimal number the same way (a leading "0x" allowed; 0 without digits).
+uint32_t ParseHex(std::string_view text);
+
 // SetValue's text: not hex "%u"; hex with width 0 "%02X", width 1 "%04X", other widths "%08X".
 std::string FormatValue(uint32_t value, bool hex, int width);
 // The field length that matches a SetValue width (2, 4 or 8 characters).

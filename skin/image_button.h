@@ -17,6 +17,9 @@ class CImageButton : public QAbstractButton {
 
   // Normal and pressed image = `image`; disabled image = `disabled_image` (0: none). Repaints.
   void SetImages(int image, int disabled_image);
+  // A pressed image of its own (0: the normal image), for a button with a released and a
+  // pressed picture such as burnbox's "Exit". Repaints.
+  void SetPressedImage(int image);
 
   int normal_image() const { return normal_; }
   int pressed_image() const { return pressed_; }

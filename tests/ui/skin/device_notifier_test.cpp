@@ -1,0 +1,76 @@
+#include "skin/device_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "devsim/sim_plug_state.h"
+
+namespace {
+
+using skin::DeviceNotifier;
+
+constexpr int kWaitMs = 5000;  // an upper bound for the event loop to deliver a file notice
+
+class SimulationNotifierTest : public ::testing::Test {
+ protected:
+  void Write(bool plugged) {
+    std::string error;
+    ASSERT_TRUE(devsim::WriteSimPlugged(dir.path().toStdString(), plugged, error)) << error;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(SimulationNotifierTest, PlugAndUnplugReachTheWindow) {
+  Write(true);
+  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path());
+  ASSERT_TRUE(notifier->ok());
+  QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
+  QSignalSpy removed(notifier.get(), &DeviceNotifier::Removed);
+
+  // Every write replaces the state file; the notices keep coming after each replacement.
+  for (int round = 1; round <= 3; ++round) {
+    Write(false);
+    ASSERT_TRUE(removed.wait(kWaitMs)) << "round " << round;
+    EXPECT_EQ(removed.count(), round);
+    EXPECT_EQ(arrived.count(), round - 1);
+    Write(true);
+    ASSERT_TRUE(arrived.wait(kWaitMs)) << "round " << round;
+    EXPECT_EQ(arrived.count(), round);
+    EXPECT_EQ(removed.count(), round);
+  }
+}
+
+TEST_F(SimulationNotifierTest, UnchangedStateGivesNoNotice) {
+  // No state file: the device counts as plugged in.
+  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path());
+  QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
+  QSignalSpy removed(notifier.get(), &DeviceNotifier::Removed);
+  Write(true);  // the same state
+  Write(false);
+  ASSERT_TRUE(removed.wait(kWaitMs));
+  Write(false);  // the same state again
+  Write(true);
+  ASSERT_TRUE(arrived.wait(kWaitMs));
+  EXPECT_EQ(arrived.count(), 1);
+  EXPECT_EQ(removed.count(), 1);
+}
+
+TEST(SystemNotifier, MadeWithOrWithoutAMonitor) {
+  // Whether a udev monitor can be opened depends on the machine; either way the notifier is
+  // usable and quiet.
+  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSystem();
+  ASSERT_NE(notifier, nullptr);
+  QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
+  EXPECT_TRUE(arrived.isValid());
+}
+
+TEST(SimulationNotifier, MissingFolderIsNotWatched) {
+  QTemporaryDir dir;
+  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path() + "/absent");
+  EXPECT_FALSE(notifier->ok());
+}
+
+}  // namespace

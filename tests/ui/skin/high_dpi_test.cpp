@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "skin/bitmap_picture.h"
+#include "skin/image_button.h"
+#include "test_support.h"
+
+namespace {
+
+// Run by the high-DPI test entry, with a device-pixel ratio of 2 for the whole program.
+class HighDpi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("CAPTOOLS_HIGH_DPI_RUN"))
+      GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+  }
+  // The grab in device pixels.
+  static QImage DevicePixels(QWidget& widget) {
+    const QPixmap grabbed = widget.grab();
+    EXPECT_EQ(grabbed.devicePixelRatio(), 2.0);
+    return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+TEST_F(HighDpi, PictureRenderedAtTheScreensPixels) {
+  skin::CBitmapPicture picture(skin_test::TestArtwork());
+  picture.resize(4, 4);
+  picture.show();
+  ASSERT_EQ(picture.devicePixelRatioF(), 2.0);
+  ASSERT_TRUE(picture.LoadBitmapResource(6));
+  const QImage pixels = DevicePixels(picture);
+  ASSERT_EQ(pixels.size(), QSize(8, 8));
+  for (int y = 0; y < 8; ++y) {
+    // The half-pixel line is one whole device pixel, not a grey pixel scaled up.
+    EXPECT_EQ(pixels.pixel(2, y), qRgb(0, 0, 0)) << y;
+    EXPECT_EQ(pixels.pixel(3, y), qRgb(255, 255, 255)) << y;
+    EXPECT_EQ(pixels.pixel(1, y), qRgb(255, 255, 255)) << y;
+  }
+  picture.resize(30, 20);
+  picture.LoadBitmapResource(4);
+  skin_test::SaveScreenshot(picture, "bitmap-picture-ratio-2");
+}
+
+TEST_F(HighDpi, DitherPerDevicePixel) {
+  skin::CImageButton button(skin_test::TestArtwork());
+  QPalette colours = button.palette();
+  colours.setColor(QPalette::Button, QColor(0, 200, 0));
+  button.setPalette(colours);
+  button.resize(4, 4);
+  button.show();
+  button.SetImages(1, 0);
+  button.setEnabled(false);
+  const QImage pixels = DevicePixels(button);
+  ASSERT_EQ(pixels.size(), QSize(8, 8));
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(pixels.pixel(x, y), (x + y) % 2 == 0 ? qRgb(0, 200, 0) : qRgb(255, 0, 0))
+          << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
