@@ -1,0 +1,317 @@
+#include "mixer_ui/mixer_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+
+#include "skin/artwork.h"
+#include "skin/bitmap_picture.h"
+#include "skin/dialog_units.h"
+#include "skin/image_button.h"
+#include "skin/polygon_button.h"
+#include "skin/title_strip.h"
+
+namespace mixer {
+namespace {
+
+constexpr QColor kDialogBackground{0, 2, 6};
+constexpr QColor kTextColour{200, 201, 202};
+constexpr QColor kTitleBand{35, 42, 50};
+constexpr QColor kSoundingColour{255, 192, 46};
+constexpr QColor kMutedColour{127, 127, 127};
+
+QString IdName(int id) {
+  return QString::number(id);
+}
+
+// Whether `text` can be drawn in `font` or in one of the symbol fonts the text layout falls back
+// to for it.
+bool Drawable(const QFont& font, const QString& text) {
+  const auto all_in = [&text](const QFont& candidate) {
+    const QFontMetrics metrics(candidate);
+    for (const char32_t code : text.toUcs4()) {
+      if (!metrics.inFontUcs4(code)) return false;
+    }
+    return true;
+  };
+  if (all_in(font)) return true;
+  const QStringList families = QFontDatabase::families();
+  for (const char* family : {"Segoe UI Symbol", "Noto Sans Symbols 2", "Noto Sans Symbols2",
+                             "Symbola", "Noto Color Emoji", "Noto Emoji"}) {
+    if (families.contains(QLatin1String(family)) && all_in(QFont(QLatin1String(family))))
+      return true;
+  }
+  return false;
+}
+
+// The caption button's text, or a plain stand-in where no installed font has its symbol.
+QString CaptionButtonText(const ControlDef& def, const QString& text, const QFont& font) {
+  if (def.id != kMinimiseId || Drawable(font, text)) return text;
+  return QStringLiteral("_");
+}
+
+QLabel* MakeText(const ControlDef& def, QWidget* parent) {
+  auto* label =
+      new QLabel(QString::fromUtf8(def.text.data(), static_cast<int>(def.text.size())), parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setWordWrap(true);
+  label->setAutoFillBackground(true);
+  QPalette palette = label->palette();
+  const bool title = def.id == kTitleTextId;
+  palette.setColor(QPalette::Window, title ? kTitleBand : kDialogBackground);
+  palette.setColor(QPalette::WindowText, kTextColour);
+  label->setPalette(palette);
+  if (def.id == kProductNameId) label->setFont(skin::DialogFont(kProductNameFontPoints, true));
+  return label;
+}
+
+skin::CCustomDrawSliderCtrl* MakeSlider(const ControlDef& def, QWidget* parent) {
+  auto* slider = new skin::CCustomDrawSliderCtrl(parent);
+  slider->setOrientation(Qt::Horizontal);
+  for (const ChannelTraits& traits : kChannelTraits) {
+    if (traits.slider_id == def.id) slider->setRange(0, traits.max_position);
+  }
+  slider->setSingleStep(1);
+  slider->setPageStep(1);
+  slider->SetColor(kMutedColour);
+  return slider;
+}
+
+}  // namespace
+
+MixerWindow::MixerWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setWindowTitle(QString::fromUtf8(kWindowCaption.data(), static_cast<int>(kWindowCaption.size())));
+  setWindowIcon(skin::ToneboxIcon());
+  setFont(skin::DialogFont(kDialogFontPoints, true));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kDialogBackground);
+  palette.setColor(QPalette::WindowText, kTextColour);
+  setPalette(palette);
+
+  const skin::DialogUnits units(font());
+  setFixedSize(units.X(kWindowWidthDlu), units.Y(kWindowHeightDlu));
+  CreateControls();
+  ConnectControls();
+  ComputeTitleBand();
+  ApplyView(InitialView());
+}
+
+MixerWindow::~MixerWindow() = default;
+
+void MixerWindow::CreateControls() {
+  const skin::DialogUnits units(font());
+  for (const ControlDef& def : kControls) {
+    QWidget* control = CreateControl(def);
+    control->setObjectName(IdName(def.id));
+    control->setGeometry(units.Rect(def.x, def.y, def.width, def.height));
+    if (def.hidden) control->setHidden(true);
+  }
+  for (const ChannelTraits& traits : kChannelTraits) {
+    ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(traits.channel))];
+    widgets.slider = findChild<skin::CCustomDrawSliderCtrl*>(IdName(traits.slider_id));
+    widgets.button = findChild<skin::CImageButton*>(IdName(traits.button_id));
+    widgets.check_box = findChild<QCheckBox*>(IdName(traits.check_box_id));
+  }
+  title_ = findChild<QLabel*>(IdName(kTitleTextId));
+  set_as_default_ = findChild<QAbstractButton*>(IdName(kSetAsDefaultId));
+  record_disable_ = findChild<QCheckBox*>(IdName(kRecordDisableId));
+  lighting_default_ = findChild<QRadioButton*>(IdName(kLightingDefaultId));
+  lighting_glowlink_ = findChild<QRadioButton*>(IdName(kLightingGlowLinkId));
+}
+
+QWidget* MixerWindow::CreateControl(const ControlDef& def) {
+  const QString text = QString::fromUtf8(def.text.data(), static_cast<int>(def.text.size()));
+  switch (def.kind) {
+    case ControlKind::kPicture: {
+      auto* picture = new skin::CBitmapPicture(skin::ToneboxArtwork(), this);
+      if (def.bitmap != 0) picture->LoadBitmapResource(def.bitmap);
+      return picture;
+    }
+    case ControlKind::kText:
+      return MakeText(def, this);
+    case ControlKind::kImageButton: {
+      auto* button = new skin::CImageButton(skin::ToneboxArtwork(), this);
+      button->setText(text);
+      return button;
+    }
+    case ControlKind::kSlider:
+      return MakeSlider(def, this);
+    case ControlKind::kPolygonButton:
+      return new skin::CPolygonButton(CaptionButtonText(def, text, font()), this);
+    case ControlKind::kCheckBox:
+      return new QCheckBox(text, this);
+    case ControlKind::kRadioButton:
+      return new QRadioButton(text, this);
+  }
+  return new QWidget(this);
+}
+
+void MixerWindow::ConnectControls() {
+  for (const ChannelTraits& traits : kChannelTraits) {
+    const audio::AudioChannel channel = traits.channel;
+    ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(channel))];
+    connect(widgets.slider, &skin::CCustomDrawSliderCtrl::Scrolled, this,
+            [this, channel](skin::ScrollCode code, int position) {
+              OnSliderScrolled(channel, code, position);
+            });
+    connect(widgets.button, &QAbstractButton::clicked, this, [this, channel] {
+      if (actions_) actions_->MuteButton(channel);
+    });
+    QCheckBox* check_box = widgets.check_box;
+    connect(check_box, &QAbstractButton::clicked, this, [this, channel, check_box] {
+      if (actions_) actions_->MuteCheckBox(channel, static_cast<int>(check_box->checkState()));
+    });
+  }
+  connect(record_disable_, &QAbstractButton::clicked, this, [this] {
+    if (actions_) actions_->RecordDisable(static_cast<int>(record_disable_->checkState()));
+  });
+  connect(lighting_default_, &QAbstractButton::clicked, this, [this] {
+    if (actions_) actions_->LightingDefault();
+  });
+  connect(lighting_glowlink_, &QAbstractButton::clicked, this, [this] {
+    if (actions_) actions_->LightingGlowLink();
+  });
+  connect(set_as_default_, &QAbstractButton::clicked, this, [this] {
+    if (actions_) actions_->SetAsDefault();
+  });
+  for (int id : {kExitId, kCloseId}) {
+    connect(findChild<QAbstractButton*>(IdName(id)), &QAbstractButton::clicked, this,
+            [this] { close(); });
+  }
+  connect(findChild<QAbstractButton*>(IdName(kMinimiseId)), &QAbstractButton::clicked, this,
+          [this] { showMinimized(); });
+}
+
+void MixerWindow::OnSliderScrolled(audio::AudioChannel channel, skin::ScrollCode code,
+                                   int position) {
+  if (applying_view_) return;
+  // A step, a page or the released thumb goes to the device; a drag in progress, the ends and
+  // the end of a scroll do not.
+  if (static_cast<int>(code) > static_cast<int>(skin::ScrollCode::kThumbPosition)) return;
+  if (actions_) actions_->SliderMoved(channel, position);
+}
+
+QWidget* MixerWindow::Control(int id) const {
+  return findChild<QWidget*>(IdName(id));
+}
+
+void MixerWindow::Show(const MixerView& view) {
+  bool post = false;
+  {
+    std::lock_guard lock(pending_mutex_);
+    post = !pending_.has_value();
+    pending_ = view;
+  }
+  if (post)
+    QMetaObject::invokeMethod(
+        this, [this] { ShowLatestView(); }, Qt::QueuedConnection);
+}
+
+void MixerWindow::ShowLatestView() {
+  std::optional<MixerView> view;
+  {
+    std::lock_guard lock(pending_mutex_);
+    view.swap(pending_);
+  }
+  if (view) ApplyView(*view);
+}
+
+void MixerWindow::ApplyView(const MixerView& view) {
+  applying_view_ = true;
+  const QString title = QString::fromUtf8(view.title.data(), static_cast<int>(view.title.size()));
+  if (title_->text() != title) title_->setText(title);
+  for (const ChannelTraits& traits : kChannelTraits) {
+    const ChannelControls* last = applied_ ? &applied_->Of(traits.channel) : nullptr;
+    ApplyChannel(traits, view.Of(traits.channel), last);
+  }
+  set_as_default_->setEnabled(view.set_default_enabled);
+  ApplySwitchControls(view);
+  applied_ = view;
+  applying_view_ = false;
+}
+
+void MixerWindow::ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
+                               const ChannelControls* last) {
+  const ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(traits.channel))];
+  widgets.slider->setEnabled(controls.slider_enabled);
+  const QColor colour = controls.slider_coloured ? kSoundingColour : kMutedColour;
+  if (widgets.slider->base_colour() != colour) widgets.slider->SetColor(colour);
+  // The program's own positions only: the user's moves are already on the slider.
+  if (last == nullptr || last->position_serial != controls.position_serial)
+    widgets.slider->setValue(controls.position);
+  if (widgets.button->normal_image() != controls.image ||
+      widgets.button->disabled_image() != controls.disabled_image)
+    widgets.button->SetImages(controls.image, controls.disabled_image);
+  widgets.button->setEnabled(controls.button_enabled);
+  if (last == nullptr || last->check_state != controls.check_state)
+    widgets.check_box->setCheckState(static_cast<Qt::CheckState>(controls.check_state));
+  widgets.check_box->setEnabled(controls.check_enabled);
+}
+
+void MixerWindow::ApplySwitchControls(const MixerView& view) {
+  if (!applied_ || applied_->record_disable_state != view.record_disable_state)
+    record_disable_->setCheckState(static_cast<Qt::CheckState>(view.record_disable_state));
+  if (!applied_ || applied_->lighting_default_checked != view.lighting_default_checked ||
+      applied_->lighting_glowlink_checked != view.lighting_glowlink_checked) {
+    // Either may be checked alone, or neither: set them without the group's exclusivity.
+    lighting_default_->setAutoExclusive(false);
+    lighting_glowlink_->setAutoExclusive(false);
+    lighting_default_->setChecked(view.lighting_default_checked);
+    lighting_glowlink_->setChecked(view.lighting_glowlink_checked);
+    lighting_default_->setAutoExclusive(true);
+    lighting_glowlink_->setAutoExclusive(true);
+  }
+}
+
+void MixerWindow::ComputeTitleBand() {
+  // A quarter of an inch at 96 dots per inch, scaled with the screen's resolution.
+  title_band_height_ = static_cast<int>(logicalDpiY() / 24.0 * 0.25 * 32);
+}
+
+void MixerWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, width(), title_band_height_), kTitleBand);
+}
+
+void MixerWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ComputeTitleBand();
+}
+
+void MixerWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton &&
+      skin::InTitleStrip(rect(), 0, title_band_height_, event->position().toPoint()))
+    skin::StartWindowMove(this);
+  QWidget::mousePressEvent(event);
+}
+
+void MixerWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Neither closes the window.
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void MixerWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (exit_reported_) return;
+  exit_reported_ = true;
+  emit exitRequested();
+}
+
+}  // namespace mixer

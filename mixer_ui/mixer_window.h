@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include "mixer_ui/mixer_actions.h"
+#include "mixer_ui/mixer_layout.h"
+#include "mixer_ui/mixer_view.h"
+#include "skin/custom_draw_slider.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+
+namespace skin {
+class CImageButton;
+class CPolygonButton;
+}  // namespace skin
+
+namespace mixer {
+
+// The mixer window: frameless and fixed in size, a painted title band to drag it by, the
+// artwork, the three channel rows, "Set as default" and Exit. It shows the views the logic
+// sends (from any thread: they are handed on to the window's thread, the latest one winning)
+// and reports what the user does to its MixerActions. It never touches the device.
+class MixerWindow : public QWidget, public ViewSink {
+  Q_OBJECT
+
+ public:
+  explicit MixerWindow(QWidget* parent = nullptr);
+  ~MixerWindow() override;
+
+  // Where the user's actions go from now on; null drops them.
+  void SetActions(MixerActions* actions) { actions_ = actions; }
+
+  // ViewSink: may be called on any thread.
+  void Show(const MixerView& view) override;
+  // Puts `view` on the controls at once (the window's thread).
+  void ApplyView(const MixerView& view);
+
+  // The control with this id (its object name); null when there is none.
+  QWidget* Control(int id) const;
+  // Height of the painted title band in pixels.
+  int title_band_height() const { return title_band_height_; }
+
+ signals:
+  // The user ends the program (Exit, the close button, or the window system's close).
+  void exitRequested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct ChannelWidgets {
+    skin::CCustomDrawSliderCtrl* slider = nullptr;
+    skin::CImageButton* button = nullptr;
+    QCheckBox* check_box = nullptr;
+  };
+
+  void CreateControls();
+  QWidget* CreateControl(const ControlDef& def);
+  void ConnectControls();
+  void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
+                    const ChannelControls* last);
+  void ApplySwitchControls(const MixerView& view);
+  void ShowLatestView();
+  void OnSliderScrolled(audio::AudioChannel channel, skin::ScrollCode code, int position);
+  void ComputeTitleBand();
+
+  MixerActions* actions_ = nullptr;
+  std::array<ChannelWidgets, kChannelCount> channels_{};
+  QLabel* title_ = nullptr;
+  QAbstractButton* set_as_default_ = nullptr;
+  QCheckBox* record_disable_ = nullptr;
+  QRadioButton* lighting_default_ = nullptr;
+  QRadioButton* lighting_glowlink_ = nullptr;
+  int title_band_height_ = 32;
+  bool applying_view_ = false;
+  bool exit_reported_ = false;
+  std::optional<MixerView> applied_;  // the view last put on the controls
+
+  std::mutex pending_mutex_;
+  std::optional<MixerView> pending_;  // the latest view not yet shown
+};
+
+}  // namespace mixer

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "updater_settings/settings_store.h"
+
+namespace mixer {
+
+// The user's settings as an INI file in the user's configuration folder
+// ($XDG_CONFIG_HOME/<organisation>/<application>.ini). Each call opens the file, so the store
+// may be used from any one thread at a time and every write is on disk when the call returns.
+// A value that is not a whole number fitting 32 bits counts as absent.
+class QSettingsStore final : public updater_settings::SettingsStore {
+ public:
+  QSettingsStore(QString organisation, QString application)
+      : organisation_(std::move(organisation)), application_(std::move(application)) {}
+
+  std::optional<uint32_t> ReadValue(std::string_view section, std::string_view name) override;
+  bool WriteValue(std::string_view section, std::string_view name, uint32_t value) override;
+
+ private:
+  QString organisation_;
+  QString application_;
+};
+
+// The store of the mixer's settings.
+QSettingsStore MixerSettingsStore();
+
+}  // namespace mixer

@@ -1,0 +1,74 @@
+#include "tests/ui/tonebox/window_rig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "devsim/sim_plug_state.h"
+#include "mixer_ui/qsettings_store.h"
+
+namespace tonebox_test {
+
+WindowRig::WindowRig(int type, WindowRigOptions options) {
+  if (options.sim_dir.empty()) {
+    folder_ = std::make_unique<testing_support::TempDir>();
+    sim_dir_ = folder_->path();
+  } else {
+    sim_dir_ = options.sim_dir;
+  }
+  std::string error;
+  if (!devsim::WriteSimPlugged(sim_dir_, options.plugged, error)) ADD_FAILURE() << error;
+
+  mixer::SimulatedDeviceOptions device_options;
+  device_options.type = type;
+  device_options.sim_dir = sim_dir_;
+  device_options.clock = clock_;
+  device_options.waiter = library_waiter_;
+  auto device = std::make_unique<mixer::SimulatedAudioDevice>(std::move(device_options), error);
+  EXPECT_EQ(error, "");
+  device_ = device.get();
+
+  mixer::MixerAppParts parts;
+  parts.device = std::move(device);
+  if (options.ini_store) {
+    parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
+  } else {
+    parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
+  }
+  store_ = parts.store.get();
+  parts.setting_directory = sim_dir_;
+  parts.device_waiter = std::make_unique<mixer::ClockStopWaiter>(clock_);
+  parts.monitor_waiter = std::make_unique<mixer::ClockStopWaiter>(clock_);
+  parts.monitor_thread = false;
+  app_ = std::make_unique<mixer::MixerApp>(std::move(parts));
+}
+
+WindowRig::~WindowRig() {
+  app_->window().close();
+  app_->Shutdown();
+  QCoreApplication::processEvents();
+}
+
+void WindowRig::Settle() {
+  for (int round = 0; round < 2; ++round) {
+    app_->queue().WaitUntilIdle();
+    QCoreApplication::processEvents();
+  }
+}
+
+skin::CCustomDrawSliderCtrl* WindowRig::Slider(audio::AudioChannel channel) {
+  return qobject_cast<skin::CCustomDrawSliderCtrl*>(Control(mixer::TraitsOf(channel).slider_id));
+}
+
+skin::CImageButton* WindowRig::Button(audio::AudioChannel channel) {
+  return qobject_cast<skin::CImageButton*>(Control(mixer::TraitsOf(channel).button_id));
+}
+
+void WindowRig::SaveScreenshot(const QString& name) {
+  const QString folder = qEnvironmentVariable("CAPTOOLS_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  EXPECT_TRUE(
+      window().grab().save(QDir(folder).filePath(QStringLiteral("tonebox-%1.png").arg(name))));
+}
+
+}  // namespace tonebox_test

@@ -1,0 +1,180 @@
+// The mixer window: its controls, keys, exit, the start states and screenshots of them.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <string>
+
+#include "devsim/sim_plug_state.h"
+#include "mixer_ui/mixer_layout.h"
+#include "platform/single_instance_lock.h"
+#include "skin/dialog_units.h"
+#include "tests/ui/tonebox/window_rig.h"
+
+namespace tonebox_test {
+namespace {
+
+using audio::AudioChannel;
+constexpr AudioChannel kInput = AudioChannel::kInput;
+constexpr AudioChannel kEarphone = AudioChannel::kEarphone;
+constexpr AudioChannel kMic = AudioChannel::kMic;
+
+QString TitleText(WindowRig& rig) {
+  return qobject_cast<QLabel*>(rig.Control(mixer::kTitleTextId))->text();
+}
+
+TEST(ToneboxWindow, HasEveryControlInPlaceWithItsTextAndHiddenOnesHidden) {
+  WindowRig rig(0);
+  rig.app().Start();
+  rig.Settle();
+  mixer::MixerWindow& window = rig.window();
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window.windowTitle(), "tonebox");
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+
+  const skin::DialogUnits units(skin::DialogFont(mixer::kDialogFontPoints, true));
+  EXPECT_EQ(window.size(), QSize(units.X(290), units.Y(165)));
+  for (const mixer::ControlDef& def : mixer::kControls) {
+    SCOPED_TRACE(def.id);
+    QWidget* control = rig.Control(def.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), units.Rect(def.x, def.y, def.width, def.height));
+    EXPECT_EQ(control->isVisible(), !def.hidden);
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (button != nullptr && def.id != mixer::kMinimiseId) {
+      EXPECT_EQ(button->text().toStdString(), def.text);
+    }
+  }
+  EXPECT_EQ(qobject_cast<QLabel*>(rig.Control(1020))->text(),
+            "Velk Kyr Gaming Capture Box\nVX2R50");
+  EXPECT_EQ(rig.Slider(kInput)->maximum(), 6);
+  EXPECT_EQ(rig.Slider(kEarphone)->maximum(), 27);
+  EXPECT_EQ(rig.Slider(kMic)->maximum(), 14);
+  EXPECT_EQ(rig.Slider(kMic)->pageStep(), 1);
+}
+
+TEST(ToneboxWindow, EscapeAndEnterDoNotCloseItButExitDoes) {
+  WindowRig rig(0);
+  rig.app().Start();
+  rig.Settle();
+  QSignalSpy exits(&rig.window(), &mixer::MixerWindow::exitRequested);
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(&rig.window(), key);
+    QTest::keyClick(rig.Slider(kInput), key);
+  }
+  EXPECT_TRUE(rig.window().isVisible());
+  EXPECT_EQ(exits.count(), 0);
+
+  QTest::mouseClick(rig.Control(mixer::kExitId), Qt::LeftButton);
+  EXPECT_FALSE(rig.window().isVisible());
+  EXPECT_EQ(exits.count(), 1);
+}
+
+TEST(ToneboxWindow, CloseButtonEndsTheProgramToo) {
+  WindowRig rig(6);
+  rig.app().Start();
+  rig.Settle();
+  QSignalSpy exits(&rig.window(), &mixer::MixerWindow::exitRequested);
+  QTest::mouseClick(rig.Control(mixer::kCloseId), Qt::LeftButton);
+  EXPECT_EQ(exits.count(), 1);
+  rig.app().Shutdown();
+  // The HID variant heard that the program ends.
+  EXPECT_EQ(rig.sim().mcu_audio->WrittenRegisters().back(), devsim::kMcuAudioExitNotice);
+}
+
+TEST(ToneboxWindow, StartsWithoutADeviceThenFollowsItsArrival) {
+  WindowRigOptions unplugged;
+  unplugged.plugged = false;
+  WindowRig rig(0, unplugged);
+  rig.app().Start();
+  rig.Settle();
+  EXPECT_EQ(TitleText(rig), "tonebox v1.165 (No device connected)");
+  EXPECT_EQ(rig.Slider(kMic)->value(), 6);
+  EXPECT_EQ(rig.Slider(kInput)->value(), 6);
+  EXPECT_EQ(rig.Slider(kEarphone)->value(), 9);
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits)
+    EXPECT_EQ(rig.Button(traits.channel)->ShownImage(), traits.disabled_image);
+  EXPECT_FALSE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
+  EXPECT_FALSE(rig.Slider(kInput)->isEnabled());
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(rig.Control(1003))->isChecked());
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(rig.Control(mixer::kLightingDefaultId))->isChecked());
+  rig.app().monitor().Initialize();
+  rig.app().monitor().RunCycle();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(rig.Button(kEarphone)->isEnabled());
+  rig.SaveScreenshot("no-device");
+
+  std::string error;
+  ASSERT_TRUE(devsim::WriteSimPlugged(rig.sim_dir(), true, error));
+  rig.app().DeviceArrived();
+  rig.Settle();
+  EXPECT_EQ(TitleText(rig), "tonebox v1.165");
+  EXPECT_TRUE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
+  EXPECT_TRUE(rig.Button(kInput)->isEnabled());
+  EXPECT_TRUE(rig.Slider(kInput)->isEnabled());
+  EXPECT_EQ(rig.Button(kInput)->ShownImage(), 134);  // first run: muted
+
+  ASSERT_TRUE(devsim::WriteSimPlugged(rig.sim_dir(), false, error));
+  rig.app().DeviceRemoved();
+  rig.Settle();
+  EXPECT_EQ(TitleText(rig), "tonebox v1.165 (No device connected)");
+  EXPECT_FALSE(rig.Button(kInput)->isEnabled());
+}
+
+// Every variant opens ready, with its own start values.
+class ToneboxVariant : public testing::TestWithParam<int> {};
+
+TEST_P(ToneboxVariant, OpensReady) {
+  WindowRig rig(GetParam());
+  rig.store().WriteValue("", "HeadPhonemute", 0);
+  rig.store().WriteValue("", "AUXmute", 0);
+  rig.app().Start();
+  rig.Settle();
+  EXPECT_EQ(TitleText(rig), "tonebox v1.165");
+  EXPECT_TRUE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
+  EXPECT_TRUE(rig.Button(kEarphone)->isEnabled());
+  EXPECT_EQ(rig.Button(kEarphone)->ShownImage(), 135);
+  EXPECT_TRUE(rig.Slider(kEarphone)->isEnabled());
+  EXPECT_EQ(rig.Slider(kEarphone)->base_colour(), QColor(255, 192, 46));
+  rig.SaveScreenshot(QStringLiteral("ready-type%1").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ToneboxVariant, testing::Range(0, 7));
+
+TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
+  WindowRig muted(0);
+  muted.app().Start();
+  muted.Settle();
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
+    EXPECT_EQ(muted.Button(traits.channel)->ShownImage(), traits.muted_image);
+    EXPECT_EQ(muted.Slider(traits.channel)->base_colour(), QColor(127, 127, 127));
+  }
+  muted.SaveScreenshot("muted");
+
+  WindowRig no_headset(6);
+  no_headset.sim().SetHeadset(0);
+  no_headset.app().Start();
+  no_headset.Settle();
+  EXPECT_FALSE(no_headset.Button(kEarphone)->isEnabled());
+  EXPECT_FALSE(no_headset.Slider(kMic)->isEnabled());
+  EXPECT_EQ(no_headset.Button(kMic)->ShownImage(), 157);
+  EXPECT_TRUE(no_headset.Button(kInput)->isEnabled());
+  no_headset.SaveScreenshot("headset-absent");
+}
+
+TEST(ToneboxProgram, SecondCopyEndsAtOnceWithoutAWindow) {
+  const platform::SingleInstanceLock first("tonebox");
+  ASSERT_TRUE(first.held());
+  testing_support::TempDir sim;
+  // A copy that opened its window would run until the time-out ends it (status 124).
+  const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 120 ") + TONEBOX_PATH +
+                              " --simulate=type0 --sim-dir '" + sim.path() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace tonebox_test
