@@ -45,12 +45,22 @@ QSize CPolygonButton::sizeHint() const {
   return {metrics.horizontalAdvance(text()) + 2 * kMaskCornerCut, metrics.height() + 8};
 }
 
+namespace {
+
+QColor Blend(const QColor& a, const QColor& b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+}  // namespace
+
 void CPolygonButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setPen(QPen(outline_, 1));
   painter.setBrush(isDown() ? pressed_ : face_);
   painter.drawPolygon(PentagonPoints(rect(), corner_cut_), Qt::OddEvenFill);
-  painter.setPen(text_);
+  // A disabled button keeps its face and shows its text halfway to the face colour, so that a
+  // command that cannot be used now does not look like one that can.
+  painter.setPen(isEnabled() ? text_ : Blend(text_, face_));
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

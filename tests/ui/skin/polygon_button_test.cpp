@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +78,25 @@ TEST_F(PolygonButtonTest, TextCentredInItsColour) {
   ASSERT_FALSE(text_box.isEmpty());
   EXPECT_NEAR(text_box.center().x(), 50, 3);
   EXPECT_NEAR(text_box.center().y(), 15, 3);
+}
+
+// The brightest text pixel of a grab: white text shows white when enabled, dimmed when not.
+int BrightestRed(const QImage& picture) {
+  int brightest = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) brightest = std::max(brightest, qRed(picture.pixel(x, y)));
+  }
+  return brightest;
+}
+
+TEST_F(PolygonButtonTest, DisabledTextIsDimmed) {
+  button.SetTextColor(QColor(255, 255, 255));
+  EXPECT_GT(BrightestRed(skin_test::Grab(button)), 240);
+  button.setEnabled(false);
+  const QImage picture = skin_test::Grab(button);
+  EXPECT_LT(BrightestRed(picture), 160);
+  EXPECT_EQ(picture.pixel(50, 3), kFace.rgb());
+  skin_test::SaveScreenshot(button, "polygon-button-disabled");
 }
 
 TEST_F(PolygonButtonTest, CornerCutChangesTheDrawingOnly) {
