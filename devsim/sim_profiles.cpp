@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "devsim/sim_plug_state.h"
+
 namespace devsim {
 namespace {
 
@@ -69,7 +71,21 @@ void ApplySimProfile(const SimProfile& profile, SimMachine& machine) {
   if (profile.blank_mcu) machine.mcu->EraseApplication();
 }
 
+void UnplugSimCapture(SimMachine& machine) {
+  machine.hid.RemoveDevice(kSimBridgePath);
+  const platform::HidAttributes ids = machine.bridge->Attributes();
+  const auto devices = machine.usb.ListUsbDevices();
+  if (!devices) return;
+  for (const platform::UsbDeviceInfo& device : *devices) {
+    if (device.vendor_id == ids.vendor_id && device.product_id == ids.product_id) {
+      machine.usb.Unplug(device.name);
+      return;
+    }
+  }
+}
+
 bool SimStateDir::Load(SimMachine& machine, std::string& error) const {
+  if (!ReadSimPlugged(directory_)) UnplugSimCapture(machine);
   const std::filesystem::path dir(directory_);
   if (auto flash = ReadWhole(dir / kFlashFile, kSimFlashSize, error)) machine.flash->Store(0, *flash);
   if (!error.empty()) return false;

@@ -25,14 +25,20 @@ std::optional<SimProfile> FindSimProfile(std::string_view name);
 // Applies what the profile says about the device to a machine made with its port.
 void ApplySimProfile(const SimProfile& profile, SimMachine& machine);
 
+// Takes the capture device off the machine, as pulling its cable does: its HID interface is
+// no longer listed (open connections fail) and its node leaves the USB tree.
+void UnplugSimCapture(SimMachine& machine);
+
 // The simulated device's persistent state in a folder: the flash content and the MCU's
 // application, kept between runs so that a second run sees what the first wrote.
 class SimStateDir {
  public:
   explicit SimStateDir(std::string directory) : directory_(std::move(directory)) {}
 
-  // Loads what the folder holds into the machine (nothing when the folder is new). False, with
-  // `error` set, when a file is there but unreadable or of the wrong size.
+  // Loads what the folder holds into the machine (nothing when the folder is new): the flash,
+  // the MCU's application (which starts, as after plugging the device in) and, when the folder
+  // says the device is unplugged, takes the device off the machine. False, with `error` set,
+  // when a file is there but unreadable or of the wrong size.
   bool Load(SimMachine& machine, std::string& error) const;
   // Writes the machine's flash and MCU application into the folder (created when missing).
   bool Save(const SimMachine& machine, std::string& error) const;

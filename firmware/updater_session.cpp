@@ -127,7 +127,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   return result;
 }
 
-bool RunUpdateCommand(UpdaterContext& ctx) {
+UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   const VersionFields& v = ctx.versions;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
       updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
@@ -135,15 +135,15 @@ bool RunUpdateCommand(UpdaterContext& ctx) {
     if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(kTitle, warning)) ||
         (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(kTitle, warning))) {
       ctx.outcome = UpdateOutcome::kNotStarted;
-      return false;
+      return UpdateStart::kNothing;
     }
   }
-  if (!ctx.search.mcu_image_found && !ctx.search.usb_image_found) return false;
+  if (!ctx.search.mcu_image_found && !ctx.search.usb_image_found) return UpdateStart::kNothing;
   ctx.view.SetCommandEnabled(Command::kUpdate, false);
   ctx.view.SetCommandEnabled(Command::kExit, false);
   ctx.view.SetCommandEnabled(Command::kClose, false);
   ctx.outcome = UpdateOutcome::kRunning;
-  if (!ctx.search.mcu_image_found) return StartUsbUpdate(ctx);
+  if (!ctx.search.mcu_image_found) return UpdateStart::kUsb;
   const FirmwareSearch found = FindFirmwareFiles(ctx.directory);
   if (!found.mcu_image_found) {
     ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "No MCU firmware file (*.bin) was found !");
@@ -151,13 +151,22 @@ bool RunUpdateCommand(UpdaterContext& ctx) {
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);
     ctx.outcome = UpdateOutcome::kNotStarted;
-    return false;
+    return UpdateStart::kNothing;
   }
   ctx.search.mcu_image_name = found.mcu_image_name;
   ctx.search.mcu_image_path = found.mcu_image_path;
   ctx.view.SetBurnFileText(found.mcu_image_name);
   ctx.file.path = found.mcu_image_path;
   LoadFirmwareFile(ctx.file, found.mcu_image_path, &ctx.debug);
+  return UpdateStart::kMcuAfterWait;
+}
+
+bool RunUpdateCommand(UpdaterContext& ctx) {
+  switch (BeginUpdateCommand(ctx)) {
+    case UpdateStart::kNothing: return false;
+    case UpdateStart::kUsb: return StartUsbUpdate(ctx);
+    case UpdateStart::kMcuAfterWait: break;
+  }
   ctx.clock.SleepMs(1000);
   return McuBurn(ctx);
 }

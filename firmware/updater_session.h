@@ -32,4 +32,16 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
 // ctx.worker.Join() returns.
 bool RunUpdateCommand(UpdaterContext& ctx);
 
+// The Update command in two steps, for a window that must keep running during its wait.
+enum class UpdateStart {
+  kNothing,        // nothing was started (declined warning, no images, the MCU image vanished)
+  kMcuAfterWait,   // the MCU image is loaded and the commands are disabled: after 1000 ms call
+                   // McuBurn, which goes on with the USB update
+  kUsb,            // the commands are disabled: run StartUsbUpdate (it waits and starts the worker)
+};
+
+// The part of the Update command before its wait: the downgrade warnings of policy "1", then
+// disables Update, Exit and close and, when an MCU image was found, searches and loads it.
+UpdateStart BeginUpdateCommand(UpdaterContext& ctx);
+
 }  // namespace firmware

@@ -22,11 +22,14 @@ class WorkerThread {
   // Waits for the running worker, if any.
   void Join();
   bool Running() const { return running_.load(); }
-  bool OnWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  bool OnWorkerThread() const { return std::this_thread::get_id() == worker_id_.load(); }
 
  private:
   std::thread thread_;
   std::atomic<bool> running_{false};
+  // The running worker's thread, set by the worker itself before its work starts: the new
+  // thread may ask OnWorkerThread() before the starting thread has stored `thread_`.
+  std::atomic<std::thread::id> worker_id_{};
 };
 
 }  // namespace firmware

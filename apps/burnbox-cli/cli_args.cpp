@@ -27,6 +27,8 @@ constexpr const char* kOverview =
     "  gpio read PIN           read a GPIO pin's level\n"
     "  hdmi-info               the HDMI information block\n"
     "  flash-id                the flash chip and its geometry\n"
+    "  plug, unplug            plug the simulated device in or pull it out (--simulate); an\n"
+    "                          open burnbox window sees it come and go\n"
     "\n"
     "Options:\n"
     "  --dir DIR               where the images and setting.cfg are (default: .)\n"
@@ -65,6 +67,10 @@ constexpr CommandHelp kCommandHelp[] = {
     {"gpio", "Usage: burnbox-cli [OPTIONS] gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN\n"},
     {"hdmi-info", "Usage: burnbox-cli [OPTIONS] hdmi-info\n\nThe 24 bytes of the HDMI information block.\n"},
     {"flash-id", "Usage: burnbox-cli [OPTIONS] flash-id\n\nThe flash chip, its geometry and size.\n"},
+    {"plug", "Usage: burnbox-cli --simulate [--sim-dir DIR] plug\n\nPlugs the simulated device in "
+             "again: the MCU starts its application, and a\nburnbox window watching DIR refreshes.\n"},
+    {"unplug", "Usage: burnbox-cli --simulate [--sim-dir DIR] unplug\n\nPulls the simulated device out: "
+               "the commands find no device until it is\nplugged in again.\n"},
 };
 
 

@@ -8,7 +8,7 @@ namespace burnbox_cli {
 
 // The command line of burnbox-cli.
 struct CliArgs {
-  std::string command;            // info, update, dump, reg, iic, gpio, hdmi-info, flash-id, help
+  std::string command;            // info, update, dump, reg, iic, gpio, hdmi-info, flash-id, plug, unplug
   std::vector<std::string> operands;
   std::string dir = ".";          // where the images and setting.cfg are
   bool yes = false;               // answer the dialog's warnings with OK

@@ -10,6 +10,7 @@
 #include "bridge/flash_id.h"
 #include "bridge/mcu_register_map.h"
 #include "bridge/open_bridge.h"
+#include "devsim/sim_plug_state.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
 #include "usbport/port_check.h"
@@ -347,6 +348,37 @@ int RunEngineering(CommandEnv& env) {
     return cli::kExitSuccess;
   }
   return Fail(env, cli::kExitUsage, "unknown command " + command);
+}
+
+bool IsPlugCommand(const std::string& command) { return command == "plug" || command == "unplug"; }
+
+int RunPlug(const CliArgs& args) {
+  const bool plugged = args.command == "plug";
+  std::string error;
+  int status = cli::kExitSuccess;
+  if (!args.simulate) {
+    error = args.command + " works on the simulated device (--simulate)";
+    status = cli::kExitUsage;
+  } else if (!args.operands.empty()) {
+    error = args.command + " takes no arguments";
+    status = cli::kExitUsage;
+  } else if (!devsim::WriteSimPlugged(args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir, plugged,
+                                      error)) {
+    status = cli::kExitFailure;
+  }
+  if (args.json) {
+    cli::JsonValue doc = cli::JsonValue::Object();
+    doc.Set("command", args.command);
+    if (status == cli::kExitSuccess) doc.Set("plugged", plugged);
+    if (!error.empty()) doc.Set("error", error);
+    doc.Set("messages", cli::JsonValue::Array()).Set("exit_status", status);
+    std::printf("%s\n", doc.Dump().c_str());
+  } else if (status == cli::kExitSuccess) {
+    std::printf("%s\n", plugged ? "The simulated device is plugged in." : "The simulated device is unplugged.");
+  } else {
+    std::fprintf(stderr, "burnbox-cli: %s\n", error.c_str());
+  }
+  return status;
 }
 
 }  // namespace burnbox_cli

@@ -23,4 +23,9 @@ int RunUpdate(CommandEnv& env);
 int RunDump(CommandEnv& env);
 int RunEngineering(CommandEnv& env);
 
+// "plug" and "unplug": only the simulated device's plugged state in its folder changes, so a
+// window that has the device open keeps its own state.
+bool IsPlugCommand(const std::string& command);
+int RunPlug(const CliArgs& args);
+
 }  // namespace burnbox_cli

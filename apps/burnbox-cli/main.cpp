@@ -32,6 +32,7 @@ int Dispatch(burnbox_cli::CommandEnv& env) {
 }
 
 int Run(const burnbox_cli::CliArgs& args) {
+  if (burnbox_cli::IsPlugCommand(args.command)) return burnbox_cli::RunPlug(args);
   const OutputMode mode = args.json ? OutputMode::kJson : (isatty(STDOUT_FILENO) ? OutputMode::kTerminal : OutputMode::kLines);
   burnbox_cli::TerminalView view(mode, args.yes, stdout);
   platform::StderrDebugSink stderr_sink;

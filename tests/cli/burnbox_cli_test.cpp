@@ -114,4 +114,29 @@ TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
   EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " --trace x info 2>/dev/null").status, 64) << "--trace needs --simulate";
 }
 
+TEST_F(BurnboxCliTest, UnplugHidesTheDeviceAndPlugBringsItBackWithWhatWasWritten) {
+  MakeImages();
+  ASSERT_EQ(Cli("unplug").status, 0);
+  const RunResult gone = Cli("--json info");
+  EXPECT_EQ(gone.status, 3) << gone.out;
+  EXPECT_NE(gone.out.find("\"port\":\"not-found\""), std::string::npos) << gone.out;
+  EXPECT_EQ(Cli("update").status, 3);
+  EXPECT_EQ(Cli("reg read 3ff0000").status, 3);
+  // Unplugging twice is no mistake; neither is plugging in what is plugged in.
+  EXPECT_EQ(Cli("unplug").status, 0);
+
+  EXPECT_EQ(Cli("plug").out, "The simulated device is plugged in.\n");
+  ASSERT_EQ(Cli("update").status, 0);
+  ASSERT_EQ(Cli("unplug").status, 0);
+  ASSERT_EQ(Cli("plug").status, 0);
+  const RunResult back = Cli("info");
+  EXPECT_EQ(back.status, 0);
+  EXPECT_NE(back.out.find("USB firmware: device 1.0.3.0"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find("MCU firmware: device 01.06"), std::string::npos) << back.out;
+
+  EXPECT_EQ(Cli("--json plug").out, "{\"command\":\"plug\",\"plugged\":true,\"messages\":[],\"exit_status\":0}\n");
+  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " unplug 2>/dev/null").status, 64) << "needs --simulate";
+  EXPECT_EQ(Cli("plug now").status, 64);
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "bridge/flash_id.h"
 #include "firmware/dump_worker.h"
 #include "firmware/firmware_file.h"
 #include "firmware/preserved_string.h"
+#include "firmware/worker_thread.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -387,6 +389,22 @@ TEST_F(UpdateEngineTest, PreservedStringNeedsAWholeRead) {
   machine.flash->ClearLog();
   EXPECT_FALSE(firmware::RestorePreservedString(ctx));
   EXPECT_EQ(machine.flash->SectorsErased(), 0u);
+}
+
+// A worker that hands over to the next one (the MCU update to the USB update, or the Update
+// command's USB part run off the UI thread) runs it on its own thread at once, even when it
+// does so before the starting thread has finished storing the thread.
+TEST(WorkerThreadTest, AHandOverFromTheWorkerRunsInlineFromItsFirstInstruction) {
+  for (int round = 0; round < 300; ++round) {
+    firmware::WorkerThread worker;
+    std::atomic<bool> handed_over{false};
+    std::atomic<bool> second_ran{false};
+    ASSERT_TRUE(worker.Start([&] { handed_over = worker.Start([&] { second_ran = true; }); }));
+    worker.Join();
+    ASSERT_TRUE(handed_over.load()) << "round " << round;
+    ASSERT_TRUE(second_ran.load()) << "round " << round;
+    EXPECT_FALSE(worker.Running());
+  }
 }
 
 }  // namespace

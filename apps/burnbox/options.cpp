@@ -1,0 +1,83 @@
+#include "apps/burnbox/options.h"
+
+#include <string_view>
+
+#include "apps/cli_common/option_parsing.h"
+#include "captools_version.h"
+
+namespace burnbox_app {
+namespace {
+
+bool Has(int argc, char** argv, std::string_view a, std::string_view b) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == a || arg == b) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WantsHelp(int argc, char** argv) {
+  return Has(argc, argv, "--help", "-h");
+}
+bool WantsVersion(int argc, char** argv) {
+  return Has(argc, argv, "--version", "-V");
+}
+
+std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& error) {
+  BurnboxArgs args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--simulate") {
+      args.simulate = true;
+    } else if (arg.starts_with("--simulate=")) {
+      args.simulate = true;
+      args.profile = std::string(arg.substr(11));
+    } else if (arg == "--engineering") {
+      args.engineering = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      args.verbose = true;
+    } else if (cli::OptionMatches(arg, "--dir")) {
+      if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
+    } else if (cli::OptionMatches(arg, "--sim-dir")) {
+      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error))
+        return std::nullopt;
+    } else {
+      error = "unknown argument " + std::string(arg);
+      return std::nullopt;
+    }
+  }
+  if (!args.sim_dir.empty() && !args.simulate) {
+    error = "--sim-dir works with the simulated device (--simulate)";
+    return std::nullopt;
+  }
+  return args;
+}
+
+std::string HelpText() {
+  return "Usage: burnbox [OPTIONS]\n"
+         "\n"
+         "Updates the firmware of the USB HDMI capture device: the bridge chip's flash (*.hex) "
+         "and\n"
+         "the MCU (*.bin), from the images in --dir. One burnbox runs per user.\n"
+         "\n"
+         "Options:\n"
+         "  --dir DIR               where the images and setting.cfg are (default: .)\n"
+         "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
+         "                          working, blank-mcu, unplugged); `burnbox-cli --simulate\n"
+         "                          unplug|plug` pulls it out and plugs it in again\n"
+         "  --sim-dir DIR           where the simulated device keeps its flash and MCU between "
+         "runs\n"
+         "                          (default: as burnbox-cli)\n"
+         "  --engineering           show the engineering panel below the update screen\n"
+         "  --verbose               show the updater's diagnostic lines on standard error\n"
+         "  --help                  this text\n"
+         "  --version               the program's version\n";
+}
+
+std::string VersionText() {
+  return std::string("burnbox, Version 1.0.4.0 (capture tools ") + CAPTOOLS_VERSION + ")\n";
+}
+
+}  // namespace burnbox_app

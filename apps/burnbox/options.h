@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace burnbox_app {
+
+// The command line of burnbox.
+struct BurnboxArgs {
+  std::string dir = ".";         // where the images and setting.cfg are
+  bool simulate = false;         // the simulated device instead of the real one
+  std::string profile = "usb3";  // with --simulate=PROFILE
+  std::string sim_dir;           // empty: the default folder (as burnbox-cli's)
+  bool engineering = false;      // show the engineering panel
+  bool verbose = false;          // the updater's diagnostic lines on standard error
+};
+
+// Parses argv (after Qt has taken its own options); nullopt with `error` on a mistake.
+std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& error);
+
+// True when argv asks for the help text or the version: answered before anything else runs.
+bool WantsHelp(int argc, char** argv);
+bool WantsVersion(int argc, char** argv);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace burnbox_app

@@ -1,0 +1,133 @@
+#include "burnbox_fixture.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+
+#include "devsim/synthetic_images.h"
+#include "skin/device_notifier.h"
+
+namespace burnbox_test {
+
+namespace fs = std::filesystem;
+
+void RecordingPresenter::ShowMessage(bridge::MessageKind kind, const QString& title,
+                                     const QString& text) {
+  boxes.push_back({kind, title, text});
+  if (on_message) on_message(boxes.back());
+}
+
+void RecordingPresenter::ShowAbout(const QString& /*title*/, const QString& text) {
+  abouts.push_back(text);
+}
+
+int RecordingPresenter::Count(const QString& text) const {
+  int count = 0;
+  for (const Box& box : boxes) count += box.text == text ? 1 : 0;
+  return count;
+}
+
+BurnboxTest::BurnboxTest() {
+  dir =
+      fs::temp_directory_path() / ("burnbox-ui-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  images = dir / "images";
+  sim = dir / "sim";
+  fs::create_directories(images);
+  fs::create_directories(sim);
+}
+
+BurnboxTest::~BurnboxTest() {
+  window.reset();
+  host.reset();
+  fs::remove_all(dir);
+}
+
+void BurnboxTest::WriteUsbImage(const std::string& version, const std::string& name) {
+  devsim::SyntheticFlashOptions options;
+  options.version = version;
+  ASSERT_TRUE(
+      devsim::WriteImageFile((images / name).string(), devsim::MakeSyntheticFlashImage(options)));
+}
+
+void BurnboxTest::WriteMcuImage(uint8_t major, uint8_t minor, const std::string& name) {
+  devsim::SyntheticMcuOptions options;
+  options.major = major;
+  options.minor = minor;
+  ASSERT_TRUE(
+      devsim::WriteImageFile((images / name).string(), devsim::MakeSyntheticMcuImage(options)));
+}
+
+void BurnboxTest::WriteSettings(const std::string& text) {
+  std::ofstream out(images / "setting.cfg", std::ios::binary);
+  out << text;
+}
+
+void BurnboxTest::Open(const std::string& profile, bool engineering) {
+  std::string error;
+  host = updater_ui::DeviceHost::ForSimulation(profile, sim.string(), kVid, kPid,
+                                               updater_ui::SimTime::kVirtual, error);
+  ASSERT_NE(host, nullptr) << error;
+  updater_ui::BurnboxWindowOptions options;
+  options.directory = images.string();
+  options.engineering = engineering;
+  options.timings = timings;
+  options.dots_per_inch = dots_per_inch;
+  window = std::make_unique<updater_ui::BurnboxWindow>(*host, store, debug, options, &presenter);
+  window->SetDeviceNotifier(
+      skin::DeviceNotifier::ForSimulation(QString::fromStdString(sim.string())));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
+  window->Start();
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the first refresh did not end";
+}
+
+firmware::RefreshOutcome BurnboxTest::RefreshAndWait() {
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  controller().Refresh();
+  EXPECT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the refresh did not end";
+  return refreshed.isEmpty() ? firmware::RefreshOutcome::kListFailed
+                             : refreshed.front().front().value<firmware::RefreshOutcome>();
+}
+
+QString BurnboxTest::Text(const char* id) const {
+  if (auto* label = window->findChild<QLabel*>(QString::fromLatin1(id))) return label->text();
+  if (auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(id))) return field->text();
+  ADD_FAILURE() << "no text control " << id;
+  return {};
+}
+
+void BurnboxTest::Click(const char* id) {
+  QWidget* control = Find<QWidget>(id);
+  ASSERT_NE(control, nullptr);
+  QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+firmware::UpdateOutcome BurnboxTest::ClickAndWaitForWorker(const char* id) {
+  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  Click(id);
+  EXPECT_TRUE(finished.count() > 0 || finished.wait(60000)) << "no worker ended after " << id;
+  return ctx().outcome.load();
+}
+
+bool BurnboxTest::WaitUntil(const std::function<bool()>& done) {
+  return QTest::qWaitFor(done, 10000);
+}
+
+void BurnboxTest::Screenshot(const QString& name) {
+  const QString folder = qEnvironmentVariable("CAPTOOLS_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QCoreApplication::sendPostedEvents(nullptr,
+                                     QEvent::LayoutRequest);  // as the next event-loop turn would
+  EXPECT_TRUE(
+      window->grab().save(folder + QStringLiteral("/burnbox-") + name + QStringLiteral(".png")));
+}
+
+}  // namespace burnbox_test

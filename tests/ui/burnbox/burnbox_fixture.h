@@ -1,0 +1,107 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "firmware/updater_context.h"
+#include "platform/debug_sink.h"
+#include "updater_settings/settings_store.h"
+#include "updater_ui/burnbox_window.h"
+#include "updater_ui/device_host.h"
+#include "updater_ui/message_presenter.h"
+
+namespace burnbox_test {
+
+// Records the message boxes and answers the file choosers, without a modal loop.
+class RecordingPresenter final : public updater_ui::MessagePresenter {
+ public:
+  struct Box {
+    bridge::MessageKind kind;
+    QString title;
+    QString text;
+  };
+
+  void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) override;
+  void ShowAbout(const QString& title, const QString& text) override;
+  std::optional<QString> ChooseBurnFile() override { return burn_file; }
+  std::optional<QString> ChooseDumpFile() override { return dump_file; }
+
+  // How many boxes with this text were shown.
+  int Count(const QString& text) const;
+
+  std::vector<Box> boxes;
+  std::vector<QString> abouts;
+  std::optional<QString> burn_file;
+  std::optional<QString> dump_file;
+  // Runs while a box is "open", before it is answered.
+  std::function<void(const Box&)> on_message;
+};
+
+constexpr uint16_t kVid = 0x1E4E;
+constexpr uint16_t kPid = 0x7101;
+
+// The simulated device's own firmware before any update.
+inline constexpr const char* kDeviceUsbVersion = "1.0.2.5";
+inline constexpr const char* kDeviceMcuVersion = "01.02";
+
+// A burnbox window on the simulated device, with its images and state folder in a fresh
+// temporary folder, short timers, and recorded message boxes.
+class BurnboxTest : public ::testing::Test {
+ protected:
+  BurnboxTest();
+  ~BurnboxTest() override;
+
+  void WriteUsbImage(const std::string& version, const std::string& name = "firmware.hex");
+  void WriteMcuImage(uint8_t major, uint8_t minor, const std::string& name = "mcu.bin");
+  void WriteSettings(const std::string& text);
+
+  // Makes the window on the simulated device with `profile`, shows it, starts it and waits for
+  // its first refresh.
+  void Open(const std::string& profile = "usb3", bool engineering = false);
+  // The "Open Device" refresh, waited for.
+  firmware::RefreshOutcome RefreshAndWait();
+
+  template <typename T = QWidget>
+  T* Find(const char* id) const {
+    T* widget = window->findChild<T*>(QString::fromLatin1(id));
+    EXPECT_NE(widget, nullptr) << "no control " << id;
+    return widget;
+  }
+  QString Text(const char* id) const;
+  bool Enabled(const char* id) const { return Find<QWidget>(id)->isEnabled(); }
+  // A left click in the middle of the control.
+  void Click(const char* id);
+  // Clicks the control and waits for the worker it starts; its outcome.
+  firmware::UpdateOutcome ClickAndWaitForWorker(const char* id);
+  // Waits in the event loop (at most a few seconds) until `done` holds.
+  bool WaitUntil(const std::function<bool()>& done);
+
+  updater_ui::UpdaterController& controller() { return window->controller(); }
+  firmware::UpdaterContext& ctx() { return controller().context(); }
+  devsim::SimMachine& machine() { return *host->Machine(); }
+
+  // Saves the window as burnbox-<name>.png in $CAPTOOLS_SCREENSHOT_DIR.
+  void Screenshot(const QString& name);
+
+  std::filesystem::path dir;
+  std::filesystem::path images;
+  std::filesystem::path sim;
+  updater_ui::WindowTimings timings{40, 20, 20, 16};
+  std::optional<int> dots_per_inch;
+  updater_settings::MemorySettingsStore store;
+  platform::RecordingDebugSink debug;
+  RecordingPresenter presenter;
+  std::unique_ptr<updater_ui::DeviceHost> host;
+  std::unique_ptr<updater_ui::BurnboxWindow> window;
+};
+
+}  // namespace burnbox_test

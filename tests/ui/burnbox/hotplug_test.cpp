@@ -1,0 +1,92 @@
+// Device arrival and removal through the simulated device's folder, as `burnbox-cli --simulate
+// unplug|plug` makes them: the removal and arrival timers, and notices held back during an
+// update.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "burnbox_fixture.h"
+#include "devsim/sim_plug_state.h"
+
+namespace burnbox_test {
+namespace {
+
+const QString kNoDeviceTitle = QStringLiteral("burnbox (No device connected)");
+
+class HotplugTest : public BurnboxTest {
+ protected:
+  void Plug(bool plugged) {
+    std::string error;
+    ASSERT_TRUE(devsim::WriteSimPlugged(sim.string(), plugged, error)) << error;
+  }
+};
+
+TEST_F(HotplugTest, UnpluggingEmptiesTheWindowAndPluggingInShowsTheNewVersions) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open();
+  ASSERT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  Plug(false);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
+  EXPECT_EQ(Text("1066"), kNoDeviceTitle);
+  for (const char* field : {"1040", "1041", "1056", "1057", "1059"})
+    EXPECT_TRUE(Text(field).isEmpty()) << field;
+  EXPECT_FALSE(Enabled("1058"));
+
+  Plug(true);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 2; }));
+  EXPECT_EQ(Text("1041"), QStringLiteral("1.0.3.0"));
+  EXPECT_EQ(Text("1066"), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text("1056"), QStringLiteral("01.06"))
+      << "the MCU runs its new application after the re-plug";
+  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.3.0"));
+  EXPECT_TRUE(Text("1059").isEmpty()) << "the pass message is gone";
+  EXPECT_TRUE(Enabled("1058")) << "images as new as the device's are still offered";
+  QTest::qWait(3 * timings.arrival_ms);
+  EXPECT_EQ(refreshed.count(), 2) << "one refresh per notice";
+}
+
+TEST_F(HotplugTest, AnArrivalWhileTheDeviceIsOpenIsIgnored) {
+  Open();
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  controller().OnArrival();
+  QTest::qWait(3 * timings.arrival_ms);
+  EXPECT_EQ(refreshed.count(), 0);
+}
+
+TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  timings.update_wait_ms = 300;  // the removal comes while the Update command waits
+  Open();
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  Click("1058");
+  ASSERT_TRUE(controller().busy());
+  Plug(false);
+  QTest::qWait(5 * timings.removal_ms);
+  EXPECT_EQ(refreshed.count(), 0) << "no refresh while the update runs";
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kPassed);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000));
+  EXPECT_EQ(refreshed.count(), 1) << "one refresh answers the held-back notice";
+  EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),
+            firmware::RefreshOutcome::kNoDevice);
+  EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
+}
+
+TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
+  Plug(false);
+  Open();
+  EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  Plug(true);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+}
+
+}  // namespace
+}  // namespace burnbox_test

@@ -1,0 +1,132 @@
+// burnbox_ui_stall_probe: runs complete simulated updates in burnbox's window and reports the
+// longest time its UI thread went without turning its event loop. A zero-interval timer fires
+// at every turn; the longest gap between two firings, from the Update click to the worker's
+// end, is the figure. Run by scripts/measure-burnbox-ui.sh; no test asserts on it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "devsim/synthetic_images.h"
+#include "platform/debug_sink.h"
+#include "updater_settings/settings_store.h"
+#include "updater_ui/burnbox_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every box at once, as a user who clicks OK without delay.
+class AnsweringPresenter final : public updater_ui::MessagePresenter {
+ public:
+  void ShowMessage(bridge::MessageKind, const QString&, const QString&) override {}
+  void ShowAbout(const QString&, const QString&) override {}
+  std::optional<QString> ChooseBurnFile() override { return std::nullopt; }
+  std::optional<QString> ChooseDumpFile() override { return std::nullopt; }
+};
+
+struct Measurement {
+  bool passed = false;
+  qint64 update_ms = 0;
+  qint64 longest_gap_ms = 0;
+  qint64 longest_gap_end_ms = 0;  // when the longest gap ended, from the click
+  long turns = 0;
+};
+
+// `mcu_size`: the MCU image's length (its blocks set how long the MCU update takes).
+Measurement MeasureUpdate(const fs::path& work, updater_ui::SimTime time, uint32_t mcu_size) {
+  const fs::path images = work / "images";
+  const fs::path sim = work / (time == updater_ui::SimTime::kRealTime ? "sim-real" : "sim-virtual");
+  fs::create_directories(images);
+  devsim::SyntheticFlashOptions usb;
+  usb.version = "1.0.3.0";
+  devsim::WriteImageFile((images / "firmware.hex").string(), devsim::MakeSyntheticFlashImage(usb));
+  devsim::SyntheticMcuOptions mcu;
+  mcu.major = 0x01;
+  mcu.minor = 0x06;
+  mcu.size = mcu_size;
+  devsim::WriteImageFile((images / "mcu.bin").string(), devsim::MakeSyntheticMcuImage(mcu));
+
+  std::string error;
+  auto host =
+      updater_ui::DeviceHost::ForSimulation("usb3", sim.string(), 0x1E4E, 0x7101, time, error);
+  Measurement result;
+  if (!host) {
+    std::fprintf(stderr, "burnbox_ui_stall_probe: %s\n", error.c_str());
+    return result;
+  }
+  updater_settings::MemorySettingsStore store;
+  platform::NullDebugSink debug;
+  AnsweringPresenter presenter;
+  updater_ui::BurnboxWindowOptions options;
+  options.directory = images.string();
+  updater_ui::BurnboxWindow window(*host, store, debug, options, &presenter);
+  window.show();
+  QEventLoop until_refreshed;
+  QObject::connect(&window.controller(), &updater_ui::UpdaterController::RefreshFinished,
+                   &until_refreshed, &QEventLoop::quit);
+  window.Start();
+  until_refreshed.exec();
+
+  QElapsedTimer clock;
+  qint64 last = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (now - last > result.longest_gap_ms) {
+      result.longest_gap_ms = now - last;
+      result.longest_gap_end_ms = now;
+    }
+    last = now;
+    ++result.turns;
+  });
+  QEventLoop until_end;
+  QObject::connect(&window.controller(), &updater_ui::UpdaterController::WorkerFinished, &until_end,
+                   [&](firmware::UpdateOutcome outcome) {
+                     result.passed = outcome == firmware::UpdateOutcome::kPassed;
+                     until_end.quit();
+                   });
+  clock.start();
+  probe.start();
+  QTimer::singleShot(0, &window.controller(), &updater_ui::UpdaterController::Update);
+  // An update that does not end within ten minutes is a failure, not a figure.
+  QTimer::singleShot(600000, &until_end, &QEventLoop::quit);
+  until_end.exec();
+  probe.stop();
+  result.update_ms = clock.elapsed();
+  return result;
+}
+
+void Report(const char* name, const Measurement& m) {
+  std::printf(
+      "%-22s ui-stall-max-ms %lld  (ending %lld ms after the click; update %s in %lld ms, %ld "
+      "event-loop turns)\n",
+      name, static_cast<long long>(m.longest_gap_ms), static_cast<long long>(m.longest_gap_end_ms),
+      m.passed ? "passed" : "FAILED", static_cast<long long>(m.update_ms), m.turns);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const fs::path work =
+      fs::temp_directory_path() /
+      ("burnbox-stall-probe-" + std::to_string(QCoreApplication::applicationPid()));
+  fs::remove_all(work);
+  // Virtual time: the device answers as fast as it can, so the workers' reports come as a flood.
+  // The largest MCU application (896 blocks per pass).
+  const Measurement fast = MeasureUpdate(work, updater_ui::SimTime::kVirtual, 0x1C000);
+  Report("virtual-time update", fast);
+  std::fflush(stdout);
+  // Real time: the waits of a real device, as `burnbox --simulate` runs them.
+  // An MCU image as make-sim-images writes it (96 blocks per pass), about ten seconds.
+  const Measurement paced = MeasureUpdate(work, updater_ui::SimTime::kRealTime, 0x3000);
+  Report("real-time update", paced);
+  fs::remove_all(work);
+  return fast.passed && paced.passed ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+// The update screen: what the refresh shows for each state of the device and the images, and
+// the Update command with its progress, its warnings and its end.
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "burnbox_fixture.h"
+
+namespace burnbox_test {
+namespace {
+
+const QString kTitle = QStringLiteral("burnbox");
+const QString kNoDeviceTitle = QStringLiteral("burnbox (No device connected)");
+const QString kPassText =
+    QStringLiteral("The entire flash has been updated, please re-plug the device.");
+const QString kUpToDate = QStringLiteral("The firmware are up-to-date already.");
+const QString kDowngrade =
+    QStringLiteral("The current firmware version is newer !\nClick OK to proceed.");
+const QString kStandby = QStringLiteral("Don't run any preview software during updating firmware.");
+
+using UpdateScreenTest = BurnboxTest;
+
+TEST_F(UpdateScreenTest, NoDeviceShowsTheNoDeviceTitleEmptyFieldsAndNoUpdate) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open("unplugged");
+  EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
+  EXPECT_EQ(Text("1066"), kNoDeviceTitle);
+  for (const char* field : {"1040", "1041", "1056", "1057", "1059", "1076", "1077"}) {
+    EXPECT_TRUE(Text(field).isEmpty()) << field;
+  }
+  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_TRUE(presenter.boxes.empty()) << "no device is not a message";
+  Screenshot(QStringLiteral("no-device"));
+}
+
+TEST_F(UpdateScreenTest,
+       BothImagesNewerUpdatesTheMcuThenTheUsbFirmwareWithProgressToThePassMessage) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open();
+  EXPECT_EQ(presenter.Count(kStandby), 1) << "the mode check's standby note";
+  EXPECT_EQ(Text("1066"), kTitle);
+  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.3.0"));
+  EXPECT_EQ(Text("1056"), QString::fromLatin1(kDeviceMcuVersion));
+  EXPECT_EQ(Text("1057"), QStringLiteral("01.06"));
+  EXPECT_TRUE(Text("1059").isEmpty());
+  ASSERT_TRUE(Enabled("1058"));
+  Screenshot(QStringLiteral("ready"));
+
+  // Watch the window as a person would: which activity shows, and one picture while it runs.
+  QStringList activities;
+  bool percentage_seen = false;
+  bool updating_saved = false;
+  bool mcu_new_when_usb_began = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QString activity = Text("1077");
+    if (!activity.isEmpty() && (activities.isEmpty() || activities.back() != activity)) {
+      if (activity.startsWith(QStringLiteral("USB")) &&
+          !activities.join(QString()).contains(QStringLiteral("USB"))) {
+        mcu_new_when_usb_began = machine().mcu->Application()[0x800] == 0x06;
+      }
+      activities << activity;
+    }
+    if (!Text("1076").isEmpty()) {
+      percentage_seen = true;
+      EXPECT_FALSE(Enabled("1058"));
+      EXPECT_FALSE(Enabled("1074")) << "the close button is disabled while the update runs";
+      if (!updating_saved && activity.startsWith(QStringLiteral("USB"))) {
+        Screenshot(QStringLiteral("updating"));
+        updating_saved = true;
+      }
+    }
+  });
+  watch.start();
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  watch.stop();
+
+  EXPECT_TRUE(percentage_seen);
+  // The simulated MCU is programmed within a frame or two; when the USB update shows, the MCU
+  // already holds its new application.
+  ASSERT_TRUE(activities.contains(QStringLiteral("USB firmware is downloading..")))
+      << activities.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(mcu_new_when_usb_began) << "the MCU update runs first";
+  const qsizetype first_usb = activities.indexOf(QStringLiteral("USB firmware is downloading.."));
+  for (qsizetype i = first_usb; i < activities.size(); ++i) {
+    EXPECT_FALSE(activities[i].startsWith(QStringLiteral("MCU")))
+        << "no MCU activity once the USB update began";
+  }
+  EXPECT_EQ(Text("1059"), kPassText);
+  EXPECT_TRUE(Text("1076").isEmpty());
+  EXPECT_TRUE(Text("1077").isEmpty());
+  EXPECT_FALSE(Enabled("1058")) << "Update stays disabled after a pass";
+  EXPECT_TRUE(Enabled("1074"));
+  Screenshot(QStringLiteral("passed"));
+
+  // The simulated device holds the new firmware, and its folder does too.
+  EXPECT_EQ(machine().mcu->Application()[0x801], 0x01);
+  EXPECT_EQ(machine().mcu->Application()[0x800], 0x06);
+  std::string error;
+  auto reloaded = updater_ui::DeviceHost::ForSimulation("usb3", sim.string(), kVid, kPid,
+                                                        updater_ui::SimTime::kVirtual, error);
+  ASSERT_NE(reloaded, nullptr) << error;
+  const std::vector<uint8_t> flash = reloaded->Machine()->flash->Contents();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&flash[0x4F0000]), 7), "1.0.3.0");
+}
+
+TEST_F(UpdateScreenTest, OnlyAnEqualUsbImageStillOffersTheUpdateUnderPolicyZero) {
+  WriteUsbImage(kDeviceUsbVersion);
+  Open();
+  EXPECT_EQ(Text("1040"), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_TRUE(Text("1057").isEmpty());
+  EXPECT_TRUE(Enabled("1058"));
+  EXPECT_TRUE(Text("1059").isEmpty());
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(Text("1059"), kPassText);
+}
+
+TEST_F(UpdateScreenTest, BothImagesOlderShowTheUpToDateTextAndDisableUpdate) {
+  WriteUsbImage("1.0.2.0");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.2.0"));
+  EXPECT_EQ(Text("1057"), QStringLiteral("01.00"));
+  EXPECT_EQ(Text("1059"), kUpToDate);
+  EXPECT_FALSE(Enabled("1058"));
+}
+
+TEST_F(UpdateScreenTest, NoImagesDisableUpdate) {
+  Open();
+  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_TRUE(Text("1040").isEmpty());
+  EXPECT_TRUE(Text("1057").isEmpty());
+  EXPECT_FALSE(Enabled("1058"));
+}
+
+TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
+  WriteSettings("FW_Overwrite=1\n");
+  WriteUsbImage("1.0.2.0");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  ASSERT_TRUE(Enabled("1058")) << "policy 1 offers every image";
+  EXPECT_TRUE(Text("1059").isEmpty());
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(presenter.Count(kDowngrade), 2) << "once for the USB and once for the MCU firmware";
+  for (const RecordingPresenter::Box& box : presenter.boxes) {
+    if (box.text == kDowngrade) {
+      EXPECT_EQ(box.title, kTitle);
+    }
+  }
+  EXPECT_EQ(Text("1059"), kPassText);
+}
+
+TEST_F(UpdateScreenTest, PolicyTwoOffersOlderImagesWithoutAWarning) {
+  WriteSettings("FW_Overwrite=2\n");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  ASSERT_TRUE(Enabled("1058"));
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(presenter.Count(kDowngrade), 0);
+  EXPECT_EQ(Text("1059"), kPassText);
+}
+
+TEST_F(UpdateScreenTest, UsbTwoPortShowsThePortMessageAndEndsTheProgram) {
+  WriteUsbImage("1.0.3.0");
+  Open("usb2");
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].title, kTitle);
+  EXPECT_EQ(presenter.boxes[0].text, QStringLiteral("Please run FW update tool on USB 3.0 port."));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(store.ReadValue("Settings", "IsAccessAll"), 1u) << "it closes as if confirmed";
+}
+
+TEST_F(UpdateScreenTest, WorkingModeShowsItsMessageAndEndsTheProgram) {
+  Open("working");
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text,
+            QStringLiteral("Please close your preview software, such as OBS."));
+}
+
+TEST_F(UpdateScreenTest, AFailedUpdateEnablesUpdateAgain) {
+  WriteMcuImage(0x01, 0x06);
+  Open();
+  machine().mcu->SetStuckBusy(true);
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kMcuFailed);
+  EXPECT_EQ(Text("1059"), QStringLiteral("The firmware update of MCU is failed."));
+  EXPECT_TRUE(Enabled("1058"));
+  EXPECT_TRUE(Enabled("1074"));
+}
+
+}  // namespace
+}  // namespace burnbox_test

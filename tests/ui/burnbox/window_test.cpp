@@ -1,0 +1,176 @@
+// The window itself: one program per user, the title strip and its menu, the keys it swallows,
+// and the close commands while an update runs.
+#include <sys/wait.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "burnbox_fixture.h"
+#include "platform/single_instance_lock.h"
+#include "skin/title_strip.h"
+#include "updater_settings/updater_options.h"
+#include "updater_ui/notice_gate.h"
+#include "updater_ui/qt_settings_store.h"
+
+namespace burnbox_test {
+namespace {
+
+using WindowTest = BurnboxTest;
+
+TEST(CaptionHeight, FollowsTheScreensDotsPerInch) {
+  const std::pair<int, int> rows[] = {{96, 32},  {120, 40}, {144, 48}, {168, 56},
+                                      {192, 64}, {110, 32}, {288, 32}};
+  for (const auto& [dpi, height] : rows)
+    EXPECT_EQ(updater_ui::CaptionHeightForDpi(dpi), height) << dpi;
+}
+
+TEST_F(WindowTest, AtOneHundredFortyFourDotsPerInchTheTitleStripIs48PixelsHigh) {
+  dots_per_inch = 144;
+  Open();
+  EXPECT_EQ(window->caption_height(), 48);
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "a fixed size";
+  const QRect client = window->rect();
+  EXPECT_TRUE(
+      skin::InTitleStrip(client, 0, window->caption_height(), QPoint(client.width() - 1, 47)));
+  EXPECT_FALSE(skin::InTitleStrip(client, 0, window->caption_height(), QPoint(10, 48)));
+  // The strip is painted in its colour where no control lies.
+  const QImage image = window->grab().toImage();
+  EXPECT_EQ(image.pixelColor(2, 1), QColor(35, 42, 50));
+}
+
+TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
+  Open();
+  std::unique_ptr<QMenu> menu = window->CreateTitleMenu();
+  QAction* about = menu->findChild<QAction*>(QStringLiteral("about"));
+  QAction* close = menu->findChild<QAction*>(QStringLiteral("close"));
+  ASSERT_NE(about, nullptr);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(about->text(), QStringLiteral("&About KM580x HID Tool..."));
+  EXPECT_EQ(close->text(), QStringLiteral("Close"));
+  about->trigger();
+  ASSERT_EQ(presenter.abouts.size(), 1u);
+  EXPECT_EQ(presenter.abouts[0], QStringLiteral("burnbox, Version 1.0.4.0"));
+  QSignalSpy closed(window.get(), &updater_ui::BurnboxWindow::Closed);
+  close->trigger();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value())
+      << "Close does not store the area choice";
+}
+
+TEST_F(WindowTest, EnterAndEscapeDoNotCloseTheWindow) {
+  WriteUsbImage("1.0.3.0");
+  Open();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    QTest::keyClick(window.get(), key);
+    QTest::keyClick(Find<QWidget>("1058"), key);
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Enter does not press Update";
+}
+
+TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  timings.update_wait_ms = 200;
+  Open();
+  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  Click("1058");
+  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_FALSE(Enabled("1074"));
+  EXPECT_FALSE(window->close()) << "the window system's close is refused too";
+  EXPECT_FALSE(
+      window->CreateTitleMenu()->findChild<QAction*>(QStringLiteral("close"))->isEnabled());
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+  EXPECT_TRUE(window->close());
+}
+
+TEST(SettingsStore, TheAreaChoiceGoesIntoAnIniFileUnderTheUsersConfigurationFolder) {
+  const updater_ui::QtSettingsStore user(QStringLiteral("Qor UVC Applications"),
+                                         QStringLiteral("burnbox"));
+  EXPECT_TRUE(user.FileName().endsWith(QStringLiteral("/Qor UVC Applications/burnbox.ini")))
+      << user.FileName().toStdString();
+
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("burnbox-store-" + std::to_string(::getpid()) + ".ini");
+  {
+    updater_ui::QtSettingsStore store(QString::fromStdString(file.string()));
+    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
+    ASSERT_TRUE(updater_settings::WriteIsAccessAll(store, true));
+  }
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[Settings]"), std::string::npos) << text;
+  EXPECT_NE(text.find("IsAccessAll=1"), std::string::npos) << text;
+  updater_ui::QtSettingsStore again(QString::fromStdString(file.string()));
+  EXPECT_EQ(again.ReadValue("Settings", "IsAccessAll"), 1u);
+  std::filesystem::remove(file);
+}
+
+// The program itself: a second start while one runs ends at once and silently.
+TEST(SingleInstance, ASecondBurnboxEndsAtOnceWithStatusZero) {
+  const std::string runtime =
+      std::filesystem::temp_directory_path() / ("burnbox-instance-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(runtime);
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+  {
+    const platform::SingleInstanceLock first("burnbox");
+    ASSERT_TRUE(first.held());
+    const auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(
+        (std::string("QT_QPA_PLATFORM=offscreen ") + BURNBOX_PROGRAM + " --simulate 2>&1").c_str(),
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(output, "") << "silently";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+        << "it must not open a window";
+  }
+  qputenv("XDG_RUNTIME_DIR", saved);
+  std::filesystem::remove_all(runtime);
+}
+
+TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) {
+  // Its own runtime folder, so that no other burnbox's lock answers for it.
+  const std::string runtime =
+      std::filesystem::temp_directory_path() / ("burnbox-options-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(runtime);
+  const auto run = [&runtime](const std::string& arguments) {
+    const std::string command = "XDG_RUNTIME_DIR=" + runtime + " QT_QPA_PLATFORM=offscreen " +
+                                BURNBOX_PROGRAM + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    size_t n = 0;
+    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      output.append(buffer, n);
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, output);
+  };
+  const auto help = run("--help");
+  EXPECT_EQ(help.first, 0);
+  EXPECT_NE(help.second.find("--simulate[=PROFILE]"), std::string::npos);
+  EXPECT_NE(help.second.find("--engineering"), std::string::npos);
+  const auto version = run("--version");
+  EXPECT_EQ(version.first, 0);
+  EXPECT_EQ(version.second.rfind("burnbox, Version 1.0.4.0", 0), 0u) << version.second;
+  EXPECT_EQ(run("--frobnicate").first, 64);
+  EXPECT_EQ(run("--sim-dir /tmp").first, 64) << "--sim-dir needs --simulate";
+  EXPECT_EQ(run("--simulate=nonsense --sim-dir " + runtime + "/sim").first, 1)
+      << "an unknown profile";
+  std::filesystem::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace burnbox_test

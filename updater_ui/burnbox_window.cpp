@@ -1,0 +1,349 @@
+#include "updater_ui/burnbox_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "skin/artwork.h"
+#include "skin/title_strip.h"
+
+namespace updater_ui {
+namespace {
+
+// The update screen's size in dialog units.
+constexpr int kDialogWidth = 360;
+constexpr int kDialogHeight = 143;
+
+constexpr const char* kAboutMenuText = "&About KM580x HID Tool...";
+constexpr const char* kAboutText = "burnbox, Version 1.0.4.0";
+constexpr const char* kNoDeviceTitle = "burnbox (No device connected)";
+
+// The bitmaps of the skin, by resource number.
+constexpr int kBackgroundBitmap = 131;
+constexpr int kLogoBitmap = 134;
+constexpr int kExitBitmap = 135;
+
+QString FromCore(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int width, int height) {
+  widget->setGeometry(units.Rect(x, y, width, height));
+}
+
+}  // namespace
+
+BurnboxWindow::BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& store,
+                             platform::DebugSink& debug, const BurnboxWindowOptions& options,
+                             MessagePresenter* presenter, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  if (presenter == nullptr) {
+    own_presenter_ = std::make_unique<DialogPresenter>(this);
+    presenter = own_presenter_.get();
+  }
+  presenter_ = presenter;
+  setObjectName(QStringLiteral("burnbox"));
+  setWindowTitle(QString::fromLatin1(kNoDeviceTitle));
+  setWindowIcon(skin::BurnboxIcon());
+  setPalette(style::DarkPalette());
+  setAutoFillBackground(true);
+  setFont(skin::DialogFont(9, false));
+
+  const skin::DialogUnits units(font());
+  BuildUpdateScreen(units);
+  panel_ = new EngineeringPanel(this);
+  controller_ =
+      std::make_unique<UpdaterController>(*this, panel_->controls(), host, *presenter_, store,
+                                          debug, options.directory, options.timings);
+  ConnectPanel();
+
+  if (options.dots_per_inch) {
+    caption_height_ = CaptionHeightForDpi(*options.dots_per_inch);
+  } else {
+    const qreal ratio = devicePixelRatioF();
+    caption_height_ = qRound(CaptionHeightForDpi(ScreenDotsPerInch()) / ratio);
+  }
+
+  QSize size(units.X(kDialogWidth), units.Y(kDialogHeight));
+  if (options.engineering) {
+    const QSize panel_size = panel_->sizeHint();
+    size.setWidth(std::max(size.width(), panel_size.width()));
+    panel_->setGeometry(0, size.height(), size.width(), panel_size.height());
+    size.setHeight(size.height() + panel_size.height());
+  } else {
+    panel_->hide();
+  }
+  setFixedSize(size);
+}
+
+BurnboxWindow::~BurnboxWindow() {
+  controller_->Shutdown();
+}
+
+int BurnboxWindow::ScreenDotsPerInch() const {
+  const QScreen* shown_on = screen();
+  if (shown_on == nullptr) return 96;
+  return qRound(shown_on->logicalDotsPerInch() * shown_on->devicePixelRatio());
+}
+
+void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
+  UpdateScreen& s = screen_;
+  const QColor strip = style::kStripColour;
+  const QColor control = style::kControlColour;
+
+  // The background first, so that every other control lies on it.
+  s.background = new skin::CBitmapPicture(skin::BurnboxArtwork(), this);
+  s.background->setObjectName(QStringLiteral("1073"));
+  Place(s.background, units, 0, 12, 360, 131);
+  s.background->LoadBitmapResource(kBackgroundBitmap);
+
+  s.title = style::MakeText(this, "1066", QString::fromLatin1(kNoDeviceTitle), style::kTextColour,
+                            &strip);
+  Place(s.title, units, 27, 2, 291, 8);
+  s.logo = new skin::CBitmapPicture(skin::BurnboxArtwork(), this);
+  s.logo->setObjectName(QStringLiteral("1075"));
+  Place(s.logo, units, 7, 2, 12, 8);
+  s.logo->LoadBitmapResource(kLogoBitmap);
+  s.minimise = new style::TitleButton(QStringLiteral("\U0001F5D5"), "1079", this);
+  Place(s.minimise, units, 327, 0, 17, 12);
+  s.close = new style::TitleButton(QStringLiteral("\u2715"), "1074", this);
+  Place(s.close, units, 343, 0, 17, 12);
+
+  // A label keeps its place; where the font is wider than the one the layout was made for, it
+  // grows to the right rather than cut its text short.
+  const auto label = [&](const char* id, const char* text, int x, int y, int w, int h) {
+    QLabel* field = style::MakeText(this, id, QString::fromLatin1(text), style::kTextColour,
+                                    &control, Qt::AlignLeft | Qt::AlignTop);
+    Place(field, units, x, y, w, h);
+    field->resize(std::max(field->width(), field->fontMetrics().horizontalAdvance(field->text())),
+                  field->height());
+  };
+  const auto version = [&](const char* id, int x, int y, int w, int h) {
+    QLabel* field = style::MakeText(this, id, QString(), style::kVersionColour, &control,
+                                    Qt::AlignLeft | Qt::AlignTop);
+    Place(field, units, x, y, w, h);
+    return field;
+  };
+  label("1067", "USB firmware", 31, 22, 48, 8);
+  label("1068", "Current Version: ", 62, 34, 55, 8);
+  s.usb_device = version("1041", 120, 34, 61, 8);
+  label("1069", "New Version: ", 216, 34, 43, 8);
+  s.usb_file = version("1040", 264, 34, 66, 8);
+  label("1070", "MCU firmware", 30, 54, 49, 8);
+  label("1071", "Current Version: ", 61, 68, 55, 8);
+  s.mcu_device = version("1056", 120, 68, 55, 8);
+  label("1072", "New Version: ", 215, 68, 44, 8);
+  s.mcu_file = version("1057", 264, 68, 64, 8);
+
+  s.percentage = style::MakeText(this, "1076", QString(), style::kTextColour, nullptr,
+                                 Qt::AlignHCenter | Qt::AlignTop);
+  s.percentage->setFont(skin::DialogFont(14, true));
+  Place(s.percentage, units, 156, 91, 39, 11);
+  s.message = style::MakeText(this, "1059", QString(), style::kTextColour, nullptr,
+                              Qt::AlignHCenter | Qt::AlignTop);
+  Place(s.message, units, 61, 94, 245, 8);
+  s.activity = style::MakeText(this, "1077", QString(), style::kTextColour, nullptr,
+                               Qt::AlignLeft | Qt::AlignTop);
+  Place(s.activity, units, 199, 94, 144, 8);
+
+  s.update = new style::SkinButton(QStringLiteral("Update"), "1058", this);
+  Place(s.update, units, 150, 115, 50, 14);
+  s.update->setEnabled(false);
+  s.exit = new skin::CImageButton(skin::BurnboxArtwork(), this);
+  s.exit->setObjectName(QStringLiteral("1065"));
+  s.exit->setText(QStringLiteral("Exit"));
+  s.exit->SetImages(kExitBitmap, 0);
+  Place(s.exit, units, 27, 113, 50, 14);
+  s.exit->hide();  // not part of this layout; its enabled state is still kept
+}
+
+void BurnboxWindow::ConnectPanel() {
+  UpdaterController* c = controller_.get();
+  const EngineeringControls& p = panel_->controls();
+  connect(screen_.update, &QAbstractButton::clicked, c, &UpdaterController::Update);
+  connect(screen_.minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+  connect(screen_.close, &QAbstractButton::clicked, this, &BurnboxWindow::CloseAsCancel);
+  connect(screen_.exit, &QAbstractButton::clicked, this, &BurnboxWindow::CloseAsCancel);
+  connect(p.close, &QAbstractButton::clicked, this, [this] {
+    if (!controller_->Ok()) return;
+    closing_ = true;
+    close();
+  });
+  connect(c, &UpdaterController::ProgramEndRequested, this, &BurnboxWindow::EndProgram,
+          Qt::QueuedConnection);
+  connect(p.open_device, &QAbstractButton::clicked, c, &UpdaterController::Refresh);
+  connect(p.write, &QAbstractButton::clicked, c, &UpdaterController::Write);
+  connect(p.read, &QAbstractButton::clicked, c, &UpdaterController::Read);
+  connect(p.set_gpio, &QAbstractButton::clicked, c, &UpdaterController::SetGpio);
+  connect(p.get_hdmi_info, &QAbstractButton::clicked, c, &UpdaterController::GetHdmiInfo);
+  connect(p.get_fw_version, &QAbstractButton::clicked, c, &UpdaterController::GetFwVersion);
+  connect(p.get_id, &QAbstractButton::clicked, c, &UpdaterController::GetId);
+  connect(p.burn_browse, &QAbstractButton::clicked, c, &UpdaterController::ChooseBurnFile);
+  connect(p.dump_browse, &QAbstractButton::clicked, c, &UpdaterController::ChooseDumpFile);
+  connect(p.usb_burn, &QAbstractButton::clicked, c, &UpdaterController::UsbBurn);
+  connect(p.mcu_burn, &QAbstractButton::clicked, c, &UpdaterController::McuBurn);
+  connect(p.dump, &QAbstractButton::clicked, c, &UpdaterController::Dump);
+  const std::initializer_list<QAbstractButton*> areas = {
+      p.entire_flash, p.other_area, p.area_firmware, p.area_private, p.area_customized};
+  for (QAbstractButton* area : areas) {
+    connect(area, &QAbstractButton::clicked, c, &UpdaterController::AreaChanged);
+  }
+}
+
+void BurnboxWindow::Start() {
+  controller_->Start();
+}
+
+void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<skin::DeviceNotifier> notifier) {
+  controller_->Watch(std::move(notifier));
+}
+
+void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
+  UpdateScreen& s = screen_;
+  if (changes.title) {
+    setWindowTitle(FromCore(*changes.title));
+    s.title->setText(FromCore(*changes.title));
+  }
+  if (changes.versions) {
+    s.usb_device->setText(FromCore(changes.versions->usb_device));
+    s.usb_file->setText(FromCore(changes.versions->usb_file));
+    s.mcu_device->setText(FromCore(changes.versions->mcu_device));
+    s.mcu_file->setText(FromCore(changes.versions->mcu_file));
+  }
+  if (changes.message_line) s.message->setText(FromCore(*changes.message_line));
+  if (changes.percentage) s.percentage->setText(FromCore(*changes.percentage));
+  if (changes.activity) s.activity->setText(FromCore(*changes.activity));
+  ApplyPanelTexts(changes);
+  ApplyEnabled(changes);
+}
+
+void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
+  const EngineeringControls& p = panel_->controls();
+  if (changes.burn_file) p.burn_file->setText(FromCore(*changes.burn_file));
+  if (changes.status) p.status->setText(FromCore(*changes.status));
+  if (changes.total) p.total->setText(QString::number(*changes.total));
+  if (changes.done) p.done->setText(QString::number(*changes.done));
+  if (changes.progress_range)
+    p.progress->setRange(0,
+                         static_cast<int>(std::min<uint32_t>(*changes.progress_range, INT32_MAX)));
+  if (changes.progress_position) {
+    p.progress->setValue(
+        static_cast<int>(std::min<uint32_t>(*changes.progress_position, INT32_MAX)));
+  }
+  if (changes.flash_identity) {
+    const bridge::FlashIdentityTexts& t = *changes.flash_identity;
+    const std::string* texts[8] = {&t.device_name,       &t.page_size, &t.sector_size,
+                                   &t.total_blocks,      &t.flash_id,  &t.pages_per_sector,
+                                   &t.sectors_per_block, &t.total_size};
+    for (size_t i = 0; i < p.flash_info.size(); ++i) p.flash_info[i]->setText(FromCore(*texts[i]));
+  }
+}
+
+void BurnboxWindow::ApplyEnabled(const ViewChanges& changes) {
+  using firmware::Command;
+  const EngineeringControls& p = panel_->controls();
+  const std::pair<Command, QWidget*> commands[] = {
+      {Command::kUpdate, screen_.update}, {Command::kExit, screen_.exit},
+      {Command::kUsbBurn, p.usb_burn},    {Command::kMcuBurn, p.mcu_burn},
+      {Command::kDump, p.dump},
+  };
+  for (const auto& [command, widget] : commands) {
+    if (auto enabled = changes.Enabled(command)) widget->setEnabled(*enabled);
+  }
+  if (auto enabled = changes.Enabled(Command::kClose)) SetCloseEnabled(*enabled);
+}
+
+void BurnboxWindow::SetCloseEnabled(bool enabled) {
+  close_enabled_ = enabled;
+  screen_.close->setEnabled(enabled);
+}
+
+void BurnboxWindow::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, width(), caption_height_), style::kStripColour);
+}
+
+void BurnboxWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton &&
+      skin::InTitleStrip(rect(), 0, caption_height_, event->position().toPoint())) {
+    skin::StartWindowMove(this);
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setPalette(style::DarkPalette());
+  QAction* close_action =
+      menu->addAction(QStringLiteral("Close"), this, &BurnboxWindow::CloseAsCancel);
+  close_action->setObjectName(QStringLiteral("close"));
+  close_action->setEnabled(close_enabled_ && !controller_->busy());
+  menu->addSeparator();
+  QAction* about =
+      menu->addAction(QString::fromLatin1(kAboutMenuText), this, &BurnboxWindow::ShowAbout);
+  about->setObjectName(QStringLiteral("about"));
+  return menu;
+}
+
+void BurnboxWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (!skin::InTitleStrip(rect(), 0, caption_height_, event->pos())) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  CreateTitleMenu()->exec(event->globalPos());
+}
+
+void BurnboxWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      event->accept();  // neither closes the window
+      return;
+    case Qt::Key_Space:
+      if (event->modifiers() == Qt::AltModifier) {
+        CreateTitleMenu()->exec(mapToGlobal(QPoint(0, caption_height_)));
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void BurnboxWindow::ShowAbout() {
+  presenter_->ShowAbout(QStringLiteral("About burnbox"), QString::fromLatin1(kAboutText));
+}
+
+void BurnboxWindow::CloseAsCancel() {
+  if (!close_enabled_ || !controller_->Cancel()) return;
+  closing_ = true;
+  close();
+}
+
+void BurnboxWindow::EndProgram() {
+  controller_->Ok();
+  closing_ = true;
+  close();
+}
+
+void BurnboxWindow::closeEvent(QCloseEvent* event) {
+  // The window system's close (Alt+F4, the task bar) is the close button's command.
+  if (!closing_ && (!close_enabled_ || !controller_->Cancel())) {
+    event->ignore();
+    return;
+  }
+  controller_->Shutdown();
+  event->accept();
+  emit Closed();
+}
+
+}  // namespace updater_ui

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/debug_sink.h"
+#include "skin/bitmap_picture.h"
+#include "skin/device_notifier.h"
+#include "skin/dialog_units.h"
+#include "skin/image_button.h"
+#include "updater_settings/settings_store.h"
+#include "updater_ui/device_host.h"
+#include "updater_ui/engineering_panel.h"
+#include "updater_ui/message_presenter.h"
+#include "updater_ui/notice_gate.h"
+#include "updater_ui/posting_view.h"
+#include "updater_ui/skin_style.h"
+#include "updater_ui/updater_controller.h"
+
+namespace updater_ui {
+
+struct BurnboxWindowOptions {
+  std::string directory = ".";  // the firmware images and setting.cfg
+  bool engineering = false;     // show the engineering panel below the update screen
+  WindowTimings timings;
+  // The screen's dots per inch for the title strip; nothing: the window's screen.
+  std::optional<int> dots_per_inch;
+};
+
+// The update screen's controls; each carries its control id as object name.
+struct UpdateScreen {
+  QLabel* title = nullptr;                     // 1066
+  skin::CBitmapPicture* logo = nullptr;        // 1075
+  style::TitleButton* minimise = nullptr;      // 1079
+  style::TitleButton* close = nullptr;         // 1074
+  skin::CBitmapPicture* background = nullptr;  // 1073
+  QLabel* usb_device = nullptr;                // 1041
+  QLabel* usb_file = nullptr;                  // 1040
+  QLabel* mcu_device = nullptr;                // 1056
+  QLabel* mcu_file = nullptr;                  // 1057
+  QLabel* percentage = nullptr;                // 1076
+  QLabel* message = nullptr;                   // 1059
+  QLabel* activity = nullptr;                  // 1077
+  style::SkinButton* update = nullptr;         // 1058
+  skin::CImageButton* exit = nullptr;          // 1065, hidden
+};
+
+// burnbox's window: a fixed-size, frameless, dark window with its own title strip (dragged
+// anywhere in it, a context menu with "Close" and "About"), the firmware versions of the
+// device and of the image files, the Update command with its progress, and, as a developer
+// view, the engineering panel below.
+class BurnboxWindow : public QWidget, public ViewTarget {
+  Q_OBJECT
+
+ public:
+  BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& store,
+                platform::DebugSink& debug, const BurnboxWindowOptions& options,
+                MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
+  ~BurnboxWindow() override;
+
+  // The initialisation: setting.cfg, the device IDs, the first refresh. Call once the window
+  // is shown, so that the refresh's messages have a window to belong to.
+  void Start();
+  // Takes the device arrival and removal notices of `notifier`.
+  void SetDeviceNotifier(std::unique_ptr<skin::DeviceNotifier> notifier);
+
+  UpdaterController& controller() { return *controller_; }
+  const UpdateScreen& update_screen() const { return screen_; }
+  EngineeringPanel& panel() { return *panel_; }
+  int caption_height() const { return caption_height_; }
+  // The title strip's context menu (also Alt+Space).
+  std::unique_ptr<QMenu> CreateTitleMenu();
+
+  // Ends the program as the hidden "Close" does (stores the area choice), whatever the
+  // close button's state: after the refresh's port and mode messages.
+  void EndProgram();
+
+  void ApplyChanges(const ViewChanges& changes) override;
+
+ signals:
+  void Closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildUpdateScreen(const skin::DialogUnits& units);
+  void ConnectPanel();
+  int ScreenDotsPerInch() const;
+  void ShowAbout();
+  void CloseAsCancel();
+  void SetCloseEnabled(bool enabled);
+  void ApplyEnabled(const ViewChanges& changes);
+  void ApplyPanelTexts(const ViewChanges& changes);
+
+  std::unique_ptr<MessagePresenter> own_presenter_;
+  MessagePresenter* presenter_;
+  UpdateScreen screen_;
+  EngineeringPanel* panel_ = nullptr;
+  std::unique_ptr<UpdaterController> controller_;
+  int caption_height_ = 32;
+  bool close_enabled_ = true;
+  bool closing_ = false;  // the window closes through one of its own commands
+};
+
+}  // namespace updater_ui

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bridge/bridge_device.h"
+
+// The engineering panel's device commands and the texts they show, apart from the widgets.
+namespace updater_ui::engineering {
+
+// Which access "Write" and "Read" carry out (the panel's three radio buttons).
+enum class AccessKind { kRegister, kIic, kGpio };
+
+// A hexadecimal field of the panel with the value the refresh puts into it and its width
+// (0: two digits, 1: four digits, 2: eight digits).
+struct HexFieldDefault {
+  const char* id;
+  uint32_t value;
+  int width;
+};
+
+inline constexpr HexFieldDefault kHexFieldDefaults[] = {
+    {"1022", 0x90, 0},        // IIC device address
+    {"1023", 0x00, 0},        // return code of the last IIC access
+    {"1024", 0x0F00, 1},      // IIC data
+    {"1050", 0x00, 0},        // GPIO level
+    {"1004", 0xD8000004, 2},  // register address
+    {"1005", 0x12345678, 2},  // register value
+};
+
+// Width of the vendor and product ID fields.
+inline constexpr int kIdFieldWidth = 1;
+
+inline constexpr const char* kGpioPins[] = {"GPIO_0", "GPIO_1", "GPIO_2", "GPIO_3"};
+inline constexpr const char* kGpioDirections[] = {"INPUT", "OUTPUT"};
+
+inline constexpr const char* kNoDeviceText = "HID Device no found !";
+inline constexpr const char* kSelectGpioModeText = "Please select GPIO mode !";
+inline constexpr const char* kErrorTitle = "Error";
+
+// What the IIC read shows: the bridge's return code and the data byte, "%02x" each.
+struct IicReadTexts {
+  std::string status;
+  std::string data;
+};
+
+// IIC write of two bytes, the value's high byte then its low byte, to `iic_device`. The
+// return code as "%02x"; nullopt when the write was not carried out.
+std::optional<std::string> IicWriteWord(bridge::BridgeDevice& device, uint8_t iic_device,
+                                        uint16_t value);
+
+// IIC read of one byte from register `data_field & 0xFF` of `iic_device`.
+std::optional<IicReadTexts> IicReadRegister(bridge::BridgeDevice& device, uint8_t iic_device,
+                                            uint32_t data_field);
+
+// Bridge register write; register read shown as "%08x".
+bool RegisterWrite(bridge::BridgeDevice& device, uint32_t address, uint32_t value);
+std::optional<std::string> RegisterRead(bridge::BridgeDevice& device, uint32_t address);
+
+// GPIO level write, level read ("%02x") and direction (0 input, 1 output).
+bool GpioWrite(bridge::BridgeDevice& device, uint8_t pin, uint8_t level);
+std::optional<std::string> GpioRead(bridge::BridgeDevice& device, uint8_t pin);
+bool GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t direction);
+
+// The HDMI information block as "%02x" bytes separated by spaces; filled from the reply
+// buffer even when the request failed.
+std::string HdmiInfoText(bridge::BridgeDevice& device);
+
+// Which burn command a chosen burn file enables: a path containing ".hex" (anywhere, case
+// matters) enables "USB Burn" and disables "MCU Burn"; else one containing ".bin" the other
+// way round; else neither changes (nullopt).
+struct BurnButtons {
+  bool usb_burn;
+  bool mcu_burn;
+};
+std::optional<BurnButtons> BurnButtonsForPath(const std::string& path);
+
+// The device field: "Device #%d: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X".
+std::string DeviceInfoText(uint32_t index, uint16_t vendor_id, uint16_t product_id,
+                           uint16_t usage_page, uint16_t usage);
+
+}  // namespace updater_ui::engineering

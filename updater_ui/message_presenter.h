@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "bridge/progress_view.h"
+
+namespace updater_ui {
+
+// Shows the window's message boxes and file choosers. The window asks through this interface
+// so that tests can record and answer them without a modal loop.
+class MessagePresenter {
+ public:
+  virtual ~MessagePresenter() = default;
+  // A message box with an OK button; returns once the user has closed it.
+  virtual void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) = 0;
+  // The About box: the program's icon, its name and version, an OK button.
+  virtual void ShowAbout(const QString& title, const QString& text) = 0;
+  // The "Burn File" chooser: an existing file; nothing when the user cancels.
+  virtual std::optional<QString> ChooseBurnFile() = 0;
+  // The "Dump File" chooser: a file to create or replace (the user confirms a replacement).
+  virtual std::optional<QString> ChooseDumpFile() = 0;
+};
+
+// The desktop's dialogs (QMessageBox, QFileDialog), owned by `parent`'s window.
+class DialogPresenter final : public MessagePresenter {
+ public:
+  explicit DialogPresenter(QWidget* parent) : parent_(parent) {}
+
+  void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) override;
+  void ShowAbout(const QString& title, const QString& text) override;
+  std::optional<QString> ChooseBurnFile() override;
+  std::optional<QString> ChooseDumpFile() override;
+
+  // The file choosers' filters: everything (selected first), or text files.
+  static QString FileFilters();
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace updater_ui

@@ -1,0 +1,206 @@
+#include "updater_ui/posting_view.h"
+
+#include <QThread>
+#include <future>
+#include <utility>
+
+namespace updater_ui {
+namespace {
+
+QString FromCore(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+struct PostingView::BoxRequest {
+  bridge::MessageKind kind;
+  std::string title;
+  std::string text;
+  bool confirm;
+  std::promise<bool> answer;
+};
+
+PostingView::PostingView(ViewTarget& target, MessagePresenter& presenter, int frame_ms,
+                         QObject* parent)
+    : QObject(parent), target_(target), presenter_(presenter) {
+  frame_timer_.setSingleShot(true);
+  frame_timer_.setInterval(frame_ms);
+  connect(&frame_timer_, &QTimer::timeout, this, &PostingView::Flush);
+}
+
+PostingView::~PostingView() {
+  Shutdown();
+}
+
+bool PostingView::OnUiThread() const {
+  return QThread::currentThread() == thread();
+}
+
+void PostingView::Flush() {
+  ViewChanges changes;
+  {
+    std::lock_guard lock(mutex_);
+    frame_scheduled_ = false;
+    changes = std::exchange(pending_, ViewChanges{});
+  }
+  if (!changes.empty()) target_.ApplyChanges(changes);
+}
+
+void PostingView::Shutdown() {
+  std::deque<std::shared_ptr<BoxRequest>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    shut_down_ = true;
+    waiting.swap(requests_);
+  }
+  for (auto& request : waiting) request->answer.set_value(!request->confirm);
+}
+
+void PostingView::Post(const ViewChanges& changes) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.MergeFrom(changes);
+    if (!frame_scheduled_) schedule = frame_scheduled_ = true;
+  }
+  if (OnUiThread()) {
+    Flush();
+  } else if (schedule) {
+    QMetaObject::invokeMethod(this, &PostingView::StartFrameTimer, Qt::QueuedConnection);
+  }
+}
+
+void PostingView::StartFrameTimer() {
+  if (!frame_timer_.isActive()) frame_timer_.start();
+}
+
+bool PostingView::Present(const BoxRequest& request) {
+  Flush();
+  const QString title = FromCore(request.title);
+  const QString text = FromCore(request.text);
+  // A confirmation has only an OK button: the update goes on once the user has read it.
+  presenter_.ShowMessage(request.confirm ? bridge::MessageKind::kWarning : request.kind, title,
+                         text);
+  return true;
+}
+
+bool PostingView::Ask(bridge::MessageKind kind, std::string_view title, std::string_view text,
+                      bool confirm) {
+  auto request = std::make_shared<BoxRequest>(
+      BoxRequest{kind, std::string(title), std::string(text), confirm, {}});
+  if (OnUiThread()) return Present(*request);
+  std::future<bool> answer = request->answer.get_future();
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return !confirm;
+    requests_.push_back(request);
+  }
+  QMetaObject::invokeMethod(this, &PostingView::ServeRequests, Qt::QueuedConnection);
+  return answer.get();
+}
+
+void PostingView::ServeRequests() {
+  if (serving_) return;  // a box is open; its loop serves the next one when it closes
+  serving_ = true;
+  for (;;) {
+    std::shared_ptr<BoxRequest> request;
+    {
+      std::lock_guard lock(mutex_);
+      if (requests_.empty()) break;
+      request = requests_.front();
+      requests_.pop_front();
+    }
+    request->answer.set_value(Present(*request));
+  }
+  serving_ = false;
+}
+
+void PostingView::SetTotal(uint32_t total) {
+  ViewChanges c;
+  c.total = total;
+  Post(c);
+}
+
+void PostingView::SetDone(uint32_t done) {
+  ViewChanges c;
+  c.done = done;
+  Post(c);
+}
+
+void PostingView::SetProgressRange(uint32_t maximum) {
+  ViewChanges c;
+  c.progress_range = maximum;
+  Post(c);
+}
+
+void PostingView::SetProgressPosition(uint32_t position) {
+  ViewChanges c;
+  c.progress_position = position;
+  Post(c);
+}
+
+void PostingView::SetStatusText(std::string_view text) {
+  ViewChanges c;
+  c.status = std::string(text);
+  Post(c);
+}
+
+void PostingView::SetPercentageText(std::string_view text) {
+  ViewChanges c;
+  c.percentage = std::string(text);
+  Post(c);
+}
+
+void PostingView::SetActivityText(std::string_view text) {
+  ViewChanges c;
+  c.activity = std::string(text);
+  Post(c);
+}
+
+void PostingView::ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) {
+  ViewChanges c;
+  c.flash_identity = texts;
+  Post(c);
+}
+
+void PostingView::ShowMessage(bridge::MessageKind kind, std::string_view title,
+                              std::string_view text) {
+  Ask(kind, title, text, false);
+}
+
+void PostingView::SetMessageLine(std::string_view text) {
+  ViewChanges c;
+  c.message_line = std::string(text);
+  Post(c);
+}
+
+void PostingView::SetCommandEnabled(firmware::Command command, bool enabled) {
+  ViewChanges c;
+  c.SetEnabled(command, enabled);
+  Post(c);
+}
+
+void PostingView::SetBurnFileText(std::string_view text) {
+  ViewChanges c;
+  c.burn_file = std::string(text);
+  Post(c);
+}
+
+void PostingView::SetTitle(std::string_view text) {
+  ViewChanges c;
+  c.title = std::string(text);
+  Post(c);
+}
+
+void PostingView::ShowVersions(const firmware::VersionFields& versions) {
+  ViewChanges c;
+  c.versions = versions;
+  Post(c);
+}
+
+bool PostingView::Confirm(std::string_view title, std::string_view text) {
+  return Ask(bridge::MessageKind::kWarning, title, text, true);
+}
+
+}  // namespace updater_ui

@@ -1,0 +1,460 @@
+#include "updater_ui/updater_controller.h"
+
+#include <QFile>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "bridge/flash_id.h"
+#include "firmware/device_versions.h"
+#include "firmware/dump_worker.h"
+#include "firmware/mcu_update.h"
+#include "firmware/usb_update.h"
+#include "updater_settings/updater_options.h"
+
+namespace updater_ui {
+namespace {
+
+using firmware::Command;
+
+std::string ToPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+void SetAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
+  for (QWidget* widget : widgets) widget->setEnabled(enabled);
+}
+
+}  // namespace
+
+UpdaterController::UpdaterController(ViewTarget& target, const EngineeringControls& panel,
+                                     DeviceHost& host, MessagePresenter& presenter,
+                                     updater_settings::SettingsStore& store,
+                                     platform::DebugSink& debug, const std::string& directory,
+                                     const WindowTimings& timings, QObject* parent)
+    : QObject(parent),
+      panel_(panel),
+      host_(host),
+      presenter_(presenter),
+      store_(store),
+      debug_(debug),
+      timings_(timings),
+      view_(target, presenter, timings.frame_ms, this),
+      ctx_(host.Clock(), debug, view_),
+      gate_(timings) {
+  ctx_.directory = directory;
+  refresh_timer_.setSingleShot(true);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] { Answer(gate_.OnTimer()); });
+  update_wait_.setSingleShot(true);
+  connect(&update_wait_, &QTimer::timeout, this, &UpdaterController::OnUpdateWaitOver);
+  worker_watch_.setInterval(timings.frame_ms);
+  connect(&worker_watch_, &QTimer::timeout, this, &UpdaterController::OnWatchTick);
+}
+
+UpdaterController::~UpdaterController() {
+  Shutdown();
+}
+
+void UpdaterController::Start() {
+  updater_settings::LoadSettings(ctx_.settings, ctx_.directory);
+  panel_.vendor_id->SetValue(updater_settings::WantedVendorId(ctx_.settings), true,
+                             engineering::kIdFieldWidth);
+  panel_.product_id->SetValue(updater_settings::WantedProductId(ctx_.settings), true,
+                              engineering::kIdFieldWidth);
+  ShowAreaSelection(updater_settings::BurnAreaFromSettings(ctx_.settings));
+  SetAllEnabled(
+      {panel_.burn_browse, panel_.dump_browse, panel_.get_fw_version, panel_.get_hdmi_info}, false);
+  view_.SetCommandEnabled(Command::kUsbBurn, false);
+  view_.SetCommandEnabled(Command::kDump, false);
+  Refresh();
+}
+
+void UpdaterController::ShowAreaSelection(const updater_settings::BurnAreaSelection& areas) {
+  panel_.entire_flash->setChecked(areas.entire_flash);
+  panel_.other_area->setChecked(areas.other_area);
+  panel_.area_firmware->setChecked(areas.firmware);
+  panel_.area_private->setChecked(areas.private_data);
+  panel_.area_customized->setChecked(areas.customized_data);
+  SetAllEnabled({panel_.area_firmware, panel_.area_private, panel_.area_customized},
+                areas.area_boxes_enabled);
+  ctx_.areas = areas;
+}
+
+void UpdaterController::Watch(std::unique_ptr<skin::DeviceNotifier> notifier) {
+  notifier_ = std::move(notifier);
+  if (!notifier_) return;
+  connect(notifier_.get(), &skin::DeviceNotifier::Arrived, this, &UpdaterController::OnArrival);
+  connect(notifier_.get(), &skin::DeviceNotifier::Removed, this, &UpdaterController::OnRemoval);
+}
+
+void UpdaterController::BeginBusy() {
+  gate_.BeginBusy();
+  panel_.commands->setEnabled(false);
+}
+
+void UpdaterController::EndBusy() {
+  panel_.commands->setEnabled(true);
+  Answer(gate_.EndBusy());
+}
+
+void UpdaterController::Answer(const NoticeGate::Action& action) {
+  if (action.start_timer_ms > 0) refresh_timer_.start(action.start_timer_ms);
+  // A held-back notice is answered once the event loop is back, never inside the code that
+  // ended the busy time.
+  if (action.refresh_now) QTimer::singleShot(0, this, &UpdaterController::Refresh);
+}
+
+void UpdaterController::OnArrival() {
+  // While a refresh runs on the worker thread, the device state is its to write.
+  Answer(gate_.OnArrival(!gate_.busy() && ctx_.device_present));
+}
+
+void UpdaterController::OnRemoval() {
+  host_.NoteRemoval();
+  Answer(gate_.OnRemoval());
+}
+
+// The device IDs to look for are those of the panel's fields, which the start filled from
+// setting.cfg; a developer may change them and press "Open Device".
+void UpdaterController::ApplyIdFields() {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", panel_.vendor_id->HexValue() & 0xFFFFu);
+  ctx_.settings.table.Set(updater_settings::kKeyUsbVid, text);
+  std::snprintf(text, sizeof text, "0x%04X", panel_.product_id->HexValue() & 0xFFFFu);
+  ctx_.settings.table.Set(updater_settings::kKeyUsbPid, text);
+}
+
+void UpdaterController::Refresh() {
+  if (shut_down_) return;
+  if (gate_.busy()) {
+    Answer(gate_.OnTimer());  // held back until the worker or refresh has ended
+    return;
+  }
+  refresh_timer_.stop();
+  BeginBusy();
+  std::string error;
+  if (!host_.FollowPlugState(error)) debug_.Write("Simulated device: " + error + "\n");
+  ApplyIdFields();
+  job_ = Job::kRefresh;
+  ctx_.worker.Start(
+      [this] { refresh_result_ = firmware::Refresh(ctx_, host_.Hid(), host_.Usb()); });
+  WatchWorker();
+}
+
+void UpdaterController::FinishRefresh() {
+  const firmware::RefreshResult result = refresh_result_;
+  if (ctx_.discovery.device_found) {
+    SetUpPanel(result);
+  } else if (result.outcome == firmware::RefreshOutcome::kNoDevice) {
+    ShowNoDevicePanel();
+  }
+  emit RefreshFinished(result.outcome);
+  if (result.outcome == firmware::RefreshOutcome::kCloseProgram) {
+    panel_.commands->setEnabled(true);
+    gate_.EndBusy();
+    emit ProgramEndRequested();
+    return;
+  }
+  EndBusy();
+}
+
+void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
+  const EngineeringControls& c = panel_;
+  c.kind_register->setChecked(true);
+  c.gpio_pin->clear();
+  for (const char* pin : engineering::kGpioPins) c.gpio_pin->addItem(QString::fromLatin1(pin));
+  c.gpio_direction->clear();
+  for (const char* direction : engineering::kGpioDirections)
+    c.gpio_direction->addItem(QString::fromLatin1(direction));
+  c.gpio_pin->setCurrentIndex(gpio_pin_index_);
+  c.gpio_direction->setCurrentIndex(gpio_direction_index_);
+  for (const engineering::HexFieldDefault& field : engineering::kHexFieldDefaults) {
+    if (auto* edit = c.commands->findChild<skin::CHexEdit*>(QString::fromLatin1(field.id))) {
+      edit->SetValue(field.value, true, field.width);
+    }
+  }
+  view_.SetDone(0);
+  view_.SetTotal(0);
+  view_.SetStatusText("Status: Wait");
+  // The panel is set up before the policy shows its up-to-date text in the message line.
+  if (!result.up_to_date) view_.SetMessageLine("");
+  view_.SetPercentageText("");
+  view_.SetActivityText("");
+  SetAllEnabled({c.burn_browse, c.dump_browse, c.get_fw_version, c.get_hdmi_info}, true);
+  const hid::HidDeviceRecord& record = ctx_.device.record;
+  c.device_info->setText(QString::fromLatin1(engineering::DeviceInfoText(
+      ctx_.discovery.found_index, record.attributes.vendor_id, record.attributes.product_id,
+      record.caps.usage_page, record.caps.usage)));
+  c.open_device->setEnabled(false);
+  c.no_device->setVisible(false);
+}
+
+void UpdaterController::ShowNoDevicePanel() {
+  panel_.open_device->setEnabled(true);
+  panel_.no_device->setVisible(true);
+  panel_.device_info->clear();
+}
+
+void UpdaterController::Update() {
+  if (gate_.busy() || shut_down_) return;
+  BeginBusy();
+  job_ = Job::kWorker;
+  switch (firmware::BeginUpdateCommand(ctx_)) {
+    case firmware::UpdateStart::kNothing:
+      EndBusy();
+      return;
+    case firmware::UpdateStart::kUsb:
+      // The USB part waits for the status light and reads the flash identity: on the worker
+      // thread, so that the window keeps running.
+      host_.MarkChanged();
+      ctx_.worker.Start([this] { firmware::StartUsbUpdate(ctx_); });
+      WatchWorker();
+      return;
+    case firmware::UpdateStart::kMcuAfterWait:
+      update_wait_.start(timings_.update_wait_ms);
+      return;
+  }
+}
+
+void UpdaterController::OnUpdateWaitOver() {
+  host_.MarkChanged();
+  firmware::McuBurn(ctx_);
+  WatchWorker();
+}
+
+void UpdaterController::WatchWorker() {
+  if (!worker_watch_.isActive()) worker_watch_.start();
+}
+
+void UpdaterController::OnWatchTick() {
+  if (ctx_.worker.Running()) return;
+  worker_watch_.stop();
+  ctx_.worker.Join();
+  view_.Flush();
+  const Job ended = std::exchange(job_, Job::kNone);
+  if (ended == Job::kRefresh) {
+    FinishRefresh();
+  } else {
+    FinishWorker();
+  }
+}
+
+void UpdaterController::FinishWorker() {
+  std::string error;
+  if (!host_.SaveIfChanged(error)) debug_.Write("Simulated device: " + error + "\n");
+  emit WorkerFinished(ctx_.outcome.load());
+  EndBusy();
+}
+
+bool UpdaterController::Ok() {
+  if (gate_.busy()) return false;
+  ReleaseDevice();
+  updater_settings::WriteIsAccessAll(store_, panel_.entire_flash->isChecked());
+  return true;
+}
+
+bool UpdaterController::Cancel() {
+  if (gate_.busy()) return false;
+  ReleaseDevice();
+  return true;
+}
+
+void UpdaterController::ReleaseDevice() {
+  hid::CloseHidDevice(ctx_.device.record);
+  ctx_.device.staging.Release();
+  ctx_.device_present = false;
+  firmware::ReleaseFirmwareFile(ctx_.file);
+}
+
+void UpdaterController::Shutdown() {
+  shut_down_ = true;
+  notifier_.reset();
+  update_wait_.stop();
+  worker_watch_.stop();
+  refresh_timer_.stop();
+  view_.Shutdown();
+  ctx_.worker.Join();
+  std::string error;
+  if (!host_.SaveIfChanged(error)) debug_.Write("Simulated device: " + error + "\n");
+}
+
+// ---- The engineering panel ----
+
+void UpdaterController::ShowError(const char* text) {
+  presenter_.ShowMessage(bridge::MessageKind::kError, QString::fromLatin1(engineering::kErrorTitle),
+                         QString::fromLatin1(text));
+}
+
+bool UpdaterController::RequireDevice() {
+  if (ctx_.device_present) return true;
+  ShowError(engineering::kNoDeviceText);
+  return false;
+}
+
+engineering::AccessKind UpdaterController::SelectedKind() const {
+  if (panel_.kind_iic->isChecked()) return engineering::AccessKind::kIic;
+  if (panel_.kind_gpio->isChecked()) return engineering::AccessKind::kGpio;
+  return engineering::AccessKind::kRegister;
+}
+
+uint8_t UpdaterController::SelectedIndex(QComboBox* list, int& kept) const {
+  const int selected = list->currentIndex();
+  if (selected >= 0) kept = selected;
+  return static_cast<uint8_t>(kept);
+}
+
+void UpdaterController::Write() {
+  if (gate_.busy() || !RequireDevice()) return;
+  const EngineeringControls& c = panel_;
+  switch (SelectedKind()) {
+    case engineering::AccessKind::kIic:
+      if (auto status = engineering::IicWriteWord(ctx_.device,
+                                                  static_cast<uint8_t>(c.iic_address->HexValue()),
+                                                  static_cast<uint16_t>(c.iic_data->HexValue()))) {
+        c.iic_status->setText(QString::fromLatin1(*status));
+      }
+      break;
+    case engineering::AccessKind::kGpio:
+      engineering::GpioWrite(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_),
+                             static_cast<uint8_t>(c.gpio_value->HexValue()));
+      break;
+    case engineering::AccessKind::kRegister:
+      engineering::RegisterWrite(ctx_.device, c.reg_address->HexValue(), c.reg_value->HexValue());
+      break;
+  }
+}
+
+void UpdaterController::Read() {
+  if (gate_.busy() || !RequireDevice()) return;
+  const EngineeringControls& c = panel_;
+  switch (SelectedKind()) {
+    case engineering::AccessKind::kIic:
+      if (auto texts = engineering::IicReadRegister(ctx_.device,
+                                                    static_cast<uint8_t>(c.iic_address->HexValue()),
+                                                    c.iic_data->HexValue())) {
+        c.iic_status->setText(QString::fromLatin1(texts->status));
+        c.iic_data->setText(QString::fromLatin1(texts->data));
+      }
+      break;
+    case engineering::AccessKind::kGpio:
+      if (auto level =
+              engineering::GpioRead(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_))) {
+        c.gpio_value->setText(QString::fromLatin1(*level));
+      }
+      break;
+    case engineering::AccessKind::kRegister:
+      if (auto value = engineering::RegisterRead(ctx_.device, c.reg_address->HexValue())) {
+        c.reg_value->setText(QString::fromLatin1(*value));
+      }
+      break;
+  }
+}
+
+void UpdaterController::SetGpio() {
+  if (gate_.busy() || !RequireDevice()) return;
+  if (SelectedKind() != engineering::AccessKind::kGpio) {
+    ShowError(engineering::kSelectGpioModeText);
+    return;
+  }
+  engineering::GpioSetDirection(ctx_.device, SelectedIndex(panel_.gpio_pin, gpio_pin_index_),
+                                SelectedIndex(panel_.gpio_direction, gpio_direction_index_));
+}
+
+void UpdaterController::GetHdmiInfo() {
+  if (gate_.busy()) return;
+  panel_.hdmi_info->setText(QString::fromLatin1(engineering::HdmiInfoText(ctx_.device)));
+}
+
+void UpdaterController::GetFwVersion() {
+  if (gate_.busy()) return;
+  // A 64 KiB flash read: on the worker thread, like the refresh.
+  BeginBusy();
+  job_ = Job::kWorker;
+  ctx_.worker.Start([this] {
+    bridge::FlashContext flash{ctx_.device, ctx_.flash, view_};
+    if (auto version = firmware::ReadUsbFirmwareVersion(flash)) {
+      ctx_.versions.usb_device = *version;
+      view_.ShowVersions(ctx_.versions);
+    }
+  });
+  WatchWorker();
+}
+
+void UpdaterController::GetId() {
+  if (gate_.busy() || !RequireDevice()) return;
+  bridge::GetFlashId(ctx_.device, ctx_.flash, view_);
+}
+
+void UpdaterController::ChooseBurnFile() {
+  if (gate_.busy()) return;
+  const std::optional<QString> chosen = presenter_.ChooseBurnFile();
+  if (!chosen) return;
+  const std::string path = ToPath(*chosen);
+  ctx_.file.path = path;
+  view_.SetBurnFileText(chosen->toLocal8Bit().toStdString());
+  if (auto buttons = engineering::BurnButtonsForPath(path)) {
+    view_.SetCommandEnabled(Command::kUsbBurn, buttons->usb_burn);
+    view_.SetCommandEnabled(Command::kMcuBurn, buttons->mcu_burn);
+  }
+  view_.SetCommandEnabled(Command::kDump, false);
+  firmware::LoadFirmwareFile(ctx_.file, path, &debug_);
+}
+
+void UpdaterController::ChooseDumpFile() {
+  if (gate_.busy()) return;
+  const std::optional<QString> chosen = presenter_.ChooseDumpFile();
+  if (!chosen) return;
+  const std::string path = ToPath(*chosen);
+  ctx_.file.path = path;
+  panel_.dump_file->setText(*chosen);
+  view_.SetCommandEnabled(Command::kDump, true);
+  view_.SetCommandEnabled(Command::kUsbBurn, false);
+  firmware::ReleaseFirmwareFile(ctx_.file);
+  if (const int error = firmware::OpenFirmwareFile(ctx_.file, path, false, &debug_)) {
+    view_.SetCommandEnabled(Command::kDump, false);
+    presenter_.ShowMessage(bridge::MessageKind::kError,
+                           QString::fromLatin1(engineering::kErrorTitle),
+                           QStringLiteral("The dump file cannot be created: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+  }
+}
+
+void UpdaterController::UsbBurn() {
+  if (gate_.busy() || !RequireDevice()) return;
+  BeginBusy();
+  job_ = Job::kWorker;
+  host_.MarkChanged();
+  firmware::UsbBurn(ctx_);
+  WatchWorker();
+}
+
+void UpdaterController::McuBurn() {
+  if (gate_.busy() || !RequireDevice()) return;
+  BeginBusy();
+  job_ = Job::kWorker;
+  host_.MarkChanged();
+  firmware::McuBurn(ctx_);
+  WatchWorker();
+}
+
+void UpdaterController::Dump() {
+  if (gate_.busy() || !RequireDevice()) return;
+  BeginBusy();
+  job_ = Job::kWorker;
+  firmware::DumpFlash(ctx_);
+  WatchWorker();
+}
+
+void UpdaterController::AreaChanged() {
+  const EngineeringControls& c = panel_;
+  const bool other = c.other_area->isChecked();
+  SetAllEnabled({c.area_firmware, c.area_private, c.area_customized}, other);
+  ctx_.areas.entire_flash = c.entire_flash->isChecked();
+  ctx_.areas.other_area = other;
+  ctx_.areas.firmware = c.area_firmware->isChecked();
+  ctx_.areas.private_data = c.area_private->isChecked();
+  ctx_.areas.customized_data = c.area_customized->isChecked();
+  ctx_.areas.area_boxes_enabled = other;
+}
+
+}  // namespace updater_ui

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "firmware/updater_context.h"
+#include "firmware/updater_session.h"
+#include "skin/device_notifier.h"
+#include "updater_settings/settings_store.h"
+#include "updater_settings/updater_options.h"
+#include "updater_ui/device_host.h"
+#include "updater_ui/engineering.h"
+#include "updater_ui/engineering_panel.h"
+#include "updater_ui/message_presenter.h"
+#include "updater_ui/notice_gate.h"
+#include "updater_ui/posting_view.h"
+
+namespace updater_ui {
+
+// The window's commands: the refresh and its timers, the Update command, the workers and
+// their end, the hot-plug notices and the engineering panel's handlers. It owns the updater's
+// context; the widgets only show what it and the workers report through the posting view.
+class UpdaterController : public QObject {
+  Q_OBJECT
+
+ public:
+  UpdaterController(ViewTarget& target, const EngineeringControls& panel, DeviceHost& host,
+                    MessagePresenter& presenter, updater_settings::SettingsStore& store,
+                    platform::DebugSink& debug, const std::string& directory,
+                    const WindowTimings& timings, QObject* parent = nullptr);
+  ~UpdaterController() override;
+
+  // The window's initialisation: reads setting.cfg, fills the device IDs and the area
+  // controls, disables the commands that need a device, and refreshes.
+  void Start();
+  // Takes the arrival and removal notices of `notifier`.
+  void Watch(std::unique_ptr<skin::DeviceNotifier> notifier);
+
+  // The refresh ("Open Device"): run on the worker thread, as its flash reads take long on a
+  // real device; RefreshFinished tells its end. Held back while a worker or a refresh runs.
+  void Refresh();
+  // The Update command.
+  void Update();
+  void OnArrival();
+  void OnRemoval();
+
+  // The hidden "Close" (OK: also stores the area choice) and the close commands (Cancel).
+  // False while a worker runs: the window then stays open.
+  bool Ok();
+  bool Cancel();
+  // Before the window goes away: no worker is kept waiting, the running one is waited for
+  // and the simulated device's state is saved.
+  void Shutdown();
+
+  // The engineering panel's handlers.
+  void Write();
+  void Read();
+  void SetGpio();
+  void GetHdmiInfo();
+  void GetFwVersion();
+  void GetId();
+  void ChooseBurnFile();
+  void ChooseDumpFile();
+  void UsbBurn();
+  void McuBurn();
+  void Dump();
+  void AreaChanged();
+
+  // A worker runs, the Update command waits, or a refresh runs.
+  bool busy() const { return gate_.busy(); }
+  firmware::UpdaterContext& context() { return ctx_; }
+  PostingView& view() { return view_; }
+  DeviceHost& host() { return host_; }
+
+ signals:
+  void RefreshFinished(firmware::RefreshOutcome outcome);
+  void WorkerFinished(firmware::UpdateOutcome outcome);
+  // The refresh's port or mode message asked the program to end (after the user's OK).
+  void ProgramEndRequested();
+
+ private:
+  void ShowAreaSelection(const updater_settings::BurnAreaSelection& areas);
+  void SetUpPanel(const firmware::RefreshResult& result);
+  void ShowNoDevicePanel();
+  void ApplyIdFields();
+  void Answer(const NoticeGate::Action& action);
+  void BeginBusy();
+  void EndBusy();
+  // Watches the worker slot until the worker (started or refused) has ended.
+  void WatchWorker();
+  void OnWatchTick();
+  void FinishRefresh();
+  void FinishWorker();
+  void OnUpdateWaitOver();
+  bool RequireDevice();
+  void ShowError(const char* text);
+  engineering::AccessKind SelectedKind() const;
+  uint8_t SelectedIndex(QComboBox* list, int& kept) const;
+  void ReleaseDevice();
+
+  const EngineeringControls& panel_;
+  DeviceHost& host_;
+  MessagePresenter& presenter_;
+  updater_settings::SettingsStore& store_;
+  platform::DebugSink& debug_;
+  WindowTimings timings_;
+  PostingView view_;
+  firmware::UpdaterContext ctx_;
+  NoticeGate gate_;
+  std::unique_ptr<skin::DeviceNotifier> notifier_;
+  QTimer refresh_timer_;
+  QTimer update_wait_;
+  QTimer worker_watch_;
+  // What the worker slot runs: the refresh, or an update, dump or reading.
+  enum class Job { kNone, kRefresh, kWorker };
+  Job job_ = Job::kNone;
+  bool shut_down_ = false;                  // the window is going: no more refreshes or commands
+  firmware::RefreshResult refresh_result_;  // written by the refresh's thread before it ends
+  mutable int gpio_pin_index_ = 0;
+  mutable int gpio_direction_index_ = 0;
+};
+
+}  // namespace updater_ui
