@@ -3,7 +3,7 @@
 namespace firmware {
 
 bool WorkerThread::Start(std::function<void()> work) {
-  if (thread_.joinable() && OnWorkerThread()) {
+  if (OnWorkerThread()) {
     work();
     return true;
   }
@@ -11,7 +11,9 @@ bool WorkerThread::Start(std::function<void()> work) {
   Join();
   running_ = true;
   thread_ = std::thread([this, work = std::move(work)] {
+    worker_id_ = std::this_thread::get_id();
     work();
+    worker_id_ = std::thread::id();
     running_ = false;
   });
   return true;
