@@ -58,7 +58,7 @@ ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n) {
 }
 
 void CorruptReport(uint8_t* report, size_t length) {
-  if (length > 1) report[1 + (length - 1) / 2] ^= 0x5A;
+  for (size_t i = 1; i < length; ++i) report[i] ^= 0x5A;
 }
 
 ExchangeFate FaultSchedule::Next() {

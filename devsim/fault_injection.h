@@ -16,7 +16,7 @@ namespace devsim {
 enum class FaultKind {
   kRefuse,      // the device refuses that exchange
   kDrop,        // the exchange is acknowledged but never reaches the device (a get: no answer)
-  kCorrupt,     // one byte of the exchange is flipped on the wire (a get: of the answer)
+  kCorrupt,     // the exchange's bytes are garbled on the wire (a get: the answer's)
   kDisconnect,  // from that exchange on, the device is gone
 };
 
@@ -59,7 +59,7 @@ class FaultSchedule {
 // The fate of exchange `n` under `faults` alone.
 ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n);
 
-// Flips one byte of a report (not its ID byte): what kCorrupt does on the wire.
+// Flips bits in every byte of a report but its ID byte: what kCorrupt does on the wire.
 void CorruptReport(uint8_t* report, size_t length);
 
 // Stands in front of a simulated device and applies a FaultPlan, the same way on every run.
@@ -88,7 +88,8 @@ class FaultyHidDevice final : public SimHidDevice {
     if (fate == ExchangeFate::kFail) return false;
     if (fate == ExchangeFate::kDrop) return true;
     const bool ok = exchange();
-    if (ok && (fate == ExchangeFate::kCorrupt || CorruptsNow(id))) CorruptReport(buffer, size);
+    if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
+    if (ok && fate != ExchangeFate::kCorrupt && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
     return ok;
   }
   // A set under its fate; a corrupted one reaches the device with one byte flipped.

@@ -72,12 +72,12 @@ class FaultyFilter final : public platform::KsFilterControl {
     const bool get = (PropertyFlags(property) & platform::kKsPropertyGet) != 0;
     if (fate == ExchangeFate::kCorrupt && !get && !data.empty()) {
       std::vector<uint8_t> copy(data.begin(), data.end());
-      copy[copy.size() / 2] ^= 0x5A;
+      for (uint8_t& byte : copy) byte ^= 0x5A;
       return inner_->KsProperty(property, copy, bytes_returned);
     }
     const int32_t result = inner_->KsProperty(property, data, bytes_returned);
-    if (fate == ExchangeFate::kCorrupt && get && result >= 0 && !data.empty()) {
-      data[std::min<size_t>(bytes_returned, data.size()) / 2] ^= 0x5A;
+    if (fate == ExchangeFate::kCorrupt && get && result >= 0) {
+      for (uint8_t& byte : data.first(std::min<size_t>(bytes_returned, data.size()))) byte ^= 0x5A;
     }
     return result;
   }
