@@ -7,6 +7,7 @@ packages=(
   libudev-dev libumockdev-dev umockdev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

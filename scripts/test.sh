@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the debug build, then the sanitizer build.
+# Sets up, builds and runs every test: the debug build, the address/undefined sanitizer build
+# and the thread sanitizer build, then a short run of each fuzz target on its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for preset in dev asan; do
+for preset in dev asan tsan; do
   echo "== $preset build"
   scripts/build.sh "$preset"
   echo "== $preset tests"
   ctest --preset "$preset"
 done
+echo "== fuzz targets (short runs)"
+scripts/fuzz.sh short
