@@ -10,11 +10,16 @@ std::string FormatExchange(const Exchange& exchange) {
   char head[96];
   std::snprintf(head, sizeof head, "%s id=%02x len=%u %s", kNames[static_cast<int>(exchange.kind)],
                 exchange.report_id, exchange.requested_length, exchange.ok ? "ok" : "failed");
+  // Flash reports carry 4 KiB: the bytes are converted by table, not one formatted print each.
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string line = head;
-  char hex[4];
-  for (uint8_t byte : exchange.bytes) {
-    std::snprintf(hex, sizeof hex, " %02x", byte);
-    line += hex;
+  const size_t start = line.size();
+  line.resize(start + 3 * exchange.bytes.size());
+  char* out = line.data() + start;
+  for (const uint8_t byte : exchange.bytes) {
+    *out++ = ' ';
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0F];
   }
   return line;
 }
