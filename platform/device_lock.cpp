@@ -69,6 +69,9 @@ DeviceLockStatus DeviceLock::LockNodes(const std::vector<std::string>& nodes, co
   std::vector<UniqueFd> fds;
   for (const std::string& node : sorted) {
     UniqueFd fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // A node this user may not open (or that went away) is one the program cannot talk to
+    // either; the run then fails on it with its own, clearer message.
+    if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ENXIO)) continue;
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
       error = node + ": " + std::strerror(errno);

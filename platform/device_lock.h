@@ -50,7 +50,7 @@ class DeviceLock {
   DeviceLock& operator=(DeviceLock&&) = default;
 
   // Locks every node of `nodes` (device nodes of one device), all or none. An empty list
-  // locks nothing and succeeds.
+  // locks nothing and succeeds; so does a node this user may not open or that is gone.
   DeviceLockStatus LockNodes(const std::vector<std::string>& nodes, const DeviceLockWait& wait,
                              std::string& error);
   // Locks the state folder `folder` (which must exist) through its ".lock" file.
