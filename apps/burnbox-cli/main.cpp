@@ -152,7 +152,13 @@ int main(int argc, char** argv) {
   const auto args = burnbox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return UsageError(json, "", error);
   if (args->help) {
-    std::fputs(burnbox_cli::HelpText(args->command).c_str(), stdout);
+    if (args->json) {
+      cli::JsonValue doc = cli::JsonValue::Object();
+      doc.Set("command", args->command).Set("help", burnbox_cli::HelpText(args->command)).Set("exit_status", 0);
+      std::printf("%s\n", doc.Dump().c_str());
+    } else {
+      std::fputs(burnbox_cli::HelpText(args->command).c_str(), stdout);
+    }
     return cli::StreamWritten(stdout) ? cli::kExitSuccess : cli::kExitFailure;
   }
   if (!IsKnownCommand(args->command)) {

@@ -45,7 +45,13 @@ int main(int argc, char** argv) {
   const auto args = tonebox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return CheckOutput(EarlyFailure(json, error, cli::kExitUsage));
   if (args->command == "help") {
-    std::fputs(tonebox_cli::HelpText().c_str(), stdout);
+    if (args->json) {
+      cli::JsonValue document = cli::JsonValue::Object();
+      document.Set("ok", true).Set("help", tonebox_cli::HelpText());
+      std::printf("%s\n", document.Dump().c_str());
+    } else {
+      std::fputs(tonebox_cli::HelpText().c_str(), stdout);
+    }
     return CheckOutput(cli::kExitSuccess);
   }
   // Every command is one short exchange: a signal ends the run at once, with the JSON

@@ -256,6 +256,9 @@ TEST_F(BurnboxMisuse, UsageErrorsPrintOneJsonDocument) {
     EXPECT_NE(run.out.find("\"error\":\""), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\"error\":\"\""), std::string::npos) << run.out;
   }
+  const Finished help = RunToEnd({BURNBOX_CLI, "--json", "update", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(IsOneJsonDocument(help.out)) << help.out;
 }
 
 TEST_F(BurnboxMisuse, TextFromImagesIsValidJsonAndHasNoControlCharactersOnATerminal) {
