@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+#include <vector>
+
+#include "devsim/sim_state_files.h"
 
 namespace devsim {
 namespace {
@@ -41,18 +43,13 @@ std::string SimAudioStateFile::Path(int type) const {
 bool SimAudioStateFile::Load(SimAudioMachine& machine, std::string& error) const {
   if (machine.type() == kNoAudioVariant) return true;
   const std::string path = Path(machine.type());
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;
-  if (!std::filesystem::is_regular_file(path, ec) ||
-      std::filesystem::file_size(path, ec) > kMaxStateFileBytes || ec) {
-    error = path + ": not a simulated audio state file";
-    return false;
+  std::vector<uint8_t> bytes;
+  switch (ReadStateFile(path, kMaxStateFileBytes, bytes, error)) {
+    case StateFileStatus::kMissing: return true;
+    case StateFileStatus::kBad: return false;
+    case StateFileStatus::kRead: break;
   }
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -71,27 +68,21 @@ bool SimAudioStateFile::Load(SimAudioMachine& machine, std::string& error) const
 }
 
 bool SimAudioStateFile::Save(const SimAudioMachine& machine, std::string& error) const {
-  if (machine.type() == kNoAudioVariant) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(directory_, ec);
-  if (ec) {
-    error = directory_ + ": " + ec.message();
-    return false;
-  }
-  const std::string path = Path(machine.type());
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const AudioCell& cell : machine.Cells())
-      out << cell.name << '=' << HexValue(cell.value) << '\n';
-    if (!out.flush()) {
-      error = temporary + ": cannot be written";
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) error = path + ": " + ec.message();
-  return !ec;
+  return SaveCells(machine.type(), machine.Cells(), error);
+}
+
+bool SimAudioStateFile::SaveCells(int type, const std::vector<AudioCell>& cells, std::string& error) const {
+  if (type == kNoAudioVariant) return true;
+  if (!PrepareStateFolder(directory_, error)) return false;
+  std::string text;
+  for (const AudioCell& cell : cells) text += cell.name + '=' + HexValue(cell.value) + '\n';
+  return WriteStateFile(Path(type), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+}
+
+std::vector<std::string> SimAudioStateFile::FileNames() {
+  std::vector<std::string> names;
+  for (int type = 0; type <= 6; ++type) names.push_back("audio-state-type" + std::to_string(type));
+  return names;
 }
 
 }  // namespace devsim

@@ -1,6 +1,75 @@
 #include "devsim/fault_injection.h"
 
+#include <charconv>
+
 namespace devsim {
+namespace {
+
+struct FaultName {
+  std::string_view name;
+  FaultKind kind;
+};
+
+constexpr FaultName kFaultNames[] = {{"refuse", FaultKind::kRefuse},
+                                     {"drop", FaultKind::kDrop},
+                                     {"corrupt", FaultKind::kCorrupt},
+                                     {"disconnect", FaultKind::kDisconnect}};
+
+}  // namespace
+
+std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::string& error) {
+  error = "--sim-fault takes KIND@N: KIND one of refuse, drop, corrupt, disconnect; N the exchange "
+          "number (from 1)";
+  const size_t at = text.find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view name = text.substr(0, at);
+  const std::string_view number = text.substr(at + 1);
+  ExchangeFault fault;
+  bool known = false;
+  for (const FaultName& entry : kFaultNames) {
+    if (entry.name == name) {
+      fault.kind = entry.kind;
+      known = true;
+    }
+  }
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), fault.at);
+  if (!known || number.empty() || ec != std::errc() || end != number.data() + number.size() || fault.at == 0) {
+    return std::nullopt;
+  }
+  error.clear();
+  return fault;
+}
+
+ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n) {
+  ExchangeFate fate = ExchangeFate::kPass;
+  for (const ExchangeFault& fault : faults) {
+    if (fault.kind == FaultKind::kDisconnect && n >= fault.at) return ExchangeFate::kFail;
+    if (fault.at != n) continue;
+    switch (fault.kind) {
+      case FaultKind::kRefuse: return ExchangeFate::kFail;
+      case FaultKind::kDrop: fate = ExchangeFate::kDrop; break;
+      case FaultKind::kCorrupt:
+        if (fate == ExchangeFate::kPass) fate = ExchangeFate::kCorrupt;
+        break;
+      case FaultKind::kDisconnect: break;
+    }
+  }
+  return fate;
+}
+
+void CorruptReport(uint8_t* report, size_t length) {
+  for (size_t i = 1; i < length; ++i) report[i] ^= 0x5A;
+}
+
+ExchangeFate FaultSchedule::Next() {
+  std::lock_guard lock(mutex_);
+  return FateOf(faults_, ++count_);
+}
+
+uint64_t FaultSchedule::Count() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
 
 void FaultyHidDevice::SetPlan(const FaultPlan& plan) {
   std::lock_guard lock(mutex_);
@@ -13,13 +82,13 @@ uint64_t FaultyHidDevice::ExchangeCount() const {
   return count_;
 }
 
-FaultyHidDevice::Fate FaultyHidDevice::Next() {
+ExchangeFate FaultyHidDevice::Next() {
   std::lock_guard lock(mutex_);
   const uint64_t n = ++count_;
-  if (plan_.disconnect_at != 0 && n >= plan_.disconnect_at) return Fate::kFail;
-  if (n == plan_.fail_at) return Fate::kFail;
-  if (n == plan_.drop_at) return Fate::kDrop;
-  return Fate::kPass;
+  if (plan_.disconnect_at != 0 && n >= plan_.disconnect_at) return ExchangeFate::kFail;
+  if (n == plan_.fail_at) return ExchangeFate::kFail;
+  if (n == plan_.drop_at) return ExchangeFate::kDrop;
+  return FateOf(plan_.at_exchange, n);
 }
 
 bool FaultyHidDevice::CorruptsNow(uint8_t report_id) const {
@@ -28,23 +97,19 @@ bool FaultyHidDevice::CorruptsNow(uint8_t report_id) const {
 }
 
 bool FaultyHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
-  const uint8_t id = size > 0 ? buffer[0] : 0;
-  bool answered = false;
-  const bool ok = Apply([&] { return answered = inner_->GetInputReport(buffer, size, requested_length); });
-  if (answered && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
-  return ok;
+  return ApplyGet(buffer, size, [&] { return inner_->GetInputReport(buffer, size, requested_length); });
 }
 
 bool FaultyHidDevice::SetOutputReport(const uint8_t* report, size_t length) {
-  return Apply([&] { return inner_->SetOutputReport(report, length); });
+  return ApplySet(report, length, [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
 }
 
 bool FaultyHidDevice::GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
-  return Apply([&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
+  return ApplyGet(buffer, size, [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
 }
 
 bool FaultyHidDevice::SetFeatureReport(const uint8_t* report, size_t length) {
-  return Apply([&] { return inner_->SetFeatureReport(report, length); });
+  return ApplySet(report, length, [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
 }
 
 }  // namespace devsim

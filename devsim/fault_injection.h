@@ -3,10 +3,31 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "devsim/sim_hid_device.h"
 
 namespace devsim {
+
+// What can go wrong at one exchange, as the terminal tools name it (--sim-fault KIND@N).
+enum class FaultKind {
+  kRefuse,      // the device refuses that exchange
+  kDrop,        // the exchange is acknowledged but never reaches the device (a get: no answer)
+  kCorrupt,     // the exchange's bytes are garbled on the wire (a get: the answer's)
+  kDisconnect,  // from that exchange on, the device is gone
+};
+
+// One fault at one exchange, counted from 1 over every request the host makes of the device.
+struct ExchangeFault {
+  FaultKind kind = FaultKind::kRefuse;
+  uint64_t at = 0;
+};
+
+// "refuse@12", "drop@3", "corrupt@40", "disconnect@100"; nullopt with `error` otherwise.
+std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::string& error);
 
 // What goes wrong, and at which exchange (counted from 1 over every report request the host
 // makes of the device; 0 = never).
@@ -16,7 +37,30 @@ struct FaultPlan {
   uint64_t disconnect_at = 0;  // from that exchange on the device is gone
   uint8_t corrupt_report_id = 0;  // input reports with this ID come back with one byte flipped
   uint64_t corrupt_from = 0;      // ... from this exchange on (0 = never)
+  std::vector<ExchangeFault> at_exchange = {};  // further faults, one exchange each
 };
+
+// The fate of one exchange under a plan.
+enum class ExchangeFate { kPass, kFail, kDrop, kCorrupt };
+
+// Counts the exchanges and tells each one's fate under `at_exchange` faults. Thread-safe.
+class FaultSchedule {
+ public:
+  explicit FaultSchedule(std::vector<ExchangeFault> faults = {}) : faults_(std::move(faults)) {}
+  ExchangeFate Next();
+  uint64_t Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ExchangeFault> faults_;
+  uint64_t count_ = 0;
+};
+
+// The fate of exchange `n` under `faults` alone.
+ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n);
+
+// Flips bits in every byte of a report but its ID byte: what kCorrupt does on the wire.
+void CorruptReport(uint8_t* report, size_t length);
 
 // Stands in front of a simulated device and applies a FaultPlan, the same way on every run.
 class FaultyHidDevice final : public SimHidDevice {
@@ -34,19 +78,34 @@ class FaultyHidDevice final : public SimHidDevice {
   bool SetFeatureReport(const uint8_t* report, size_t length) override;
 
  private:
-  enum class Fate { kPass, kFail, kDrop };
-  Fate Next();
-  // Runs `exchange` unless the plan fails it (false) or drops it (true, the host's buffer
-  // keeps what it held and the device never hears of it). A dropped get leaves no answer,
-  // so it is not corrupted either.
+  ExchangeFate Next();
+  // A get under its fate: refused (false), dropped (true, the host's buffer keeps what it held
+  // and the device never hears of it), corrupted (the answer with one byte flipped) or passed.
   template <typename Exchange>
-  bool Apply(Exchange&& exchange) {
+  bool ApplyGet(uint8_t* buffer, size_t size, Exchange&& exchange) {
+    const uint8_t id = size > 0 ? buffer[0] : 0;
+    const ExchangeFate fate = Next();
+    if (fate == ExchangeFate::kFail) return false;
+    if (fate == ExchangeFate::kDrop) return true;
+    const bool ok = exchange();
+    if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
+    if (ok && fate != ExchangeFate::kCorrupt && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
+    return ok;
+  }
+  // A set under its fate; a corrupted one reaches the device with one byte flipped.
+  template <typename Exchange>
+  bool ApplySet(const uint8_t* report, size_t length, Exchange&& exchange) {
     switch (Next()) {
-      case Fate::kFail: return false;
-      case Fate::kDrop: return true;
-      case Fate::kPass: break;
+      case ExchangeFate::kFail: return false;
+      case ExchangeFate::kDrop: return true;
+      case ExchangeFate::kCorrupt: {
+        std::vector<uint8_t> copy(report, report + length);
+        CorruptReport(copy.data(), copy.size());
+        return exchange(copy.data());
+      }
+      case ExchangeFate::kPass: break;
     }
-    return exchange();
+    return exchange(report);
   }
   bool CorruptsNow(uint8_t report_id) const;
 

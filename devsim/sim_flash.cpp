@@ -63,10 +63,14 @@ bool SimFlash::WriteData(const uint8_t* data, size_t n) {
   std::lock_guard lock(mutex_);
   const size_t bytes = std::min(NextReportBytes(), n);
   if (bytes == 0 || FaultFires(refuse_write_in_)) return false;
-  if (!window_erased_) EraseWindow();
+  if (!window_erased_) {
+    EraseWindow();
+    ++generation_;
+  }
   uint8_t* cell = flash_.data() + window_.address + position_;
   for (size_t i = 0; i < bytes; ++i) cell[i] &= data[i];
   position_ += static_cast<uint32_t>(bytes);
+  if (position_ == window_.length) ++generation_;
   return true;
 }
 
@@ -111,6 +115,12 @@ void SimFlash::Store(uint32_t address, std::span<const uint8_t> bytes) {
   if (address >= flash_.size()) return;
   const size_t n = std::min(bytes.size(), flash_.size() - address);
   std::copy_n(bytes.begin(), n, flash_.begin() + address);
+  ++generation_;
+}
+
+uint64_t SimFlash::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
 }
 
 std::vector<SimFlashWindow> SimFlash::Windows() const {

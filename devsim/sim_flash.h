@@ -61,6 +61,10 @@ class SimFlash final : public FlashPort {
   // Puts `bytes` at `address` directly, as a programmer would (test set-up).
   void Store(uint32_t address, std::span<const uint8_t> bytes);
 
+  // Goes up whenever the content changes in a way a saved copy should follow: a window is
+  // erased, a window's last data report is written, or Store puts bytes in.
+  uint64_t Generation() const;
+
   // Every window opened since the start or the last ClearLog, and the sectors erased.
   std::vector<SimFlashWindow> Windows() const;
   uint32_t SectorsErased() const;
@@ -87,6 +91,7 @@ class SimFlash final : public FlashPort {
   bool window_erased_ = false;
   std::vector<SimFlashWindow> windows_;
   uint32_t sectors_erased_ = 0;
+  uint64_t generation_ = 0;
   uint32_t refuse_read_in_ = 0;  // 0: no fault armed
   uint32_t refuse_write_in_ = 0;
   bool corrupt_ = false;

@@ -90,6 +90,16 @@ bool SimMcu::HandleBootFrame(const uint8_t* frame, size_t n) {
   const bool in_range = address >= kMcuAppStart && end <= kMcuAppStart + kMcuAppSize &&
                         (address - kMcuAppStart) % kMcuBlockSize == 0;
   ++frames_[letter];
+  const bool was_verified = verified_;
+  const bool stage_starts = letter != last_letter_;
+  last_letter_ = letter;
+  const bool handled = HandleStage(frame, n, letter, address, blocks, in_range);
+  if (stage_starts || verified_ != was_verified) ++generation_;
+  return handled;
+}
+
+bool SimMcu::HandleStage(const uint8_t* frame, size_t n, char letter, uint32_t address, uint32_t blocks,
+                         bool in_range) {
   const size_t offset = in_range ? address - kMcuAppStart : 0;
   switch (letter) {
     case 'e':
@@ -162,6 +172,7 @@ void SimMcu::EraseApplication() {
     std::lock_guard lock(mutex_);
     std::fill(application_.begin(), application_.end(), uint8_t{0xFF});
     verified_ = false;
+    ++generation_;
   }
   Restart();
 }
@@ -182,6 +193,7 @@ void SimMcu::SetApplication(const std::vector<uint8_t>& image) {
     std::fill(application_.begin(), application_.end(), uint8_t{0xFF});
     std::copy_n(image.begin(), std::min(image.size(), application_.size()), application_.begin());
     verified_ = true;
+    ++generation_;
   }
   Restart();
 }
@@ -200,6 +212,11 @@ void SimMcu::SetStuckBusy(bool stuck) {
 void SimMcu::SetNak(bool nak) {
   std::lock_guard lock(mutex_);
   nak_ = nak;
+}
+
+uint64_t SimMcu::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
 }
 
 int SimMcu::FrameCount(char letter) const {

@@ -68,11 +68,18 @@ class SimMcu : public IicDevice {
   // Faults: the boot loader never reports ready again; the device does not acknowledge.
   void SetStuckBusy(bool stuck);
   void SetNak(bool nak);
+  // Goes up whenever what a saved copy keeps (the application and whether it holds one)
+  // changes: at the start of each boot loader stage (erase, blank check, program, verify),
+  // when the verified state changes, and on EraseApplication or SetApplication.
+  uint64_t Generation() const;
+
   // Number of boot loader frames accepted, by command letter.
   int FrameCount(char letter) const;
 
  private:
   bool HandleBootFrame(const uint8_t* frame, size_t n);
+  bool HandleStage(const uint8_t* frame, size_t n, char letter, uint32_t address, uint32_t blocks,
+                   bool in_range);
   void HandleLighting(const uint8_t* data, size_t n);
   void SetBusyFor(uint32_t ms, bool failed);
   uint8_t ReadRegister(uint8_t reg);
@@ -94,6 +101,8 @@ class SimMcu : public IicDevice {
   uint16_t lighting_register_ = 0;
   std::map<uint16_t, std::vector<uint8_t>> lighting_;
   std::map<char, int> frames_;
+  char last_letter_ = 0;  // of the last boot loader frame
+  uint64_t generation_ = 0;
 };
 
 }  // namespace devsim

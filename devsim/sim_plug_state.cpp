@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "devsim/sim_state_files.h"
 #include "platform/linux/unique_fd.h"
 
 namespace devsim {
@@ -14,12 +16,14 @@ namespace devsim {
 std::string SimPlugStatePath(const std::string& sim_dir) { return sim_dir + "/plugged"; }
 
 bool ReadSimPlugged(const std::string& sim_dir) {
-  // Non-blocking and regular files only: a FIFO planted here must not hang the reader.
-  platform::UniqueFd fd(::open(SimPlugStatePath(sim_dir).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-  if (!fd.valid()) return true;
-  char first = '1';
-  if (::read(fd.get(), &first, 1) != 1) return true;
-  return first != '0';
+  // The state folder's rules: non-blocking and regular files only, so a FIFO planted here
+  // does not hang the reader.
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (ReadStateFile(SimPlugStatePath(sim_dir), 64, bytes, error) != StateFileStatus::kRead || bytes.empty()) {
+    return true;
+  }
+  return bytes[0] != '0';
 }
 
 bool WriteSimPlugged(const std::string& sim_dir, bool plugged, std::string& error) {

@@ -1,9 +1,9 @@
 #include "devsim/sim_profiles.h"
 
-#include <filesystem>
-#include <fstream>
+#include <span>
 
 #include "devsim/sim_plug_state.h"
+#include "devsim/sim_state_files.h"
 
 namespace devsim {
 namespace {
@@ -11,38 +11,43 @@ namespace {
 constexpr const char* kFlashFile = "flash.bin";
 constexpr const char* kMcuFile = "mcu-application.bin";
 constexpr const char* kMcuStateFile = "mcu-state";
+constexpr size_t kMcuStateMaxBytes = 64;
 
-std::optional<std::vector<uint8_t>> ReadWhole(const std::filesystem::path& path, size_t expected,
-                                              std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size != expected) {
-    error = path.string() + ": not a simulated device state file of " + std::to_string(expected) + " bytes";
-    return std::nullopt;
+// A state file of exactly `expected` bytes; nullopt when there is none or (with `error` set)
+// when it is not one.
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, size_t expected, std::string& error) {
+  std::vector<uint8_t> bytes;
+  switch (ReadStateFile(path, expected, bytes, error)) {
+    case StateFileStatus::kMissing: return std::nullopt;
+    case StateFileStatus::kBad: return std::nullopt;
+    case StateFileStatus::kRead: break;
   }
-  std::vector<uint8_t> bytes(expected);
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(expected))) {
-    error = path.string() + ": cannot be read";
+  if (bytes.size() != expected) {
+    error = path + ": not a simulated device state file of " + std::to_string(expected) + " bytes";
     return std::nullopt;
   }
   return bytes;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const void* data, size_t size, std::string& error) {
-  const std::filesystem::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size)) || !out.flush()) {
-      error = temporary.string() + ": cannot be written";
-      return false;
-    }
+bool WriteFlash(const std::string& dir, const SimMachine& machine, std::string& error) {
+  const std::vector<uint8_t> flash = machine.flash->Contents();
+  return WriteStateFile(dir + "/" + kFlashFile, flash, error);
+}
+
+// The application and the word that says whether the MCU holds it. Of the two files, the one
+// that makes the MCU look blank is written first, so a writer killed between them leaves an
+// MCU that asks for its update again rather than one that runs half an image.
+bool WriteMcu(const std::string& dir, const SimMachine& machine, std::string& error) {
+  const std::vector<uint8_t> app = machine.mcu->Application();
+  const bool holds = machine.mcu->HoldsApplication();
+  const std::string word = holds ? "application\n" : "blank\n";
+  const std::span<const uint8_t> state(reinterpret_cast<const uint8_t*>(word.data()), word.size());
+  if (holds) {
+    return WriteStateFile(dir + "/" + kMcuFile, app, error) &&
+           WriteStateFile(dir + "/" + kMcuStateFile, state, error);
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) error = path.string() + ": " + ec.message();
-  return !ec;
+  return WriteStateFile(dir + "/" + kMcuStateFile, state, error) &&
+         WriteStateFile(dir + "/" + kMcuFile, app, error);
 }
 
 }  // namespace
@@ -85,40 +90,47 @@ void UnplugSimCapture(SimMachine& machine) {
 }
 
 bool SimStateDir::Load(SimMachine& machine, std::string& error) const {
+  error.clear();
   if (!ReadSimPlugged(directory_)) UnplugSimCapture(machine);
-  const std::filesystem::path dir(directory_);
-  if (auto flash = ReadWhole(dir / kFlashFile, kSimFlashSize, error)) machine.flash->Store(0, *flash);
+  if (auto flash = ReadWhole(directory_ + "/" + kFlashFile, kSimFlashSize, error)) machine.flash->Store(0, *flash);
   if (!error.empty()) return false;
-  if (auto app = ReadWhole(dir / kMcuFile, kMcuAppSize, error)) {
-    std::ifstream state(dir / kMcuStateFile);
-    std::string word;
-    state >> word;
-    if (word == "blank") {
-      machine.mcu->SetApplication(*app);
-      machine.mcu->EraseApplication();
-    } else {
-      machine.mcu->SetApplication(*app);
-    }
+  auto app = ReadWhole(directory_ + "/" + kMcuFile, kMcuAppSize, error);
+  if (!error.empty()) return false;
+  if (!app) return true;
+  std::vector<uint8_t> state;
+  if (ReadStateFile(directory_ + "/" + kMcuStateFile, kMcuStateMaxBytes, state, error) == StateFileStatus::kBad) {
+    return false;
   }
-  return error.empty();
+  const std::string word(state.begin(), state.end());
+  machine.mcu->SetApplication(*app);
+  if (word.starts_with("blank")) machine.mcu->EraseApplication();
+  return true;
 }
 
 bool SimStateDir::Save(const SimMachine& machine, std::string& error) const {
-  const std::filesystem::path dir(directory_);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    error = directory_ + ": " + ec.message();
-    return false;
-  }
-  {
-    const std::vector<uint8_t> flash = machine.flash->Contents();
-    if (!WriteWhole(dir / kFlashFile, flash.data(), flash.size(), error)) return false;
-  }
-  const std::vector<uint8_t> app = machine.mcu->Application();
-  if (!WriteWhole(dir / kMcuFile, app.data(), app.size(), error)) return false;
-  const std::string state = machine.mcu->HoldsApplication() ? "application\n" : "blank\n";
-  return WriteWhole(dir / kMcuStateFile, state.data(), state.size(), error);
+  return PrepareStateFolder(directory_, error) && WriteFlash(directory_, machine, error) &&
+         WriteMcu(directory_, machine, error);
 }
+
+void SimStateDir::MarkSaved(const SimMachine& machine) {
+  saved_flash_ = machine.flash->Generation();
+  saved_mcu_ = machine.mcu->Generation();
+}
+
+bool SimStateDir::SaveChanges(const SimMachine& machine, std::string& error) {
+  const uint64_t flash = machine.flash->Generation();
+  if (flash != saved_flash_) {
+    if (!WriteFlash(directory_, machine, error)) return false;
+    saved_flash_ = flash;
+  }
+  const uint64_t mcu = machine.mcu->Generation();
+  if (mcu != saved_mcu_) {
+    if (!WriteMcu(directory_, machine, error)) return false;
+    saved_mcu_ = mcu;
+  }
+  return true;
+}
+
+std::vector<std::string> SimStateDir::FileNames() { return {kFlashFile, kMcuFile, kMcuStateFile}; }
 
 }  // namespace devsim

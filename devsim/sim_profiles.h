@@ -30,7 +30,9 @@ void ApplySimProfile(const SimProfile& profile, SimMachine& machine);
 void UnplugSimCapture(SimMachine& machine);
 
 // The simulated device's persistent state in a folder: the flash content and the MCU's
-// application, kept between runs so that a second run sees what the first wrote.
+// application, kept between runs so that a second run sees what the first wrote. The files
+// follow the rules of sim_state_files.h. What a profile applies to the machine for one run is
+// not state: only what the host wrote to the device is saved (MarkSaved, SaveChanges).
 class SimStateDir {
  public:
   explicit SimStateDir(std::string directory) : directory_(std::move(directory)) {}
@@ -38,13 +40,26 @@ class SimStateDir {
   // Loads what the folder holds into the machine (nothing when the folder is new): the flash,
   // the MCU's application (which starts, as after plugging the device in) and, when the folder
   // says the device is unplugged, takes the device off the machine. False, with `error` set,
-  // when a file is there but unreadable or of the wrong size.
+  // when a file is there but is not a regular file, is unreadable or of the wrong size.
   bool Load(SimMachine& machine, std::string& error) const;
   // Writes the machine's flash and MCU application into the folder (created when missing).
   bool Save(const SimMachine& machine, std::string& error) const;
 
+  // Takes the machine as it is now as what the folder holds (after Load and the profile).
+  void MarkSaved(const SimMachine& machine);
+  // Writes the parts (flash, MCU) that the host changed since MarkSaved or the last
+  // SaveChanges; writes nothing when nothing changed. Called after every exchange, it keeps
+  // the folder as current as a real device's flash would be if the program were killed.
+  bool SaveChanges(const SimMachine& machine, std::string& error);
+
+  // The names of the files the folder keeps.
+  static std::vector<std::string> FileNames();
+  const std::string& Directory() const { return directory_; }
+
  private:
   std::string directory_;
+  uint64_t saved_flash_ = 0;
+  uint64_t saved_mcu_ = 0;
 };
 
 }  // namespace devsim

@@ -43,8 +43,12 @@ class TracedHidDevice final : public SimHidDevice {
   void SetRecording(bool on);
   // Hands every exchange to `listener` as it happens (a trace file), recorded or not.
   void SetListener(std::function<void(const Exchange&)> listener);
+  // Calls `after` once each exchange has ended (outside the trace's own lock), so that the
+  // state the exchange changed can be saved at once.
+  void SetAfterExchange(std::function<void()> after);
 
  private:
+  void AfterExchange();
   void Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length, bool ok,
               const uint8_t* bytes, size_t n);
 
@@ -53,6 +57,7 @@ class TracedHidDevice final : public SimHidDevice {
   std::vector<Exchange> exchanges_;
   bool recording_ = true;
   std::function<void(const Exchange&)> listener_;
+  std::function<void()> after_;
 };
 
 }  // namespace devsim

@@ -100,7 +100,7 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   }
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
   ctx.view.SetCommandEnabled(Command::kMcuBurn, false);
-  if (success && ctx.search.usb_image_found) {
+  if (success && ctx.search.usb_image_found && !ctx.stop_requested.load()) {
     ctx.clock.SleepMs(1000);
     StartUsbUpdate(ctx);  // the USB update owns the rest; a refusal enables the commands again
     return;

@@ -69,6 +69,9 @@ struct UpdaterContext {
 
   WorkerThread worker;
   std::atomic<UpdateOutcome> outcome{UpdateOutcome::kNone};
+  // Set (from any thread) when the user asked to stop: the running pass still ends as it
+  // should, but the MCU update then does not hand over to the USB update.
+  std::atomic<bool> stop_requested{false};
 
   void Debug(const char* line) { debug.Write(line); }
 };

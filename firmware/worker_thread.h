@@ -18,18 +18,20 @@ class WorkerThread {
 
   // Runs `work` on a new thread. Called on the worker's own thread (a worker handing over to
   // the next one), runs `work` right there instead. False when another worker is still running.
+  // Start and Join are called by the owning thread and, for a hand-over, by the worker itself.
   bool Start(std::function<void()> work);
   // Waits for the running worker, if any.
   void Join();
   bool Running() const { return running_.load(); }
+  // True on the thread of the running worker while it works.
   bool OnWorkerThread() const { return std::this_thread::get_id() == worker_id_.load(); }
 
  private:
+  // Touched by the owning thread only: the worker learns who it is from `worker_id_`, which it
+  // sets itself, so a hand-over never reads `thread_` while the owner is still assigning it.
   std::thread thread_;
-  std::atomic<bool> running_{false};
-  // The running worker's thread, set by the worker itself before its work starts: the new
-  // thread may ask OnWorkerThread() before the starting thread has stored `thread_`.
   std::atomic<std::thread::id> worker_id_{};
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace firmware

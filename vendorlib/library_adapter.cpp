@@ -57,14 +57,18 @@ void LibraryAdapter::LibStop() {
 
 std::shared_ptr<LibraryAdapter::RequestBlock> LibraryAdapter::RunWorker(
     std::shared_ptr<RequestBlock> block, Operation operation, uint32_t limit_ms) {
+  if (busy_workers_->load() >= kMaxLateWorkers) return nullptr;
   auto done = std::make_shared<std::promise<void>>();
   const std::shared_future<void> finished = done->get_future().share();
+  busy_workers_->fetch_add(1);
   try {
-    std::thread([library = library_, block, done, operation] {
+    std::thread([library = library_, block, done, operation, busy = busy_workers_] {
       block->result = operation(*library, *block);
+      busy->fetch_sub(1);
       done->set_value();
     }).detach();
   } catch (const std::system_error&) {
+    busy_workers_->fetch_sub(1);
     return nullptr;
   }
   if (!waiter_->WaitFor(finished, limit_ms)) return nullptr;

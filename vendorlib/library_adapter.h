@@ -13,6 +13,9 @@ namespace vendorlib {
 // Time limits of the adapter's workers.
 constexpr uint32_t kWorkerLimitMs = 500;
 constexpr uint32_t kCustomWorkerLimitMs = 1000;
+// Workers abandoned after their limit that may still be running at one time. A device that
+// never answers keeps at most this many threads waiting on it; later requests fail at once.
+constexpr int kMaxLateWorkers = 2;
 
 // How the adapter waits for a worker: programs wait in real time; tests decide the outcome
 // deterministically.
@@ -43,8 +46,9 @@ class StretchedWorkerWaiter final : public WorkerWaiter {
 // The audio layer's door to the device library: start and stop, and each access operation on
 // a short-lived worker thread that is abandoned after 500 ms (1000 ms for custom commands).
 // A late worker keeps its own request block and the library alive until it ends; its result
-// is discarded and it never writes into the caller's buffers. Results are S_OK or E_FAIL.
-// Used from one thread.
+// is discarded and it never writes into the caller's buffers. While kMaxLateWorkers late
+// workers are still running, a request fails at once without starting another one. Results are
+// S_OK or E_FAIL. Used from one thread.
 class LibraryAdapter {
  public:
   LibraryAdapter(std::shared_ptr<DeviceLibrary> library, std::shared_ptr<WorkerWaiter> waiter);
@@ -56,6 +60,8 @@ class LibraryAdapter {
   // Stops the library when it was started.
   void LibStop();
   bool Started() const { return lib_started_ != 0; }
+  // Workers that ran past their limit and have not finished yet.
+  int LateWorkers() const { return busy_workers_->load(); }
 
   // Register access on row 0; `value` is written only when the worker ended in time.
   int32_t LibRegRead(uint16_t address, uint8_t length, uint32_t& value);
@@ -84,6 +90,10 @@ class LibraryAdapter {
 
   std::shared_ptr<DeviceLibrary> library_;
   std::shared_ptr<WorkerWaiter> waiter_;
+  // Workers still inside their operation; shared with them, as a late one outlives the adapter.
+  // A worker leaves the count before it signals completion, so one that ended in time is never
+  // counted when the next request starts.
+  std::shared_ptr<std::atomic<int>> busy_workers_ = std::make_shared<std::atomic<int>>(0);
   int lib_started_ = 0;
 };
 

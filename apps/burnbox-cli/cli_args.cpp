@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli_common/option_parsing.h"
+#include "devsim/sim_profiles.h"
 
 namespace burnbox_cli {
 namespace {
@@ -39,7 +40,13 @@ constexpr const char* kOverview =
     "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
     "                          working, blank-mcu, unplugged)\n"
     "  --sim-dir DIR           where the simulated device keeps its flash and MCU between runs\n"
-    "  --trace FILE            with --simulate: write every exchange with the bridge to FILE\n"
+    "  --trace FILE            with --simulate: write every exchange with the bridge to FILE,\n"
+    "                          one line each (not one of the images or state files)\n"
+    "  --sim-fault KIND@N      with --simulate: exchange N (the line number in --trace) goes\n"
+    "                          wrong; KIND refuse, drop, corrupt or disconnect (from N on).\n"
+    "                          Repeatable\n"
+    "  --wait                  wait for the device while another program uses it, instead\n"
+    "                          of failing at once\n"
     "  --verbose               show the updater's diagnostic lines on standard error\n"
     "  --help                  this text; COMMAND --help for one command\n"
     "\n"
@@ -58,8 +65,9 @@ constexpr CommandHelp kCommandHelp[] = {
                "(*.bin) through the MCU's boot loader, then the USB image\n(*.hex) into the flash, "
                "with verification. Exit status 2 when the images are not\nnewer than the device's "
                "firmware (setting.cfg FW_Overwrite=0).\n"},
-    {"dump", "Usage: burnbox-cli [OPTIONS] dump FILE\n\nReads the whole flash into FILE (created or "
-             "truncated).\n"},
+    {"dump", "Usage: burnbox-cli [OPTIONS] dump FILE\n\nReads the whole flash into FILE. The flash goes "
+             "into a new file beside FILE,\nwhich replaces FILE only once the dump is complete: a "
+             "failed dump leaves FILE as it was.\n"},
     {"reg", "Usage: burnbox-cli [OPTIONS] reg read ADDR | reg write ADDR VALUE\n\nBridge registers; "
             "numbers in hexadecimal.\n"},
     {"iic", "Usage: burnbox-cli [OPTIONS] iic read DEV REG | iic write DEV BYTE...\n\nIIC bus behind "
@@ -101,6 +109,13 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
       if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error)) return std::nullopt;
     } else if (cli::OptionMatches(arg, "--trace")) {
       if (!cli::TakeOptionValue(arg, "--trace", i, argc, argv, args.trace_file, error)) return std::nullopt;
+    } else if (arg == "--wait") {
+      args.wait = true;
+    } else if (cli::OptionMatches(arg, "--sim-fault")) {
+      if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error)) return std::nullopt;
+      const auto fault = devsim::ParseExchangeFault(value, error);
+      if (!fault) return std::nullopt;
+      args.sim_faults.push_back(*fault);
     } else if (cli::OptionMatches(arg, "--area")) {
       if (!cli::TakeOptionValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
       args.area = value;
@@ -115,6 +130,14 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
   }
   if (!args.trace_file.empty() && !args.simulate) {
     error = "--trace works with the simulated device (--simulate)";
+    return std::nullopt;
+  }
+  if (!args.sim_faults.empty() && !args.simulate) {
+    error = "--sim-fault works with the simulated device (--simulate)";
+    return std::nullopt;
+  }
+  if (args.simulate && !devsim::FindSimProfile(args.profile)) {
+    error = "unknown simulation profile '" + args.profile + "' (usb3, usb3-hub, usb2, working, blank-mcu, unplugged)";
     return std::nullopt;
   }
   if (args.command.empty() && !args.help) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "devsim/fault_injection.h"
+
 namespace burnbox_cli {
 
 // The command line of burnbox-cli.
@@ -19,8 +21,13 @@ struct CliArgs {
   std::string profile = "usb3";   // with --simulate=PROFILE
   std::string sim_dir;            // empty: the default folder
   std::string trace_file;         // empty: no wire trace
+  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
+  bool wait = false;              // wait for a device another program uses
   std::optional<std::string> area;  // --area entire | firmware,private,customized
 };
+
+// The options that take a value as the next argument ("--dir DIR").
+inline constexpr const char* kValueOptions[] = {"--dir", "--sim-dir", "--trace", "--area", "--sim-fault"};
 
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);

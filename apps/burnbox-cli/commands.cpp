@@ -1,11 +1,18 @@
 #include "apps/burnbox-cli/commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <cstring>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "apps/cli_common/sim_options.h"
+#include "apps/cli_common/text_safety.h"
 #include "bridge/commands.h"
 #include "bridge/flash_id.h"
 #include "bridge/mcu_register_map.h"
@@ -22,15 +29,17 @@ constexpr const char* kUdevHint =
     "the capture device was found but cannot be opened: permission denied. Install the udev rule "
     "70-capture-device.rules (see README: \"Using a real device\") and plug the device in again.";
 
-// Prints a plain line unless the output is JSON.
+// Prints a plain line unless the output is JSON; what came from files or the device loses its
+// control characters on the way.
 void Print(const CommandEnv& env, const std::string& line) {
-  if (!env.args.json) std::printf("%s\n", line.c_str());
+  if (!env.args.json) std::printf("%s\n", cli::TerminalSafe(line).c_str());
 }
 
-// A failure: the reason on standard error (and in the JSON document).
+// A failure: the reason on standard error (and in the JSON document). A reason is never empty.
 int Fail(CommandEnv& env, int status, const std::string& reason) {
-  env.doc.Set("error", reason);
-  if (!env.args.json) std::fprintf(stderr, "burnbox-cli: %s\n", reason.c_str());
+  const std::string text = reason.empty() ? "the " + env.args.command + " command failed" : reason;
+  env.doc.Set("error", text);
+  if (!env.args.json) std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(text).c_str());
   return status;
 }
 
@@ -172,6 +181,55 @@ void ShowBridgeReadings(CommandEnv& env) {
   env.doc.Set("bridge", std::move(readings));
 }
 
+// The dump goes into a new file beside `target` ("." + its name + a unique ending), which
+// replaces `target` only once the dump is complete: a failed or interrupted dump leaves an
+// earlier backup as it was. The new file gets the mode `target` has, or the usual one.
+bool OpenDumpTemporary(CommandEnv& env, const std::string& target, std::string& temporary) {
+  const std::filesystem::path path(target);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (path.filename().empty() || (exists && !S_ISREG(existing.st_mode))) {
+    Fail(env, cli::kExitFailure, target + ": not a file the dump can replace");
+    return false;
+  }
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) {
+    Fail(env, cli::kExitFailure, folder.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  env.pending.Set(temporary);
+  mode_t mode = 0666;
+  if (exists) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  ::fchmod(fd.get(), mode);
+  env.ctx.file.path = temporary;
+  env.ctx.file.handle = std::move(fd);
+  env.ctx.file.for_writing = true;
+  return true;
+}
+
+// An update the user interrupted: the pass that was running ended; say where that left the
+// device. Always a failure.
+int Interrupted(CommandEnv& env, bool passed) {
+  env.doc.Set("result", "interrupted");
+  std::string text = "interrupted; ";
+  if (!passed) {
+    text += "the update failed: " + env.view.LastMessageLine();
+  } else if (env.ctx.search.usb_image_found && !env.view.UsbPassSeen()) {
+    text += "the MCU was updated, the USB firmware was not written: run the update again";
+  } else {
+    text += "the update had finished writing and was completed";
+  }
+  return Fail(env, cli::kExitFailure, text);
+}
+
 }  // namespace
 
 int RunInfo(CommandEnv& env) {
@@ -221,8 +279,9 @@ int RunUpdate(CommandEnv& env) {
   env.view.FinishProgress();
   const firmware::UpdateOutcome outcome = env.ctx.outcome.load();
   const bool passed = outcome == firmware::UpdateOutcome::kPassed;
-  env.doc.Set("result", passed ? "passed" : "failed");
   env.doc.Set("message", env.view.LastMessageLine());
+  if (env.ctx.stop_requested.load()) return Interrupted(env, passed);
+  env.doc.Set("result", passed ? "passed" : "failed");
   if (!passed) return Fail(env, cli::kExitFailure, env.view.LastMessageLine());
   if (!env.session.Simulated()) {
     Print(env, "Re-plug the device to start the new firmware.");
@@ -240,15 +299,26 @@ int RunDump(CommandEnv& env) {
   if (env.args.operands.size() != 1) return Fail(env, cli::kExitUsage, "dump takes one FILE");
   if (!OpenBridgeOnly(env)) return NoDevice(env);
   if (!bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view)) return Fail(env, cli::kExitFailure, "Get ID failed");
-  if (const int error = firmware::OpenFirmwareFile(env.ctx.file, env.args.operands[0], false, &env.ctx.debug)) {
-    return Fail(env, cli::kExitFailure, env.args.operands[0] + ": " + std::strerror(error));
+  const std::string& target = env.args.operands[0];
+  std::string temporary;
+  if (!OpenDumpTemporary(env, target, temporary)) return cli::kExitFailure;
+  if (!firmware::DumpFlash(env.ctx)) {
+    ::unlink(temporary.c_str());
+    env.pending.Clear();
+    return Fail(env, cli::kExitFailure, "the dump was not started");
   }
-  if (!firmware::DumpFlash(env.ctx)) return Fail(env, cli::kExitFailure, "the dump was not started");
   env.ctx.worker.Join();
   env.view.FinishProgress();
-  const bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
+  bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
+  std::string problem = "the dump did not complete; " + target + " was left as it was";
+  if (passed && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    problem = target + ": " + std::strerror(errno);
+    passed = false;
+  }
+  if (!passed) ::unlink(temporary.c_str());
+  env.pending.Clear();
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
-  if (!passed) return Fail(env, cli::kExitFailure, "the dump did not complete");
+  if (!passed) return Fail(env, cli::kExitFailure, problem);
   return cli::kExitSuccess;
 }
 
@@ -289,14 +359,21 @@ int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
                         static_cast<uint8_t>(*device), n, buffer, read ? 1 : 0) == 0) {
     return Fail(env, cli::kExitFailure, "the IIC transfer does not fit the report or failed");
   }
-  char text[64];
+  char text[96];
+  env.doc.Set("return_code", static_cast<int>(buffer[0]));
+  if (buffer[0] != 0) {
+    // A non-zero status byte: the bus did not complete the transfer (no device answers at
+    // that address); the data byte means nothing.
+    std::snprintf(text, sizeof text, "the IIC %s of device %02x failed: return code %02x", read ? "read" : "write",
+                  static_cast<unsigned>(*device), buffer[0]);
+    return Fail(env, cli::kExitFailure, text);
+  }
   if (read) {
     std::snprintf(text, sizeof text, "return code %02x, data %02x", buffer[0], buffer[1]);
     env.doc.Set("data", static_cast<int>(buffer[1]));
   } else {
     std::snprintf(text, sizeof text, "return code %02x", buffer[0]);
   }
-  env.doc.Set("return_code", static_cast<int>(buffer[0]));
   Print(env, text);
   return cli::kExitSuccess;
 }

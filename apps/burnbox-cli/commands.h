@@ -4,6 +4,7 @@
 #include "apps/burnbox-cli/device_session.h"
 #include "apps/burnbox-cli/terminal_view.h"
 #include "apps/cli_common/json_writer.h"
+#include "apps/cli_common/pending_file.h"
 #include "firmware/updater_context.h"
 
 namespace burnbox_cli {
@@ -15,6 +16,7 @@ struct CommandEnv {
   TerminalView& view;
   firmware::UpdaterContext& ctx;
   cli::JsonValue& doc;
+  cli::PendingFile& pending;  // a file an interrupted run must not leave behind
 };
 
 // Each returns the tool's exit status.

@@ -2,13 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+
+#include "apps/cli_common/text_safety.h"
 
 namespace burnbox_cli {
 namespace {
 
 constexpr int kBarWidth = 30;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -23,7 +31,11 @@ void TerminalView::SetActivityText(std::string_view text) {
   activity_ = text;
   percent_ = 0;
   last_tenth_ = -1;
-  if (mode_ == OutputMode::kLines) std::fprintf(out_, "%s\n", activity_.c_str());
+  phase_start_ms_ = NowMs();
+  phase_tenths_ = 0;
+  phase_writes_ = activity_.find("downloading") != std::string::npos;
+  if (activity_.starts_with("USB firmware")) usb_pass_seen_ = true;
+  if (mode_ == OutputMode::kLines) std::fprintf(out_, "%s\n", cli::TerminalSafe(activity_).c_str());
 }
 
 void TerminalView::SetPercentageText(std::string_view text) {
@@ -32,6 +44,7 @@ void TerminalView::SetPercentageText(std::string_view text) {
   const double value = std::strtod(std::string(text).c_str(), nullptr);
   if (value < percent_) return;  // the bar never goes back within a phase
   percent_ = value;
+  phase_tenths_ = static_cast<int>(value * 10);
   Draw();
 }
 
@@ -40,7 +53,7 @@ void TerminalView::Draw() {
     const int filled = static_cast<int>(percent_ / 100.0 * kBarWidth);
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(kBarWidth, ' ');
-    std::fprintf(out_, "\r[%s] %5.1f%% %-32s", bar.c_str(), percent_, activity_.c_str());
+    std::fprintf(out_, "\r[%s] %5.1f%% %-32s", bar.c_str(), percent_, cli::TerminalSafe(activity_).c_str());
     std::fflush(out_);
     bar_open_ = true;
   } else if (mode_ == OutputMode::kLines) {
@@ -63,7 +76,7 @@ void TerminalView::Say(const std::string& line) {
   messages_.push_back(line);
   if (mode_ == OutputMode::kJson) return;
   FinishProgress();
-  std::fprintf(out_, "%s\n", line.c_str());
+  std::fprintf(out_, "%s\n", cli::TerminalSafe(line).c_str());
   std::fflush(out_);
 }
 
@@ -93,6 +106,20 @@ bool TerminalView::Confirm(std::string_view title, std::string_view text) {
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+void TerminalView::SetCommandEnabled(firmware::Command command, bool enabled) {
+  if (command == firmware::Command::kExit && writing_listener_) writing_listener_(!enabled);
+}
+
+int TerminalView::SecondsLeftEstimate() const {
+  const double elapsed_s = static_cast<double>(NowMs() - phase_start_ms_.load()) / 1000.0;
+  const double percent = phase_tenths_.load() / 10.0;
+  constexpr double kUnknownPhaseSeconds = 30;
+  const double phase_total = percent >= 1 ? elapsed_s * 100.0 / percent : std::max(elapsed_s, kUnknownPhaseSeconds);
+  double left = std::max(0.0, phase_total - elapsed_s);
+  if (phase_writes_.load()) left += phase_total;  // the verification reads it all again
+  return std::clamp(static_cast<int>(left + 0.999), 1, 24 * 3600);
 }
 
 std::vector<std::string> TerminalView::Messages() const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,7 +37,9 @@ class TerminalView final : public firmware::UpdaterView {
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity_ = texts; }
   void ShowMessage(bridge::MessageKind kind, std::string_view title, std::string_view text) override;
   void SetMessageLine(std::string_view text) override;
-  void SetCommandEnabled(firmware::Command, bool) override {}
+  // The Exit command is disabled while an update writes to the device: the listener hears
+  // when writing starts (true) and ends (false).
+  void SetCommandEnabled(firmware::Command command, bool enabled) override;
   void SetBurnFileText(std::string_view) override {}
   void SetTitle(std::string_view) override {}
   void ShowVersions(const firmware::VersionFields&) override {}
@@ -46,6 +51,13 @@ class TerminalView final : public firmware::UpdaterView {
   const bridge::FlashIdentityTexts& Identity() const { return identity_; }
   // Ends a progress bar line, if one is open.
   void FinishProgress();
+  // Called with true when the update starts writing to the device and false when it ends.
+  void SetWritingListener(std::function<void(bool)> listener) { writing_listener_ = std::move(listener); }
+  // A rough estimate of the seconds until the running pass ends, from the progress so far (a
+  // write pass is followed by its verification). Safe from any thread, never blocks.
+  int SecondsLeftEstimate() const;
+  // Whether the USB update wrote or verified any of the flash.
+  bool UsbPassSeen() const { return usb_pass_seen_.load(); }
 
  private:
   void Draw();
@@ -62,6 +74,12 @@ class TerminalView final : public firmware::UpdaterView {
   std::vector<std::string> messages_;
   std::string message_line_;
   bridge::FlashIdentityTexts identity_;
+  std::function<void(bool)> writing_listener_;
+  // For the estimate, readable without the mutex.
+  std::atomic<int64_t> phase_start_ms_{0};
+  std::atomic<int> phase_tenths_{0};  // percent of the phase, in tenths
+  std::atomic<bool> phase_writes_{false};
+  std::atomic<bool> usb_pass_seen_{false};
 };
 
 }  // namespace burnbox_cli

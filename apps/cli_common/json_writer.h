@@ -41,7 +41,8 @@ class JsonValue {
   std::vector<JsonValue> items_;
 };
 
-// Escapes `text` as a JSON string literal, quotes included.
+// Escapes `text` as a JSON string literal, quotes included. The result is valid UTF-8 whatever
+// `text` holds: bytes outside well-formed UTF-8 become U+FFFD (ValidUtf8), controls are escaped.
 std::string JsonQuote(std::string_view text);
 
 }  // namespace cli

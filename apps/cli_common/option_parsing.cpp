@@ -20,4 +20,15 @@ bool TakeOptionValue(std::string_view arg, std::string_view name, int& i, int ar
   return true;
 }
 
+bool WantsJson(int argc, char** argv, std::span<const char* const> value_options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--json") return true;
+    for (const char* option : value_options) {
+      if (arg == option) ++i;
+    }
+  }
+  return false;
+}
+
 }  // namespace cli

@@ -36,6 +36,11 @@ constexpr const char* kUsage =
     "  --sim-headset=0|1       the simulated headset is plugged in or not\n"
     "  --sim-input=0|1         the simulated input audio is present or not\n"
     "  --sim-controller=0|1    the simulated game controller is attached or not\n"
+    "  --sim-fault KIND@N      the simulated device's exchange N (every HID report and\n"
+    "                          extension-unit call counts, from 1) goes wrong; KIND refuse,\n"
+    "                          drop, corrupt or disconnect (from N on). Repeatable\n"
+    "  --wait                  wait for the device while another program uses it, instead\n"
+    "                          of failing at once\n"
     "  --verbose               show the audio layer's trace lines on standard error\n"
     "  --help                  this text\n"
     "\n"
@@ -145,8 +150,16 @@ bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& a
   } else if (arg.starts_with("--simulate=")) {
     args.simulate = true;
     args.profile = std::string(arg.substr(11));
+  } else if (arg == "--wait") {
+    args.wait = true;
   } else if (cli::OptionMatches(arg, "--sim-dir")) {
     return cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error);
+  } else if (cli::OptionMatches(arg, "--sim-fault")) {
+    std::string value;
+    if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error)) return false;
+    const auto fault = devsim::ParseExchangeFault(value, error);
+    if (fault) args.sim_faults.push_back(*fault);
+    return fault.has_value();
   } else if (arg.starts_with("--sim-headset")) {
     return ParsePresence(arg, "--sim-headset", args.sim_headset, error);
   } else if (arg.starts_with("--sim-input")) {
@@ -188,7 +201,7 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     return std::nullopt;
   }
   const bool presence = args.sim_headset || args.sim_input || args.sim_controller;
-  if ((presence || !args.sim_dir.empty()) && !args.simulate) {
+  if ((presence || !args.sim_dir.empty() || !args.sim_faults.empty()) && !args.simulate) {
     error = "the --sim-... options need --simulate";
     return std::nullopt;
   }

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "audio/audio_types.h"
+#include "devsim/fault_injection.h"
 
 namespace tonebox_cli {
 
@@ -22,7 +25,12 @@ struct CliArgs {
   std::optional<uint8_t> sim_headset;
   std::optional<uint8_t> sim_input;
   std::optional<uint8_t> sim_controller;
+  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
+  bool wait = false;  // wait for a device another program uses
 };
+
+// The options that take a value as the next argument ("--sim-dir DIR").
+inline constexpr const char* kValueOptions[] = {"--sim-dir", "--sim-fault"};
 
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);

@@ -6,6 +6,7 @@
 
 #include "apps/cli_common/json_writer.h"
 #include "apps/cli_common/sim_options.h"
+#include "apps/cli_common/text_safety.h"
 #include "audio/audio_channels.h"
 #include "audio/audio_detect.h"
 #include "audio/audio_switch.h"
@@ -97,21 +98,23 @@ void PrintJson(const cli::JsonValue& document) {
 }
 
 // A failure: a JSON document with the message, or the message on standard error.
-int Fail(const CliArgs& args, int status, const std::string& message) {
+int Fail(const CliArgs& args, const AudioSession& session, int status, const std::string& message) {
+  if (!session.ClaimOutput()) return status;
   if (args.json) {
     cli::JsonValue document = cli::JsonValue::Object();
     document.Set("ok", false);
     document.Set("error", message);
     PrintJson(document);
   } else {
-    std::fprintf(stderr, "tonebox-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "tonebox-cli: %s\n", cli::TerminalSafe(message).c_str());
   }
   return status;
 }
 
 // A command the detected variant has no means for.
-int Unsupported(const CliArgs& args, const audio::AudioContext& context, const char* what) {
-  return Fail(args, cli::kExitFailure,
+int Unsupported(const CliArgs& args, AudioSession& session, const char* what) {
+  const audio::AudioContext& context = session.Audio();
+  return Fail(args, session, cli::kExitFailure,
               std::string("this device (") + audio::AudioDeviceTypeName(context.device_type) +
                   ") has no " + what);
 }
@@ -208,6 +211,7 @@ void PrintStatusText(const StatusReport& report, const devsim::SimAudioMachine* 
 
 int RunStatus(const CliArgs& args, AudioSession& session) {
   const StatusReport report = ReadStatusReport(session.Audio());
+  if (!session.ClaimOutput()) return cli::kExitFailure;
   if (args.json)
     PrintStatusJson(report, session.Simulated());
   else
@@ -218,7 +222,8 @@ int RunStatus(const CliArgs& args, AudioSession& session) {
 int RunGet(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   const ChannelReading reading = ReadChannel(context, args.channel);
-  if (!reading.supported) return Unsupported(args, context, "volume or mute");
+  if (!reading.supported) return Unsupported(args, session, "volume or mute");
+  if (!session.ClaimOutput()) return cli::kExitFailure;
   if (args.json) {
     cli::JsonValue document = cli::JsonValue::Object();
     document.Set("ok", reading.Complete());
@@ -235,8 +240,10 @@ int RunGet(const CliArgs& args, AudioSession& session) {
 }
 
 // The result of a set, mute or switch command; `document` holds what was asked for.
-int Report(const CliArgs& args, bool ok, const std::string& what, cli::JsonValue document) {
-  if (!ok) return Fail(args, cli::kExitFailure, "the device did not take " + what);
+int Report(const CliArgs& args, AudioSession& session, bool ok, const std::string& what,
+           cli::JsonValue document) {
+  if (!ok) return Fail(args, session, cli::kExitFailure, "the device did not take " + what);
+  if (!session.ClaimOutput()) return cli::kExitSuccess;
   if (args.json) {
     document.Set("ok", true);
     PrintJson(document);
@@ -256,41 +263,41 @@ cli::JsonValue ChannelDocument(const CliArgs& args) {
 int RunSet(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   const audio::AudioSupport support = audio::SupportOf(context.device_type);
-  if (!support.channels) return Unsupported(args, context, "volume or mute");
+  if (!support.channels) return Unsupported(args, session, "volume or mute");
   if (args.value > support.max_volume) {
-    return Fail(args, cli::kExitFailure,
+    return Fail(args, session, cli::kExitFailure,
                 "this device's volumes go from 0 to " + std::to_string(support.max_volume));
   }
   uint8_t value = args.value;
   const bool ok = audio::ChannelVolume(context, args.channel, audio::kDirectionSet, value);
   cli::JsonValue document = ChannelDocument(args);
   document.Set("volume", static_cast<int64_t>(args.value));
-  return Report(args, ok, args.channel_name + " volume " + std::to_string(args.value),
+  return Report(args, session, ok, args.channel_name + " volume " + std::to_string(args.value),
                 std::move(document));
 }
 
 int RunMute(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   if (!audio::SupportOf(context.device_type).channels) {
-    return Unsupported(args, context, "volume or mute");
+    return Unsupported(args, session, "volume or mute");
   }
   uint8_t value = args.value;
   const bool ok = audio::ChannelMute(context, args.channel, audio::kDirectionSet, value);
   cli::JsonValue document = ChannelDocument(args);
   document.Set("muted", args.value != 0);
-  return Report(args, ok, args.channel_name + (args.value != 0 ? " muted" : " sounding"),
+  return Report(args, session, ok, args.channel_name + (args.value != 0 ? " muted" : " sounding"),
                 std::move(document));
 }
 
 int RunSwitch(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   if (!audio::SupportOf(context.device_type).hdcp_switch)
-    return Unsupported(args, context, "switch");
+    return Unsupported(args, session, "switch");
   const bool ok = audio::TAVRO_Audio_Set_HDCP(context, args.value);
   cli::JsonValue document = cli::JsonValue::Object();
   document.Set("ok", false);
   document.Set("switch", args.value != 0);
-  return Report(args, ok, std::string("switch ") + (args.value != 0 ? "on" : "off"),
+  return Report(args, session, ok, std::string("switch ") + (args.value != 0 ? "on" : "off"),
                 std::move(document));
 }
 
@@ -300,11 +307,11 @@ int RunCommand(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   if (!audio::FindAudioDevice(context, audio::AudioHidIdentities())) {
     if (context.discovery.access_denied) {
-      return Fail(args, cli::kExitNoDevice,
+      return Fail(args, session, cli::kExitNoDevice,
                   "the capture device was found but cannot be opened: permission denied (install "
                   "the udev rule, see README)");
     }
-    return Fail(args, cli::kExitNoDevice, "no capture device found");
+    return Fail(args, session, cli::kExitNoDevice, "no capture device found");
   }
   if (args.command == "status") return RunStatus(args, session);
   if (args.command == "get") return RunGet(args, session);

@@ -89,7 +89,7 @@ TEST_F(BurnboxCliTest, JsonPrintsOneDocumentAndExitStatusesTellTheOutcome) {
   EXPECT_EQ(Cli("--simulate=unplugged info").status, 3);
   EXPECT_EQ(Cli("--simulate=usb2 update").status, 1);
   EXPECT_EQ(Cli("--simulate=working update").status, 1);
-  EXPECT_EQ(Cli("--simulate=nonsense info").status, 1);
+  EXPECT_EQ(Cli("--simulate=nonsense info").status, 64);
   EXPECT_EQ(Cli("update --area bogus").status, 64);
   EXPECT_EQ(Cli("frobnicate").status, 64);
 }

@@ -180,12 +180,14 @@ HidrawNode::HidrawNode(std::shared_ptr<devsim::SimHidDevice> device)
 
 HidrawNode::~HidrawNode() {
   g_signal_handler_disconnect(handler_.get(), signal_id_);
+  std::lock_guard wait_for_answers(answering_);
 }
 
 // Every request is completed here, also when answering it throws, so that the client never
 // waits for an answer that does not come.
 gboolean HidrawNode::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
   auto* node = static_cast<HidrawNode*>(self);
+  std::lock_guard answering(node->answering_);
   IoctlReply reply;
   try {
     reply =

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "devsim/sim_hid_device.h"
@@ -58,6 +59,9 @@ class HidrawNode {
 
   std::shared_ptr<devsim::SimHidDevice> device_;
   std::atomic<int> refusal_errno_;
+  // Held while the testbed's worker thread answers a request, and by the destructor: the node
+  // and its device go only after the last answer has ended.
+  std::mutex answering_;
   GObjectPtr<UMockdevIoctlBase> handler_;
   gulong signal_id_ = 0;
 };

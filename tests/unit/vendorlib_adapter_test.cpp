@@ -217,6 +217,25 @@ TEST_F(AdapterTest, ALateWorkerNeverTouchesTheCallerOrFreedState) {
   EXPECT_EQ(value, 0x1234u);
 }
 
+TEST_F(AdapterTest, ADeviceThatNeverAnswersKeepsOnlyABoundedNumberOfWorkers) {
+  StartHid();
+  chip->Slow().Hold();
+  uint32_t value = 0;
+  for (int request = 0; request < 10; ++request) {
+    EXPECT_EQ(adapter->LibRegRead(0x0000, 1, value), kEFail);
+  }
+  // One worker waits in the device; a second may wait for the library lock it holds.
+  EXPECT_LE(adapter->LateWorkers(), vendorlib::kMaxLateWorkers);
+  EXPECT_GE(adapter->LateWorkers(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return chip->Slow().Waiting() == 1; }));
+
+  // Once the device answers again, the late workers end and requests go through.
+  chip->Slow().Release();
+  ASSERT_TRUE(WaitUntil([&] { return adapter->LateWorkers() == 0; }));
+  EXPECT_EQ(adapter->LibRegRead(0x0000, 1, value), kSOk);
+  EXPECT_EQ(value & 0xFF, 0xA1u);
+}
+
 TEST_F(AdapterTest, ANewStartWhileAWorkerHoldsTheLockIsSafe) {
   StartHid();
   chip->Slow().Hold();

@@ -1,0 +1,162 @@
+// tonebox-cli tried as a hostile user would: two programs on one device, usage errors under
+// --json, bad state files, output that cannot be written, faults from the command line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device_lock.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::CliProcess;
+using cli_test::Finished;
+using cli_test::IsOneJsonDocument;
+using cli_test::RunToEnd;
+
+class ToneboxMisuse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tonebox-misuse-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    sim = (dir / "sim").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::vector<std::string> Cli(std::vector<std::string> arguments, const std::string& profile = "type0") const {
+    std::vector<std::string> argv = {TONEBOX_CLI, "--simulate=" + profile, "--sim-dir", sim};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
+  Finished Run(std::vector<std::string> arguments, const std::string& profile = "type0") const {
+    return RunToEnd(Cli(std::move(arguments), profile));
+  }
+
+  fs::path dir;
+  std::string sim;
+};
+
+TEST_F(ToneboxMisuse, ASecondProgramIsRefusedOrWaits) {
+  fs::create_directories(sim);
+  platform::DeviceLock held;
+  std::string error;
+  ASSERT_EQ(held.LockStateFolder(sim, {}, error), platform::DeviceLockStatus::kHeld) << error;
+  const Finished refused = Run({"--json", "set", "mic", "9"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(IsOneJsonDocument(refused.out)) << refused.out;
+  EXPECT_NE(refused.out.find("in use by another program"), std::string::npos) << refused.out;
+
+  CliProcess waiting(Cli({"--wait", "set", "mic", "9"}));
+  held.Release();
+  EXPECT_EQ(CliProcess::ExitStatus(waiting.Finish()), 0) << waiting.err;
+  EXPECT_NE(Run({"--json", "get", "mic"}).out.find("\"volume\":9,"), std::string::npos);
+}
+
+TEST_F(ToneboxMisuse, TwoLoopsOfSetsLoseNoSetting) {
+  // Two loops set two channels at once, waiting for each other: every last value is kept.
+  auto loop = [this](const std::string& channel) {
+    for (int value = 1; value <= 12; ++value) {
+      EXPECT_EQ(Run({"--wait", "set", channel, std::to_string(value)}).status, 0);
+    }
+  };
+  std::thread earphone(loop, "earphone");
+  std::thread mic(loop, "mic");
+  earphone.join();
+  mic.join();
+  const Finished status = Run({"--json", "status"});
+  EXPECT_NE(status.out.find("\"earphone\":{\"volume\":12,"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("\"mic\":{\"volume\":12,"), std::string::npos) << status.out;
+}
+
+TEST_F(ToneboxMisuse, ReadingNeverWritesTheState) {
+  ASSERT_EQ(Run({"set", "mic", "9"}).status, 0);
+  const fs::path state = dir / "sim" / "audio-state-type0";
+  struct stat before {};
+  ASSERT_EQ(::stat(state.c_str(), &before), 0);
+  ASSERT_EQ(Run({"status"}).status, 0);
+  ASSERT_EQ(Run({"get", "mic"}).status, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(state.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_FALSE(fs::exists(dir / "sim" / "audio-state-type1"));
+  ASSERT_EQ(Run({"status"}, "type1").status, 0);
+  EXPECT_FALSE(fs::exists(dir / "sim" / "audio-state-type1"));
+}
+
+TEST_F(ToneboxMisuse, UsageErrorsPrintOneJsonDocument) {
+  const std::vector<std::vector<std::string>> cases = {
+      {TONEBOX_CLI, "--json", "--bogus", "status"},  {TONEBOX_CLI, "--json", "status", "--sim-dir"},
+      {TONEBOX_CLI, "--json", "--simulate=type9", "status"}, {TONEBOX_CLI, "--json", "get", "bass"},
+      {TONEBOX_CLI, "--json", "frobnicate"},          {TONEBOX_CLI, "--json"},
+      {TONEBOX_CLI, "--json", "--simulate", "--sim-fault", "refuse", "status"},
+  };
+  for (const std::vector<std::string>& argv : cases) {
+    const Finished run = RunToEnd(argv);
+    EXPECT_EQ(run.status, 64) << argv.back();
+    EXPECT_TRUE(IsOneJsonDocument(run.out)) << argv.back() << ": " << run.out;
+    EXPECT_EQ(run.out.find("\"error\":\"\""), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(ToneboxMisuse, BadStateFilesAreClearErrorsNeverHangs) {
+  fs::create_directories(sim);
+  const fs::path state = dir / "sim" / "audio-state-type0";
+  ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+  const Finished fifo = Run({"--json", "status"});
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_TRUE(IsOneJsonDocument(fifo.out)) << fifo.out;
+  EXPECT_NE(fifo.out.find("not a regular file"), std::string::npos) << fifo.out;
+  fs::remove(state);
+
+  // A damaged line with control characters and bytes that are not UTF-8.
+  std::ofstream(state) << "reg.0x0110\x1b[31m\xff=1\n";
+  const Finished json = Run({"--json", "status"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_TRUE(IsOneJsonDocument(json.out)) << json.out;
+  const Finished text = Run({"status"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_TRUE(cli_test::HasNoControlCharacters(text.err)) << text.err;
+  EXPECT_NE(text.err.find("reg.0x0110?[31m\xEF\xBF\xBD=1"), std::string::npos) << text.err;
+
+  // A state folder that is a file.
+  std::ofstream(dir / "file") << "x";
+  const Finished file = RunToEnd({TONEBOX_CLI, "--json", "--simulate", "--sim-dir", (dir / "file").string(), "set",
+                                  "mic", "3"});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_TRUE(IsOneJsonDocument(file.out)) << file.out;
+}
+
+TEST_F(ToneboxMisuse, OutputThatCannotBeWrittenIsAFailure) {
+  EXPECT_EQ(RunToEnd(Cli({"status"}), "/dev/full").status, 1);
+  EXPECT_EQ(RunToEnd(Cli({"--json", "get", "mic"}), "/dev/full").status, 1);
+  EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, "/dev/full").status, 1);
+}
+
+TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
+  const Finished gone = Run({"--json", "--sim-fault", "disconnect@1", "get", "mic"});
+  EXPECT_NE(gone.status, 0);
+  EXPECT_TRUE(IsOneJsonDocument(gone.out)) << gone.out;
+  // A corrupted exchange changes what the tool reads, on both kinds of transport.
+  for (const std::string profile : {"type0", "type6"}) {
+    ASSERT_EQ(Run({"set", "mic", "9"}, profile).status, 0);
+    bool some_reading_changed = false;
+    for (int n = 1; n <= 60 && !some_reading_changed; ++n) {
+      const Finished faulted = Run({"--json", "--sim-fault", "corrupt@" + std::to_string(n), "get", "mic"}, profile);
+      EXPECT_TRUE(IsOneJsonDocument(faulted.out)) << faulted.out;
+      some_reading_changed = faulted.out.find("\"volume\":9,") == std::string::npos;
+    }
+    EXPECT_TRUE(some_reading_changed) << profile;
+  }
+}
+
+}  // namespace

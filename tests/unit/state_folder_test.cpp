@@ -1,0 +1,142 @@
+// The device lock and the rules of the simulated device's state folder: one holder at a time,
+// waits that end, files read only when they are regular files, writes that replace a file whole.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "devsim/sim_state_files.h"
+#include "platform/clock.h"
+#include "platform/device_lock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/state_folder_test_XXXXXX";
+    folder = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  std::string folder;
+};
+
+TEST_F(StateFolder, OneHolderAtATimeAndAWaitThatEnds) {
+  platform::DeviceLock first;
+  std::string error;
+  ASSERT_EQ(first.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kHeld) << error;
+
+  platform::DeviceLock second;
+  EXPECT_EQ(second.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kBusy);
+  EXPECT_EQ(second.Holder(), ::getpid());
+  EXPECT_NE(platform::DeviceBusyText("the device", second.Holder()).find("--wait"), std::string::npos);
+
+  // A wait polls on its clock until its stop condition holds.
+  platform::VirtualClock clock;
+  int polls = 0;
+  platform::DeviceLockWait wait{true, 200, &clock, [&] { return ++polls > 3; }};
+  EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kStopped);
+  EXPECT_EQ(clock.NowMs(), 600u);
+
+  first.Release();
+  EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kHeld);
+  EXPECT_TRUE(second.Held());
+}
+
+TEST_F(StateFolder, ALockFileThatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(::mkfifo((folder + "/.lock").c_str(), 0600), 0);
+  platform::DeviceLock lock;
+  std::string error;
+  EXPECT_EQ(lock.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kFailed);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+
+  fs::remove(folder + "/.lock");
+  fs::create_symlink("/tmp/elsewhere.lock", folder + "/.lock");
+  EXPECT_EQ(lock.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kFailed);
+  EXPECT_FALSE(fs::exists("/tmp/elsewhere.lock"));
+}
+
+// A device node of this test's own: the far side of a new pseudo-terminal.
+std::string OwnDeviceNode(int& fd) {
+  fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) return "";
+  const char* name = ::ptsname(fd);
+  return name != nullptr ? name : "";
+}
+
+TEST_F(StateFolder, NodesAreLockedAllOrNone) {
+  int first_fd = -1;
+  int second_fd = -1;
+  const std::string first_node = OwnDeviceNode(first_fd);
+  const std::string second_node = OwnDeviceNode(second_fd);
+  ASSERT_FALSE(first_node.empty());
+  ASSERT_FALSE(second_node.empty());
+  platform::DeviceLock lock;
+  std::string error;
+  EXPECT_EQ(lock.LockNodes({}, {}, error), platform::DeviceLockStatus::kHeld);
+  EXPECT_EQ(lock.LockNodes({first_node}, {}, error), platform::DeviceLockStatus::kHeld) << error;
+  platform::DeviceLock other;
+  EXPECT_EQ(other.LockNodes({second_node, first_node}, {}, error), platform::DeviceLockStatus::kBusy);
+  EXPECT_FALSE(other.Held());
+  platform::DeviceLock third;
+  EXPECT_EQ(third.LockNodes({second_node}, {}, error), platform::DeviceLockStatus::kHeld) << "none kept";
+  EXPECT_EQ(lock.LockNodes({folder}, {}, error), platform::DeviceLockStatus::kFailed);
+  EXPECT_NE(error.find("not a device node"), std::string::npos) << error;
+  ::close(first_fd);
+  ::close(second_fd);
+}
+
+TEST_F(StateFolder, StateFilesAreReadOnlyWhenTheyAreRegularFiles) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/missing", 100, bytes, error), devsim::StateFileStatus::kMissing);
+  ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/fifo", 100, bytes, error), devsim::StateFileStatus::kBad);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos);
+  std::ofstream(folder + "/big") << std::string(101, 'x');
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 100, bytes, error), devsim::StateFileStatus::kBad);
+  fs::create_symlink(folder + "/big", folder + "/link");
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/link", 1000, bytes, error), devsim::StateFileStatus::kBad);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 1000, bytes, error), devsim::StateFileStatus::kRead);
+  EXPECT_EQ(bytes.size(), 101u);
+
+  std::ofstream(folder + "/plain") << "x";
+  EXPECT_FALSE(devsim::PrepareStateFolder(folder + "/plain", error));
+  EXPECT_TRUE(devsim::PrepareStateFolder(folder + "/new/deeper", error));
+  EXPECT_TRUE(fs::is_directory(folder + "/new/deeper"));
+}
+
+TEST_F(StateFolder, AWriteReplacesTheFileWholeAndLeavesNoTemporary) {
+  const std::string path = folder + "/flash.bin";
+  std::ofstream(path) << "old";
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const std::vector<uint8_t> data = {1, 2, 3, 4};
+  std::string error;
+  ASSERT_TRUE(devsim::WriteStateFile(path, data, error)) << error;
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "a new file took the name";
+  EXPECT_EQ(after.st_size, 4);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u);
+
+  // What a killed writer leaves is removed by the next holder of the lock; other files stay.
+  std::ofstream(folder + "/.flash.bin.AbC123") << "half";
+  std::ofstream(folder + "/.plugged.XyZ789") << "1";
+  devsim::RemoveLeftoverTemporaries(folder, {"flash.bin"});
+  EXPECT_FALSE(fs::exists(folder + "/.flash.bin.AbC123"));
+  EXPECT_TRUE(fs::exists(folder + "/.plugged.XyZ789"));
+  EXPECT_TRUE(fs::exists(path));
+}
+
+}  // namespace
