@@ -49,6 +49,7 @@ constexpr const char* kOverview =
     "                          of failing at once\n"
     "  --verbose               show the updater's diagnostic lines on standard error\n"
     "  --help                  this text; COMMAND --help for one command\n"
+    "  --version               the program's version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 nothing to do (up to date), 3 no device,\n"
     "64 bad arguments.\n";
@@ -92,6 +93,8 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     std::string value;
     if (arg == "--help" || arg == "-h") {
       args.help = true;
+    } else if (arg == "--version") {
+      args.version = true;
     } else if (arg == "--yes" || arg == "-y") {
       args.yes = true;
     } else if (arg == "--json") {
@@ -140,7 +143,7 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     error = "unknown simulation profile '" + args.profile + "' (usb3, usb3-hub, usb2, working, blank-mcu, unplugged)";
     return std::nullopt;
   }
-  if (args.command.empty() && !args.help) {
+  if (args.command.empty() && !args.help && !args.version) {
     error = "no command given";
     return std::nullopt;
   }

@@ -17,6 +17,7 @@ struct CliArgs {
   bool json = false;              // one JSON document on standard output
   bool verbose = false;           // diagnostic lines on standard error
   bool help = false;
+  bool version = false;  // --version: print the version and do nothing else
   bool simulate = false;
   std::string profile = "usb3";   // with --simulate=PROFILE
   std::string sim_dir;            // empty: the default folder

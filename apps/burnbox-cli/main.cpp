@@ -15,6 +15,7 @@
 #include "apps/cli_common/signal_guard.h"
 #include "apps/cli_common/sim_options.h"
 #include "apps/cli_common/text_safety.h"
+#include "captools_version.h"
 #include "updater_settings/settings.h"
 #include "updater_settings/updater_options.h"
 
@@ -28,8 +29,8 @@ bool IsEngineeringCommand(const std::string& command) {
 }
 
 bool IsKnownCommand(const std::string& command) {
-  return command == "info" || command == "update" || command == "dump" || IsEngineeringCommand(command) ||
-         burnbox_cli::IsPlugCommand(command);
+  return command == "info" || command == "update" || command == "dump" ||
+         IsEngineeringCommand(command) || burnbox_cli::IsPlugCommand(command);
 }
 
 int Dispatch(burnbox_cli::CommandEnv& env) {
@@ -53,7 +54,8 @@ int UsageError(bool json, const std::string& command, const std::string& error) 
   if (json) {
     PrintErrorDocument(command, error, cli::kExitUsage);
   } else {
-    std::fprintf(stderr, "burnbox-cli: %s\n\n%s", cli::TerminalSafe(error).c_str(), burnbox_cli::HelpText("").c_str());
+    std::fprintf(stderr, "burnbox-cli: %s\n\n%s", cli::TerminalSafe(error).c_str(),
+                 burnbox_cli::HelpText("").c_str());
   }
   return cli::kExitUsage;
 }
@@ -74,7 +76,7 @@ int CheckOutputs(burnbox_cli::DeviceSession& session, int status) {
 // What the signal thread may reach of a running command.
 struct RunState {
   cli::PendingFile pending;
-  std::mutex mutex;  // guards the pointers
+  std::mutex mutex;                         // guards the pointers
   firmware::UpdaterContext* ctx = nullptr;  // while a command runs
   burnbox_cli::TerminalView* view = nullptr;
 
@@ -95,19 +97,22 @@ struct RunState {
 
 int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& state) {
   if (burnbox_cli::IsPlugCommand(args.command)) return burnbox_cli::RunPlug(args);
-  const OutputMode mode = args.json ? OutputMode::kJson : (isatty(STDOUT_FILENO) ? OutputMode::kTerminal : OutputMode::kLines);
+  const OutputMode mode =
+      args.json ? OutputMode::kJson
+                : (isatty(STDOUT_FILENO) ? OutputMode::kTerminal : OutputMode::kLines);
   burnbox_cli::TerminalView view(mode, args.yes, stdout);
   view.SetWritingListener([&guard](bool writing) { guard.SetWriting(writing); });
   platform::StderrDebugSink stderr_sink;
   platform::NullDebugSink null_sink;
-  platform::DebugSink& debug = args.verbose ? static_cast<platform::DebugSink&>(stderr_sink) : null_sink;
+  platform::DebugSink& debug =
+      args.verbose ? static_cast<platform::DebugSink&>(stderr_sink) : null_sink;
 
   updater_settings::Settings settings;
   updater_settings::LoadSettings(settings, args.dir);
   burnbox_cli::DeviceSession session;
   std::string error;
-  if (!session.Open(args, updater_settings::WantedVendorId(settings), updater_settings::WantedProductId(settings),
-                    error)) {
+  if (!session.Open(args, updater_settings::WantedVendorId(settings),
+                    updater_settings::WantedProductId(settings), error)) {
     if (!guard.ClaimFinalOutput()) return cli::kExitFailure;
     if (args.json) {
       PrintErrorDocument(args.command, error, cli::kExitFailure);
@@ -139,7 +144,8 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   if (!guard.ClaimFinalOutput()) return status;  // a signal is ending the run
   if (args.json) {
     cli::JsonValue messages = cli::JsonValue::Array();
-    for (const std::string& message : view.Messages()) messages.Push(cli::JsonValue::String(message));
+    for (const std::string& message : view.Messages())
+      messages.Push(cli::JsonValue::String(message));
     doc.Set("messages", std::move(messages)).Set("exit_status", status);
     std::printf("%s\n", doc.Dump().c_str());
   }
@@ -153,10 +159,22 @@ int main(int argc, char** argv) {
   const bool json = cli::WantsJson(argc, argv, burnbox_cli::kValueOptions);
   const auto args = burnbox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return UsageError(json, "", error);
+  if (args->version) {
+    if (args->json) {
+      cli::JsonValue doc = cli::JsonValue::Object();
+      doc.Set("version", CAPTOOLS_VERSION).Set("exit_status", 0);
+      std::printf("%s\n", doc.Dump().c_str());
+    } else {
+      std::printf("burnbox-cli (capture tools %s)\n", CAPTOOLS_VERSION);
+    }
+    return cli::StreamWritten(stdout) ? cli::kExitSuccess : cli::kExitFailure;
+  }
   if (args->help) {
     if (args->json) {
       cli::JsonValue doc = cli::JsonValue::Object();
-      doc.Set("command", args->command).Set("help", burnbox_cli::HelpText(args->command)).Set("exit_status", 0);
+      doc.Set("command", args->command)
+          .Set("help", burnbox_cli::HelpText(args->command))
+          .Set("exit_status", 0);
       std::printf("%s\n", doc.Dump().c_str());
     } else {
       std::fputs(burnbox_cli::HelpText(args->command).c_str(), stdout);

@@ -43,6 +43,7 @@ constexpr const char* kUsage =
     "                          of failing at once\n"
     "  --verbose               show the audio layer's trace lines on standard error\n"
     "  --help                  this text\n"
+    "  --version               the program's version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 3 no device, 64 bad arguments.\n";
 
@@ -141,6 +142,8 @@ bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& a
                  std::string& error) {
   if (arg == "--help" || arg == "-h") {
     args.command = "help";
+  } else if (arg == "--version") {
+    args.command = "version";
   } else if (arg == "--json") {
     args.json = true;
   } else if (arg == "--verbose" || arg == "-v") {
@@ -189,7 +192,7 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
       operands.emplace_back(arg);
     }
   }
-  if (args.command == "help") return args;
+  if (args.command == "help" || args.command == "version") return args;
   if (command.empty()) {
     error = "no command given";
     return std::nullopt;

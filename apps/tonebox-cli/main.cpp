@@ -13,6 +13,7 @@
 #include "apps/tonebox-cli/audio_session.h"
 #include "apps/tonebox-cli/cli_args.h"
 #include "apps/tonebox-cli/commands.h"
+#include "captools_version.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ int main(int argc, char** argv) {
   const bool json = cli::WantsJson(argc, argv, tonebox_cli::kValueOptions);
   const auto args = tonebox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return CheckOutput(EarlyFailure(json, error, cli::kExitUsage));
+  if (args->command == "version") {
+    if (args->json) {
+      cli::JsonValue document = cli::JsonValue::Object();
+      document.Set("ok", true).Set("version", CAPTOOLS_VERSION);
+      std::printf("%s\n", document.Dump().c_str());
+    } else {
+      std::printf("tonebox-cli (capture tools %s)\n", CAPTOOLS_VERSION);
+    }
+    return CheckOutput(cli::kExitSuccess);
+  }
   if (args->command == "help") {
     if (args->json) {
       cli::JsonValue document = cli::JsonValue::Object();
@@ -68,7 +79,8 @@ int main(int argc, char** argv) {
     } else {
       line = "tonebox-cli: " + text + "\n";
     }
-    [[maybe_unused]] const ssize_t n = ::write(json ? STDOUT_FILENO : STDERR_FILENO, line.data(), line.size());
+    [[maybe_unused]] const ssize_t n =
+        ::write(json ? STDOUT_FILENO : STDERR_FILENO, line.data(), line.size());
   };
   cli::SignalGuard guard("tonebox-cli", callbacks);
   tonebox_cli::AudioSession session;

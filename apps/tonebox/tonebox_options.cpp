@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli_common/option_parsing.h"
+#include "captools_version.h"
 #include "devsim/audio_variants.h"
 
 namespace tonebox_app {
@@ -67,7 +68,7 @@ std::string ToneboxHelpText() {
 }
 
 std::string ToneboxVersionText() {
-  return "tonebox v1.165\n";
+  return std::string("tonebox v1.165 (capture tools ") + CAPTOOLS_VERSION + ")\n";
 }
 
 }  // namespace tonebox_app
