@@ -36,7 +36,8 @@ bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t produ
   options.port = profile->port;
   sim_ = std::make_unique<devsim::SimMachine>(vendor_id, product_id, options);
   sim_->trace->SetRecording(false);
-  state_ = std::make_unique<devsim::SimStateDir>(args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir);
+  sim_directory_ = args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir;
+  state_ = std::make_unique<devsim::SimStateDir>(sim_directory_);
   if (!state_->Load(*sim_, error)) return false;
   devsim::ApplySimProfile(*profile, *sim_);
   hid_ = &sim_->hid;

@@ -34,6 +34,8 @@ class DeviceSession {
   platform::UsbTreeBackend& Usb() { return *usb_; }
   platform::Clock& Clock() { return *clock_; }
   bool Simulated() const { return sim_ != nullptr; }
+  // The simulated device's state folder; empty for the real device.
+  const std::string& SimDirectory() const { return sim_directory_; }
 
  private:
   std::unique_ptr<platform::Clock> clock_;
@@ -44,6 +46,7 @@ class DeviceSession {
   platform::HidBackend* hid_ = nullptr;
   platform::UsbTreeBackend* usb_ = nullptr;
   FILE* trace_ = nullptr;
+  std::string sim_directory_;
 };
 
 }  // namespace burnbox_cli

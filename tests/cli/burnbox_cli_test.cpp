@@ -45,7 +45,8 @@ class BurnboxCliTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   RunResult Cli(const std::string& arguments) {
-    return RunShell(std::string(BURNBOX_CLI) + " --simulate --sim-dir " + (dir / "sim").string() + " --dir " +
+    return RunShell("XDG_STATE_HOME=" + (dir / "state").string() + " " + std::string(BURNBOX_CLI) +
+                    " --simulate --sim-dir " + (dir / "sim").string() + " --dir " +
                (dir / "images").string() + " " + arguments + " 2>/dev/null");
   }
   void MakeImages(const std::string& options = "") {

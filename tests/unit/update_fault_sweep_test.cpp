@@ -67,6 +67,7 @@ struct Session {
       : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(clock)),
         ctx(clock, debug, view) {
     ctx.directory = directory;
+    ctx.state_directory = directory + "/state";
     ctx.areas = updater_settings::BurnAreaFor(1);  // "Other Area" with "Firmware" only
   }
   ~Session() { ctx.worker.Join(); }
