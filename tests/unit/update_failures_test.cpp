@@ -358,7 +358,10 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
     EXPECT_NE(refreshed.problem.find(file.string() + " is there but " + c.what), std::string::npos)
         << refreshed.problem;
     EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
-    EXPECT_FALSE(firmware::RunUpdateCommand(ctx));
+    if (firmware::RunUpdateCommand(ctx)) {
+      ctx.worker.Join();
+      ADD_FAILURE() << "the update ran";
+    }
     EXPECT_EQ(LastBox(), refreshed.problem);
     EXPECT_TRUE(machine.flash->Contents() == before);
   }
