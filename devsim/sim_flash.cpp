@@ -64,8 +64,9 @@ bool SimFlash::WriteData(const uint8_t* data, size_t n) {
   const size_t bytes = std::min(NextReportBytes(), n);
   if (bytes == 0 || FaultFires(refuse_write_in_)) return false;
   if (!window_erased_) EraseWindow();
-  uint8_t* cell = flash_.data() + window_.address + position_;
-  for (size_t i = 0; i < bytes; ++i) cell[i] &= data[i];
+  // The window was erased at its first report and its position only moves forward, so every
+  // cell programmed here is still erased: programming (AND into 0xFF) is a plain copy.
+  std::copy_n(data, bytes, flash_.data() + window_.address + position_);
   position_ += static_cast<uint32_t>(bytes);
   return true;
 }

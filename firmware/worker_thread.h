@@ -22,11 +22,12 @@ class WorkerThread {
   // Waits for the running worker, if any.
   void Join();
   bool Running() const { return running_.load(); }
-  bool OnWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  bool OnWorkerThread() const { return worker_id_.load() == std::this_thread::get_id(); }
 
  private:
   std::thread thread_;
   std::atomic<bool> running_{false};
+  std::atomic<std::thread::id> worker_id_{};
 };
 
 }  // namespace firmware
