@@ -114,6 +114,29 @@ void SimFlash::Store(uint32_t address, std::span<const uint8_t> bytes) {
   std::copy_n(bytes.begin(), n, flash_.begin() + address);
 }
 
+void SimFlash::Reset(std::span<const uint8_t> content) {
+  std::lock_guard lock(mutex_);
+  const size_t n = std::min(content.size(), flash_.size());
+  std::copy_n(content.begin(), n, flash_.begin());
+  std::fill(flash_.begin() + static_cast<std::ptrdiff_t>(n), flash_.end(), uint8_t{0xFF});
+  chip_index_ = kSimFlashChipIndex;
+  window_ = SimFlashWindow{};
+  window_open_ = false;
+  position_ = 0;
+  window_erased_ = false;
+  windows_.clear();
+  sectors_erased_ = 0;
+  refuse_read_in_ = 0;
+  refuse_write_in_ = 0;
+  corrupt_ = false;
+}
+
+bool SimFlash::Holds(uint32_t address, std::span<const uint8_t> bytes) const {
+  std::lock_guard lock(mutex_);
+  if (address > flash_.size() || bytes.size() > flash_.size() - address) return false;
+  return std::equal(bytes.begin(), bytes.end(), flash_.begin() + address);
+}
+
 std::vector<SimFlashWindow> SimFlash::Windows() const {
   std::lock_guard lock(mutex_);
   return windows_;

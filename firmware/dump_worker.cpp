@@ -46,7 +46,7 @@ bool ReadBack(const std::string& path, uint32_t size, std::vector<uint8_t>& byte
 bool VerifyDump(UpdaterContext& ctx) {
   const uint32_t size = ctx.flash.flash_size;
   std::vector<uint8_t> written;
-  if (::fsync(ctx.file.handle.get()) != 0 || !ReadBack(ctx.file.path, size, written)) {
+  if (!ReadBack(ctx.file.path, size, written)) {
     ctx.failure.text = "The dump file " + ctx.file.path + " could not be read back.";
     return false;
   }

@@ -1,5 +1,6 @@
 #include "firmware/flash_blocks.h"
 
+#include "bridge/debug_format.h"
 #include "bridge/flash_access.h"
 
 namespace firmware {
@@ -11,6 +12,17 @@ bool OpenBurstWindow(UpdaterContext& ctx, const FlashBlock& place) {
 }
 
 }  // namespace
+
+bool OpenWriteWindow(UpdaterContext& ctx, uint8_t mode, uint32_t address, uint32_t length) {
+  for (int time = 0; time < 2; ++time) {
+    if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, mode, address, length, {}) == 0) {
+      bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
+                          mode);
+      return false;
+    }
+  }
+  return true;
+}
 
 bool ReadFlashBlock(UpdaterContext& ctx, const FlashBlock& place, std::vector<uint8_t>& out) {
   out.assign(place.length, 0);
@@ -42,12 +54,14 @@ bool WriteFlashBlockChecked(UpdaterContext& ctx, const FlashBlock& place,
                             std::span<const uint8_t> block) {
   std::vector<uint8_t> bytes(block.begin(), block.end());
   if (place.single_report) {
-    if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_WRITE, place.mode, place.address,
+    // AP_FLASH_WRITE opens the window once more itself.
+    if (!OpenBurstWindow(ctx, place) ||
+        bridge::FlashAccess(ctx.device, bridge::AP_FLASH_WRITE, place.mode, place.address,
                             place.length, bytes) == 0) {
       return false;
     }
   } else {
-    if (!OpenBurstWindow(ctx, place)) return false;
+    if (!OpenWriteWindow(ctx, place.mode, place.address, place.length)) return false;
     bridge::FlashContext flash{ctx.device, ctx.flash, ctx.view};
     uint32_t done = 0;
     if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, place.length, bytes, 0, done) != 0) {

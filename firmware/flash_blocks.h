@@ -18,6 +18,13 @@ struct FlashBlock {
   bool single_report;
 };
 
+// Opens the window for a write: the two window commands are sent twice. A window command the
+// device lost leaves the previous window in force, and the data that follows would be written
+// there, over what the update did not mean to touch; opened twice, a single lost command
+// leaves the window at the right place (or closed, so that the data is refused). False, after
+// the AP_FLASH_BURST_LATER debug line, when a command was not taken.
+bool OpenWriteWindow(UpdaterContext& ctx, uint8_t mode, uint32_t address, uint32_t length);
+
 // Reads the block through a window of its own into `out` (resized to the block); true when
 // every byte came in.
 bool ReadFlashBlock(UpdaterContext& ctx, const FlashBlock& place, std::vector<uint8_t>& out);

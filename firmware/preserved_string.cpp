@@ -46,12 +46,19 @@ void SavePreservedString(UpdaterContext& ctx) {
 
 StringRestore RestorePreservedString(UpdaterContext& ctx) {
   if (ctx.string_state != PreservedStringState::kRead) return StringRestore::kNothingToRestore;
+  // The block as the update left it is read once, steadily, before anything is written: a
+  // write that fails part way leaves the block erased behind it, and that must not be read
+  // back as what the block should hold.
   std::vector<uint8_t> block;
+  bool read = false;
+  for (int attempt = 0; attempt < kRestoreAttempts && !read; ++attempt) {
+    read = ReadFlashBlockSteadily(ctx, kStringBlock, block);
+  }
+  if (!read) return StringRestore::kFailed;
+  if (HoldsRecord(block, ctx.preserved_record)) return StringRestore::kKept;
+  std::copy(ctx.preserved_record.begin(), ctx.preserved_record.end(),
+            block.begin() + kStringRecordOffset);
   for (int attempt = 0; attempt < kRestoreAttempts; ++attempt) {
-    if (!ReadFlashBlockSteadily(ctx, kStringBlock, block)) continue;
-    if (HoldsRecord(block, ctx.preserved_record)) return StringRestore::kKept;
-    std::copy(ctx.preserved_record.begin(), ctx.preserved_record.end(),
-              block.begin() + kStringRecordOffset);
     if (WriteFlashBlockChecked(ctx, kStringBlock, block)) return StringRestore::kRestored;
   }
   return StringRestore::kFailed;

@@ -26,8 +26,8 @@ enum class StringRestore {
 
 // Puts the preserved record back into its block after an update: reads the block (two reads
 // that agree, so that a read through a window the device did not take is never written back),
-// and when the record is not already there, writes the block with the record at offset 384
-// and reads it back. Tries three times.
+// and when the record is not already there, writes that block with the record at offset 384
+// and reads it back, up to three times (each time the block as first read).
 StringRestore RestorePreservedString(UpdaterContext& ctx);
 
 // True when writing `length` bytes from flash address `start` reaches the string block (a

@@ -83,6 +83,13 @@ std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   const uint64_t image = ctx.file.length;
   char text[200];
   if (image == 0) return "The firmware image " + ctx.search.usb_image_name + " is empty or cannot be read.";
+  if (ctx.flash.flash_size == 0) {
+    std::snprintf(text, sizeof text,
+                  "The flash chip (ID %u) is not one the updater knows, so its size and sectors are "
+                  "not known and it is not written.",
+                  ctx.flash.flash_id);
+    return text;
+  }
   if (!ctx.areas.other_area) {
     if (image > ctx.flash.flash_size) {
       std::snprintf(text, sizeof text, "The firmware image is %llu bytes, but the flash holds only %u bytes.",
@@ -152,7 +159,7 @@ std::string KeepDeviceString(UpdaterContext& ctx, bool writes_block, std::string
 uint32_t FirmwarePass(UpdaterContext& ctx, const Pass& pass) {
   const bool firmware_area = pass.mode == bridge::kWindowFirmwareArea;
   if (firmware_area && !WriteFirmwareFlag(ctx, 0)) return 0;
-  if (!OpenWindow(ctx, pass)) return 0;
+  if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
   bridge::FlashContext flash = FlashOf(ctx);
   uint32_t done = 0;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, pass.length, ctx.file.MutableBytes(), pass.offset,
@@ -179,7 +186,7 @@ uint32_t AreaPass(UpdaterContext& ctx) {
     if (!wanted[i]) continue;
     const FlashArea& area = kFlashAreas[i];
     const Pass pass{bridge::kWindowDataArea, area.start, area.length, area.start};
-    if (!OpenWindow(ctx, pass)) return 0;
+    if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
     bridge::FlashContext flash = FlashOf(ctx);
     uint32_t done = 0;
     if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, area.length, ctx.file.MutableBytes(), area.start,
@@ -322,7 +329,13 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   }
   SendLightingCommand(ctx, kLightingBusyOrPassed, kLightingModeStart);
   ctx.clock.SleepMs(1000);
-  bridge::GetFlashId(ctx.device, ctx.flash, ctx.view);
+  if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
+    ReleaseFirmwareFile(ctx.file);
+    EnableCommandsAfterRefusal(ctx, "The flash chip could not be identified (the device did not answer "
+                                    "\"Get ID\"), so the update was not started. Reconnect the device "
+                                    "and try again.");
+    return false;
+  }
   return UsbBurn(ctx);
 }
 

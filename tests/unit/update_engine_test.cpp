@@ -84,7 +84,7 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
   EXPECT_EQ(std::count(view.message_lines.begin(), view.message_lines.end(), kPass), 1)
       << "the MCU success hands over without a message of its own";
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 2) << "write, then compare";
+  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 3) << "write (the window opened twice), then compare";
   EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 0) << "no flag block for the entire flash";
   EXPECT_EQ(machine.mcu->Lighting(0x8160), Colour(0xFF, 0x00, 0xA0));
   EXPECT_EQ(machine.mcu->Lighting(0x8021), (std::vector<uint8_t>{0x01, 0x01}));
@@ -113,9 +113,10 @@ TEST_P(FirmwareAreaTest, LengthIsHeaderPlusBootRoundedToSectors) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 2);
-  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 8)
-      << "flag cleared before and set after, each from two reads that agree, each read back";
+  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 3) << "write (twice opened), compare";
+  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 10)
+      << "flag cleared before and set after: each from two reads that agree, written through a window "
+         "opened twice, read back";
   EXPECT_EQ(machine.flash->Read(0x70000, 1)[0], 1);
   char line[80];
   std::snprintf(line, sizeof line, "FlashWrite -- compressed firmware length_1 - 0x%x\n", GetParam().written);
@@ -141,10 +142,10 @@ TEST_F(UpdateEngineTest, DataAreasAreWrittenAndReadBack) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 2) << "written, then compared";
-  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 2) << "written, then compared";
-  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 4)
-      << "the string block read twice, written back with the record, read back";
+  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 3) << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 3) << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 5)
+      << "the string block read twice, written back with the record (twice opened), read back";
   std::vector<uint8_t> expected(usb_image.begin() + 0x4F0000, usb_image.end());
   std::copy(string_before.begin(), string_before.end(), expected.begin() + (kStringRecord - 0x4F0000));
   EXPECT_TRUE(machine.flash->Read(0x4F0000, 0x310000) == expected);
@@ -161,7 +162,8 @@ TEST_F(UpdateEngineTest, EntireFlashWritesAnImageShorterThanTheFlash) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed) << view.progress.messages.back().text;
   EXPECT_EQ(ctx.flash.flash_size, 0x1000000u);
-  EXPECT_EQ(CountWindows(machine.flash->Windows(), {1, 0, 0x800000}), 2) << "write, then compare";
+  EXPECT_EQ(CountWindows(machine.flash->Windows(), {1, 0, 0x800000}), 3)
+      << "write (the window opened twice), then compare";
   EXPECT_TRUE(machine.flash->Contents() == usb_image);
 }
 

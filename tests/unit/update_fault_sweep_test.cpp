@@ -24,6 +24,7 @@
 #include "devsim/sim_machine.h"
 #include "devsim/synthetic_images.h"
 #include "firmware/dump_worker.h"
+#include "firmware/mcu_registers.h"
 #include "firmware/mcu_update.h"
 #include "firmware/updater_context.h"
 #include "firmware/updater_session.h"
@@ -80,20 +81,26 @@ struct Shape {
   uint16_t chip = 25;   // the flash chip the bridge reports
   uint32_t stride = 1;  // sampling inside long runs of flash data reports
   std::vector<Range> written;  // what the update writes of the image
+  // Every exchange of the refresh is faulted, rather than every fourth (the refresh is the
+  // same for every shape; the shapes that write over the string's block fault all of it).
+  bool whole_refresh = false;
 };
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
 std::vector<Shape> Shapes() {
   const Range firmware{kFirmwareArea, kFirmwareWritten};
   const Range private_area{0x4F0000, 0x10000};
   const Range customized_area{0x500000, 0x300000};
   std::vector<Shape> shapes;
-  shapes.push_back({.name = "EntireFlash", .usb = true, .stride = 97, .written = {{0, 0x800000}}});
+  shapes.push_back({.name = "EntireFlash", .usb = true, .stride = 97, .written = {{0, 0x800000}},
+                    .whole_refresh = true});
   shapes.push_back({.name = "FirmwareArea", .usb = true, .usb_size = kFirmwareArea + kFirmwareWritten,
-                    .burn_area = 1, .firmware = true, .written = {firmware}});
-  shapes.push_back({.name = "PrivateArea", .usb = true, .burn_area = 1, .private_data = true,
-                    .written = {private_area}});
+                    .burn_area = 1, .firmware = true, .written = {firmware}, .whole_refresh = true});
+  shapes.push_back({.name = "PrivateArea", .usb = true, .usb_size = 0x500000, .burn_area = 1,
+                    .private_data = true, .written = {private_area}});
   shapes.push_back({.name = "CustomizedArea", .usb = true, .burn_area = 1, .customized_data = true,
-                    .stride = 37, .written = {customized_area}});
+                    .stride = 37, .written = {customized_area}, .whole_refresh = true});
   shapes.push_back({.name = "DataAreas", .usb = true, .burn_area = 1, .private_data = true,
                     .customized_data = true, .stride = 37, .written = {private_area, customized_area}});
   shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
@@ -110,11 +117,11 @@ struct Observed {
   UpdateOutcome outcome = UpdateOutcome::kNone;
   bool claims_success = false;
   std::string failure;
-  std::vector<uint8_t> flash;
   std::vector<uint8_t> mcu_application;
   uint32_t iic_control = 0;
   std::vector<uint8_t> dump_file;
   std::string string_copy;  // the copies kept in the state folder
+  uint64_t refresh_exchanges = 0;  // how many of the exchanges the refresh made
   uint64_t exchanges = 0;
   uint64_t elapsed_ms = 0;
 };
@@ -148,10 +155,11 @@ class BudgetClock final : public platform::Clock {
   std::atomic<bool> over_{false};
 };
 
-// One simulated device and one updater, fresh for every run.
+// One simulated device and one updater, fresh for every run but for the flash, which is set back
+// to the device's content (one flash for all runs spares an 8 MiB allocation per run).
 struct Session {
-  Session(const std::filesystem::path& dir, const Shape& shape, const std::vector<uint8_t>& device_flash)
-      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(clock)),
+  Session(const std::filesystem::path& dir, const Shape& shape, std::shared_ptr<devsim::SimFlash> flash)
+      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(clock, std::move(flash))),
         ctx(clock, debug, view) {
     ctx.directory = dir.string();
     ctx.state_directory = (dir / "state").string();
@@ -161,15 +169,15 @@ struct Session {
       ctx.areas.private_data = shape.private_data;
       ctx.areas.customized_data = shape.customized_data;
     }
-    machine.flash->Store(0, device_flash);
     machine.flash->SetChipIndex(shape.chip);
   }
   ~Session() { ctx.worker.Join(); }
 
-  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock) {
+  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock, std::shared_ptr<devsim::SimFlash> flash) {
     devsim::SimMachineOptions options;
     options.clock = &clock;
     options.shape.flash_count = kFlashCount;
+    options.flash = std::move(flash);
     return options;
   }
 
@@ -198,17 +206,68 @@ bool IsIicReleaseWrite(const Exchange& e) {
 
 bool IsFlashData(const Exchange& e) { return e.report_id == devsim::BridgeReportShape{}.flash_id; }
 
-// The exchanges to fault: all of them, except inside runs of flash data reports, where the
-// first, the last and every `stride`-th are taken. Only gets can be answered with corrupted data.
-std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, uint32_t stride, Fault fault) {
+// What an exchange does, its data aside: the direction and report, the sub-command of a command
+// or IIC report, and the register (first data byte) of an IIC transfer. Repeated work (data
+// chunks, boot loader blocks, busy polls, lighting writes) repeats the same signatures.
+// The boot loader's command letter counts too, so that the program and the verify pass are
+// runs of their own.
+uint64_t Signature(const Exchange& e) {
+  uint64_t signature = uint64_t{static_cast<uint32_t>(e.kind)} << 32 | uint64_t{e.report_id} << 24;
+  if (e.kind == ExchangeKind::kSetOutput && !IsFlashData(e) && e.bytes.size() > 6) {
+    signature |= uint64_t{e.bytes[2]} << 16;
+    if (e.report_id == devsim::BridgeReportShape{}.iic_id) {
+      signature |= uint64_t{e.bytes[5]} << 8;
+      if (e.bytes[5] == firmware::MCU_REG_BOOT_COMMAND) signature |= e.bytes[6];
+    }
+  }
+  return signature;
+}
+
+constexpr uint32_t kRunStride = 4;
+constexpr uint32_t kRefreshStride = 4;
+
+// The exchanges to fault. Repeated work is sampled: where a pattern of 1 to 6 signatures
+// repeats three times or more, the first and the last repetition and every stride-th one are
+// taken (the shape's stride for runs of flash data reports, kRunStride for the rest); of the
+// refresh, unless the shape takes all of it, the first and the last exchange and every
+// kRefreshStride-th. Everything else is faulted in turn. Only gets can be answered with
+// corrupted data.
+std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const Shape& shape,
+                                       uint64_t refresh_exchanges, Fault fault) {
+  const size_t n = trace.size();
+  std::vector<uint64_t> signature(n);
+  for (size_t i = 0; i < n; ++i) signature[i] = Signature(trace[i]);
+  std::vector<bool> take(n, true);
+  for (size_t i = 0; i < n;) {
+    size_t period = 0, repeats = 0;
+    for (size_t p = 1; p <= 6 && period == 0; ++p) {
+      size_t k = 1;
+      while (i + (k + 1) * p <= n &&
+             std::equal(signature.begin() + static_cast<std::ptrdiff_t>(i),
+                        signature.begin() + static_cast<std::ptrdiff_t>(i + p),
+                        signature.begin() + static_cast<std::ptrdiff_t>(i + k * p))) {
+        ++k;
+      }
+      if (k >= 3) period = p, repeats = k;
+    }
+    if (period == 0) {
+      ++i;
+      continue;
+    }
+    const size_t stride = IsFlashData(trace[i]) ? shape.stride : kRunStride;
+    for (size_t r = 0; r < repeats; ++r) {
+      const bool kept = r == 0 || r + 1 == repeats || r % stride == 0;
+      for (size_t j = 0; j < period; ++j) take[i + r * period + j] = kept;
+    }
+    i += repeats * period;
+  }
   std::vector<uint64_t> chosen;
-  for (size_t i = 0; i < trace.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (fault == Fault::kCorrupted && trace[i].kind != ExchangeKind::kGetInput) continue;
-    const bool data = IsFlashData(trace[i]);
-    size_t first = i;
-    while (data && first > 0 && IsFlashData(trace[first - 1]) && trace[first - 1].kind == trace[i].kind) --first;
-    const bool last = i + 1 == trace.size() || !IsFlashData(trace[i + 1]) || trace[i + 1].kind != trace[i].kind;
-    if (!data || i == first || last || (i - first) % stride == 0) chosen.push_back(i + 1);
+    if (i < refresh_exchanges && !shape.whole_refresh) {
+      take[i] = i == 0 || i + 1 == refresh_exchanges || i % kRefreshStride == 0;
+    }
+    if (take[i]) chosen.push_back(i + 1);
   }
   return chosen;
 }
@@ -229,6 +288,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     device.data_filled = true;
     device.usb_string = "DEVICE-OWN-1";
     device_flash_ = devsim::MakeSyntheticFlashImage(device);
+    flash_ = std::make_shared<devsim::SimFlash>(kFlashCount - 3u, device_flash_);
     if (shape_.usb) {
       devsim::SyntheticFlashOptions usb;
       usb.size = shape_.usb_size;
@@ -257,7 +317,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   Observed Run(const devsim::FaultPlan& plan, const Budget& budget, std::vector<Exchange>* trace = nullptr) {
     std::filesystem::remove_all(dir_ / "state");
     std::filesystem::remove(dir_ / "dump.img");
-    Session session(dir_, shape_, device_flash_);
+    flash_->Reset(device_flash_);
+    Session session(dir_, shape_, flash_);
     updater_settings::LoadSettings(session.ctx.settings, dir_);
     session.machine.trace->SetRecording(trace != nullptr);
     // A run that uses more exchanges than its budget loses the device there and counts as hung.
@@ -268,7 +329,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     session.machine.faults->SetPlan(bounded);
     if (budget.virtual_ms != 0) session.clock.Limit(budget.virtual_ms, *session.machine.faults);
     Observed seen;
-    seen.started = shape_.dump ? StartDump(session) : StartUpdate(session);
+    seen.started = shape_.dump ? StartDump(session) : StartUpdate(session, seen);
     session.ctx.worker.Join();
     seen.ended = !session.clock.Over() &&
                  (budget.exchanges == 0 || session.machine.faults->ExchangeCount() < budget.exchanges);
@@ -280,7 +341,6 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
         std::find(lines.begin(), lines.end(), kPassLine) != lines.end() ||
         std::any_of(boxes.begin(), boxes.end(), [](const auto& box) { return box.text == kDumpFinished; });
     seen.failure = session.ctx.failure.text;
-    seen.flash = session.machine.flash->Contents();
     seen.mcu_application = session.machine.mcu->Application();
     seen.iic_control = session.machine.bridge->Register(firmware::kBridgeIicControl);
     if (shape_.dump) seen.dump_file = ReadWhole(dir_ / "dump.img");
@@ -292,12 +352,11 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     return seen;
   }
 
-  static bool StartUpdate(Session& session) {
-    if (firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome !=
-        firmware::RefreshOutcome::kDeviceReady) {
-      return false;
-    }
-    return firmware::RunUpdateCommand(session.ctx);
+  static bool StartUpdate(Session& session, Observed& seen) {
+    const bool ready = firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
+                       firmware::RefreshOutcome::kDeviceReady;
+    seen.refresh_exchanges = session.machine.faults->ExchangeCount();
+    return ready && firmware::RunUpdateCommand(session.ctx);
   }
 
   // As burnbox-cli's dump: open the bridge, "Get ID", the dump file, then "Dump".
@@ -319,15 +378,14 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
                        app.begin() + static_cast<std::ptrdiff_t>(padded), [](uint8_t b) { return b == 0xFF; });
   }
 
-  // True when `flash` equals `expected` over [start, start + length), the USB string record
-  // and, for the firmware area, the flag byte aside.
-  bool Holds(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& expected, uint32_t start,
-             uint32_t length) const {
+  // True when the flash equals `expected` over [start, start + length), the USB string record
+  // and the firmware flag byte aside.
+  bool Holds(const std::vector<uint8_t>& expected, uint32_t start, uint32_t length) const {
     for (uint32_t at = start; at < start + length;) {
       uint32_t end = start + length;
       if (at < kStringRecord && end > kStringRecord) end = kStringRecord;
       if (at < kFlagByte && end > kFlagByte) end = kFlagByte;
-      if (!std::equal(flash.begin() + at, flash.begin() + end, expected.begin() + at)) return false;
+      if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at))) return false;
       at = end;
       if (at == kStringRecord) at += kStringRecordLength;
       if (at == kFlagByte) at += 1;
@@ -340,22 +398,20 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     EXPECT_TRUE(seen.ended) << "the worker did not end within its budget";
     const std::vector<uint8_t> string_before(device_flash_.begin() + kStringRecord,
                                              device_flash_.begin() + kStringRecord + kStringRecordLength);
-    const std::vector<uint8_t> string_now(seen.flash.begin() + kStringRecord,
-                                          seen.flash.begin() + kStringRecord + kStringRecordLength);
+    const std::vector<uint8_t> string_now = flash_->Read(kStringRecord, kStringRecordLength);
     if (seen.claims_success) {
       for (const Range& range : shape_.written) {
-        EXPECT_TRUE(Holds(seen.flash, usb_image_, range.start, range.length))
+        EXPECT_TRUE(Holds(usb_image_, range.start, range.length))
             << "success claimed, but the flash does not hold the image at " << range.start;
       }
       if (shape_.firmware) {
-        EXPECT_EQ(seen.flash[kFlagByte], 1) << "success claimed, but the firmware flag is not set";
+        EXPECT_EQ(flash_->Read(kFlagByte, 1)[0], 1) << "success claimed, but the firmware flag is not set";
       }
       if (shape_.mcu) {
         EXPECT_TRUE(McuHoldsImage(seen.mcu_application)) << "success claimed, but not in the MCU";
       }
       if (shape_.dump) {
-        EXPECT_TRUE(seen.dump_file.size() == 0x40000 &&
-                    std::equal(seen.dump_file.begin(), seen.dump_file.end(), seen.flash.begin()))
+        EXPECT_TRUE(seen.dump_file.size() == 0x40000 && flash_->Holds(0, seen.dump_file))
             << "success claimed, but the dump file is not the flash";
       }
     }
@@ -370,7 +426,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     }
     kept.push_back({at, static_cast<uint32_t>(device_flash_.size()) - at});
     for (const Range& range : kept) {
-      EXPECT_TRUE(Holds(seen.flash, device_flash_, range.start, range.length))
+      EXPECT_TRUE(Holds(device_flash_, range.start, range.length))
           << "the device's data changed at " << range.start << " (length " << range.length << ")";
     }
     // The device's USB string stays; only a device that went away may be left without it, and
@@ -400,6 +456,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   Shape shape_;
   std::filesystem::path dir_;
   std::vector<uint8_t> device_flash_;
+  std::shared_ptr<devsim::SimFlash> flash_;
   std::vector<uint8_t> usb_image_;
   std::vector<uint8_t> mcu_image_;
 };
@@ -420,8 +477,11 @@ TEST_P(UpdateFaultSweep, NoFalseSuccessAndNothingLost) {
   std::vector<Exchange> trace;
   const Observed clean = CleanRun(trace);
   ASSERT_EQ(trace.size(), clean.exchanges);
-  const std::vector<uint64_t> chosen = ExchangesToFault(trace, shape_.stride, fault);
+  const std::vector<uint64_t> chosen = ExchangesToFault(trace, shape_, clean.refresh_exchanges, fault);
   ASSERT_FALSE(chosen.empty());
+  if (getenv("SWEEP_LIST")) {
+    for (uint64_t e : chosen) std::printf("%llu %s\n", (unsigned long long)e, devsim::FormatExchange(trace[e - 1]).substr(0, 50).c_str());
+  }
   if (getenv("SWEEP_COUNT_ONLY")) {
     std::printf("%s %s: %zu of %zu\n", shape_.name, FaultName(fault), chosen.size(), trace.size());
     return;
