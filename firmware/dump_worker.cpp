@@ -21,7 +21,8 @@ bool OpenDumpWindow(UpdaterContext& ctx) {
                           ctx.flash.flash_size, {}) != 0) {
     return true;
   }
-  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n", 1);
+  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
+                      1);
   return false;
 }
 
@@ -53,8 +54,10 @@ bool VerifyDump(UpdaterContext& ctx) {
   if (!OpenDumpWindow(ctx)) return false;
   bridge::FlashContext flash{ctx.device, ctx.flash, ctx.view};
   uint32_t done = 0;
-  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, size, written, 0, done) == 0) return true;
-  ctx.failure.text = "The dump file " + ctx.file.path + " does not hold a reliable copy of the flash.";
+  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, size, written, 0, done) == 0)
+    return true;
+  ctx.failure.text =
+      "The dump file " + ctx.file.path + " does not hold a reliable copy of the flash.";
   return false;
 }
 

@@ -15,7 +15,8 @@ std::string CauseText(bridge::FailureCause cause, FailedJob job) {
       return "The device refused a request " + during + "; reconnect it and " + again;
     case bridge::FailureCause::kInvalidAnswer:
       return "The device did not read back what was expected " + during + "; " + again;
-    case bridge::FailureCause::kNone: break;
+    case bridge::FailureCause::kNone:
+      break;
   }
   return {};
 }

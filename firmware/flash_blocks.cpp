@@ -15,9 +15,10 @@ bool OpenBurstWindow(UpdaterContext& ctx, const FlashBlock& place) {
 
 bool OpenWriteWindow(UpdaterContext& ctx, uint8_t mode, uint32_t address, uint32_t length) {
   for (int time = 0; time < 2; ++time) {
-    if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, mode, address, length, {}) == 0) {
-      bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
-                          mode);
+    if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, mode, address, length, {}) ==
+        0) {
+      bridge::DebugPrintf(&ctx.debug,
+                          "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n", mode);
       return false;
     }
   }
@@ -37,8 +38,8 @@ bool ReadFlashBlock(UpdaterContext& ctx, const FlashBlock& place, std::vector<ui
                                     done) == 0;
 }
 
-bool ReadFlashBlockSteadily(UpdaterContext& ctx, const FlashBlock& place,
-                            std::vector<uint8_t>& out, int reads) {
+bool ReadFlashBlockSteadily(UpdaterContext& ctx, const FlashBlock& place, std::vector<uint8_t>& out,
+                            int reads) {
   std::vector<uint8_t> previous;
   bool previous_whole = false;
   for (int read = 0; read < reads; ++read) {

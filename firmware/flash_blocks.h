@@ -33,8 +33,8 @@ bool ReadFlashBlock(UpdaterContext& ctx, const FlashBlock& place, std::vector<ui
 // true with those bytes in `out`. One read is not enough to write back: a window command the
 // device lost leaves the previous window in force, and a read through it brings other bytes,
 // as does an answer that came back corrupted.
-bool ReadFlashBlockSteadily(UpdaterContext& ctx, const FlashBlock& place,
-                            std::vector<uint8_t>& out, int reads = 4);
+bool ReadFlashBlockSteadily(UpdaterContext& ctx, const FlashBlock& place, std::vector<uint8_t>& out,
+                            int reads = 4);
 
 // Writes `block` through a window of its own and reads it back; true when the flash holds it.
 // A report the device lost counts as sent, so only the read-back tells.

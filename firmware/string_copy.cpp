@@ -66,7 +66,8 @@ std::string StringCopyPath(const std::string& state_directory) {
 }
 
 std::string KeepStringCopy(const std::string& state_directory, const StringRecord& record) {
-  if (state_directory.empty()) return "no state folder is known (neither XDG_STATE_HOME nor HOME is set)";
+  if (state_directory.empty())
+    return "no state folder is known (neither XDG_STATE_HOME nor HOME is set)";
   std::error_code error;
   std::filesystem::create_directories(state_directory, error);
   if (error) return state_directory + ": " + error.message();

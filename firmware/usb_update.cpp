@@ -30,7 +30,9 @@ struct Pass {
   uint32_t offset;  // into the image
 };
 
-bridge::FlashContext FlashOf(UpdaterContext& ctx) { return {ctx.device, ctx.flash, ctx.view}; }
+bridge::FlashContext FlashOf(UpdaterContext& ctx) {
+  return {ctx.device, ctx.flash, ctx.view};
+}
 
 // Keeps the cause of the step that just failed, unless an earlier one is kept already.
 void NoteStepFailure(UpdaterContext& ctx) {
@@ -38,10 +40,12 @@ void NoteStepFailure(UpdaterContext& ctx) {
 }
 
 bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
-  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, pass.mode, pass.address, pass.length, {}) != 0) {
+  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, pass.mode, pass.address,
+                          pass.length, {}) != 0) {
     return true;
   }
-  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n", pass.mode);
+  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
+                      pass.mode);
   return false;
 }
 
@@ -82,17 +86,21 @@ uint64_t FirmwareAreaLength(UpdaterContext& ctx, const ImageHeader& header) {
 std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   const uint64_t image = ctx.file.length;
   char text[200];
-  if (image == 0) return "The firmware image " + ctx.search.usb_image_name + " is empty or cannot be read.";
+  if (image == 0) {
+    return "The firmware image " + ctx.search.usb_image_name + " is empty or cannot be read.";
+  }
   if (ctx.flash.flash_size == 0) {
-    std::snprintf(text, sizeof text,
-                  "The flash chip (ID %u) is not one the updater knows, so its size and sectors are "
-                  "not known and it is not written.",
-                  ctx.flash.flash_id);
+    std::snprintf(
+        text, sizeof text,
+        "The flash chip (ID %u) is not one the updater knows, so its size and sectors are "
+        "not known and it is not written.",
+        ctx.flash.flash_id);
     return text;
   }
   if (!ctx.areas.other_area) {
     if (image > ctx.flash.flash_size) {
-      std::snprintf(text, sizeof text, "The firmware image is %llu bytes, but the flash holds only %u bytes.",
+      std::snprintf(text, sizeof text,
+                    "The firmware image is %llu bytes, but the flash holds only %u bytes.",
                     static_cast<unsigned long long>(image), ctx.flash.flash_size);
       return text;
     }
@@ -104,12 +112,14 @@ std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
     const uint64_t length = header ? FirmwareAreaLength(ctx, *header) : 0;
     const FlashArea& area = kFlashAreas[kFirmwareArea];
     if (length == 0 || length > area.length || area.start + length > image) {
-      std::snprintf(text, sizeof text,
-                    "The firmware image does not hold a firmware area that fits the flash (length 0x%llx).",
-                    static_cast<unsigned long long>(length));
+      std::snprintf(
+          text, sizeof text,
+          "The firmware image does not hold a firmware area that fits the flash (length 0x%llx).",
+          static_cast<unsigned long long>(length));
       return text;
     }
-    firmware_pass = {bridge::kWindowFirmwareArea, area.start, static_cast<uint32_t>(length), area.start};
+    firmware_pass = {bridge::kWindowFirmwareArea, area.start, static_cast<uint32_t>(length),
+                     area.start};
   }
   const bool wanted[3] = {false, ctx.areas.private_data, ctx.areas.customized_data};
   for (size_t i = kPrivateArea; i <= kCustomizedArea; ++i) {
@@ -162,15 +172,16 @@ uint32_t FirmwarePass(UpdaterContext& ctx, const Pass& pass) {
   if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
   bridge::FlashContext flash = FlashOf(ctx);
   uint32_t done = 0;
-  if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, pass.length, ctx.file.MutableBytes(), pass.offset,
-                                 done) != 0) {
+  if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, pass.length, ctx.file.MutableBytes(),
+                                 pass.offset, done) != 0) {
     return 0;
   }
-  bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Transfer %d bytes to Firmware\n", static_cast<int>(done));
+  bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Transfer %d bytes to Firmware\n",
+                      static_cast<int>(done));
   ctx.view.SetProgressPosition(done);
   if (!OpenWindow(ctx, pass)) return 0;
-  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, pass.length, ctx.file.MutableBytes(), pass.offset,
-                                 done) != 0) {
+  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, pass.length, ctx.file.MutableBytes(),
+                                 pass.offset, done) != 0) {
     return 0;
   }
   if (firmware_area && !WriteFirmwareFlag(ctx, 1)) return 0;
@@ -189,16 +200,16 @@ uint32_t AreaPass(UpdaterContext& ctx) {
     if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
     bridge::FlashContext flash = FlashOf(ctx);
     uint32_t done = 0;
-    if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, area.length, ctx.file.MutableBytes(), area.start,
-                                   done) != 0) {
+    if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, area.length, ctx.file.MutableBytes(),
+                                   area.start, done) != 0) {
       return 0;
     }
     bridge::DebugPrintf(&ctx.debug, "FlashWrite for Customized-- Transfer %d bytes to Firmware\n",
                         static_cast<int>(done));
     ctx.view.SetProgressPosition(done);
     if (!OpenWindow(ctx, pass)) return 0;
-    if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, area.length, ctx.file.MutableBytes(), area.start,
-                                   done) != 0) {
+    if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, area.length,
+                                   ctx.file.MutableBytes(), area.start, done) != 0) {
       return 0;
     }
     ctx.Debug("FlashWrite for Customized-- Compare data OK.\n");
@@ -214,7 +225,8 @@ std::string StringNotRestoredText(const UpdaterContext& ctx, const std::string& 
                            : text + "; a copy is kept in " + copy_path + ".";
 }
 
-void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written, const std::string& copy_path) {
+void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
+                  const std::string& copy_path) {
   if (result == 0 && written) NoteStepFailure(ctx);
   StringRestore restore = StringRestore::kNothingToRestore;
   if (written) {
@@ -233,14 +245,16 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written, const std:
   ctx.view.SetActivityText("");
   LightingColour colour = kLightingBusyOrPassed;
   if (result != 0) {
-    ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
+    ctx.view.SetMessageLine(
+        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
   } else if (written) {
     AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
-    if (restore == StringRestore::kFailed) AppendSentence(ctx.failure.text, StringNotRestoredText(ctx, copy_path));
+    if (restore == StringRestore::kFailed)
+      AppendSentence(ctx.failure.text, StringNotRestoredText(ctx, copy_path));
   }
   if (result == 0) {
-    ctx.view.SetMessageLine(
-        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_usb_update_fail));
+    ctx.view.SetMessageLine(updater_settings::MessageText(
+        ctx.settings, updater_settings::messages::msg_usb_update_fail));
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     if (written && !ctx.failure.text.empty()) {
@@ -281,7 +295,8 @@ void UsbUpdateWorker(UpdaterContext& ctx) {
   const std::string problem = PassProblem(ctx, firmware_pass);
   if (!problem.empty()) return RefuseUsbUpdate(ctx, problem);
   std::string copy_path;
-  const std::string string_problem = KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path);
+  const std::string string_problem =
+      KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path);
   if (!string_problem.empty()) return RefuseUsbUpdate(ctx, string_problem);
   ctx.device.last_failure = bridge::FailureCause::kNone;
   uint32_t result = 1;
@@ -303,7 +318,8 @@ bool UsbBurn(UpdaterContext& ctx) {
     EnableCommandsAfterRefusal(ctx, "Please execute Get ID function !");
     return false;
   }
-  if (ctx.areas.other_area && !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
+  if (ctx.areas.other_area &&
+      !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
     EnableCommandsAfterRefusal(ctx, "Please select the area to update !");
     return false;
   }
@@ -322,7 +338,8 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   ctx.view.SetBurnFileText(ctx.search.usb_image_name);
   ctx.file.path = ctx.search.usb_image_path;
   LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
-  if (const std::string problem = LoadProblem(ctx.file, ctx.search.usb_image_name); !problem.empty()) {
+  if (const std::string problem = LoadProblem(ctx.file, ctx.search.usb_image_name);
+      !problem.empty()) {
     ReleaseFirmwareFile(ctx.file);
     EnableCommandsAfterRefusal(ctx, problem);
     return false;
@@ -331,9 +348,10 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   ctx.clock.SleepMs(1000);
   if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
     ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx, "The flash chip could not be identified (the device did not answer "
-                                    "\"Get ID\"), so the update was not started. Reconnect the device "
-                                    "and try again.");
+    EnableCommandsAfterRefusal(ctx,
+                               "The flash chip could not be identified (the device did not answer "
+                               "\"Get ID\"), so the update was not started. Reconnect the device "
+                               "and try again.");
     return false;
   }
   return UsbBurn(ctx);

@@ -74,12 +74,14 @@ class UpdateFailuresTest : public UpdaterFixture {
     platform::VirtualClock dry_clock;
     platform::RecordingDebugSink dry_debug;
     testing_support::RecordingUpdaterView dry_view;
-    devsim::SimMachine dry(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(dry_clock));
+    devsim::SimMachine dry(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
+                           MachineOptions(dry_clock));
     firmware::UpdaterContext dry_ctx(dry_clock, dry_debug, dry_view);
     dry_ctx.directory = ctx.directory;
     dry_ctx.state_directory = (dir / "dry-state").string();
     dry_ctx.settings = ctx.settings;
-    EXPECT_EQ(firmware::Refresh(dry_ctx, dry.hid, dry.usb).outcome, firmware::RefreshOutcome::kDeviceReady);
+    EXPECT_EQ(firmware::Refresh(dry_ctx, dry.hid, dry.usb).outcome,
+              firmware::RefreshOutcome::kDeviceReady);
     prepare(dry_ctx);
     if (firmware::RunUpdateCommand(dry_ctx)) dry_ctx.worker.Join();
     EXPECT_EQ(dry_ctx.outcome.load(), UpdateOutcome::kPassed);
@@ -88,8 +90,9 @@ class UpdateFailuresTest : public UpdaterFixture {
 
   // The number (from 1) of the `nth` exchange that `match` picks, after the first exchange
   // that `after` picks (or from the start).
-  static uint64_t Find(const std::vector<Exchange>& trace, const std::function<bool(const Exchange&)>& match,
-                       int nth = 1, const std::function<bool(const Exchange&)>& after = nullptr) {
+  static uint64_t Find(const std::vector<Exchange>& trace,
+                       const std::function<bool(const Exchange&)>& match, int nth = 1,
+                       const std::function<bool(const Exchange&)>& after = nullptr) {
     bool started = after == nullptr;
     for (size_t i = 0; i < trace.size(); ++i) {
       if (!started) {
@@ -102,7 +105,8 @@ class UpdateFailuresTest : public UpdaterFixture {
     return 0;
   }
   static uint64_t FindPair(const std::vector<Exchange>& trace,
-                           const std::function<bool(const Exchange&, const Exchange&)>& match, int nth = 1) {
+                           const std::function<bool(const Exchange&, const Exchange&)>& match,
+                           int nth = 1) {
     for (size_t i = 0; i + 1 < trace.size(); ++i) {
       if (match(trace[i], trace[i + 1]) && --nth == 0) return i + 2;
     }
@@ -132,7 +136,9 @@ void DataAreas(firmware::UpdaterContext& c) {
   c.areas.private_data = c.areas.customized_data = true;
 }
 
-void EntireFlash(firmware::UpdaterContext& c) { c.areas = updater_settings::BurnAreaFor(0); }
+void EntireFlash(firmware::UpdaterContext& c) {
+  c.areas = updater_settings::BurnAreaFor(0);
+}
 
 // A report the device refuses, or one that never reaches it, during the data-area pass fails
 // the update: the areas are read back and compared.
@@ -146,8 +152,11 @@ TEST_F(UpdateFailuresTest, ARefusedOrLostReportOfTheDataAreasFailsTheUpdate) {
     devsim::FaultPlan plan;
     bridge::FailureCause cause;
   };
-  for (const Case& c : {Case{"private area report refused", {.fail_at = private_report}, bridge::FailureCause::kRefused},
-                        Case{"customized area report lost", {.drop_at = customized_report},
+  for (const Case& c : {Case{"private area report refused",
+                             {.fail_at = private_report},
+                             bridge::FailureCause::kRefused},
+                        Case{"customized area report lost",
+                             {.drop_at = customized_report},
                              bridge::FailureCause::kInvalidAnswer}}) {
     SCOPED_TRACE(c.name);
     view.progress.messages.clear();
@@ -174,16 +183,19 @@ TEST_F(UpdateFailuresTest, TheStringRestoreSurvivesALostOrRefusedWindowCommand) 
   const std::vector<uint8_t> device_string = StringRecordNow();
   const auto trace = CleanTrace(EntireFlash);
   // The first window of the restore: the first one at the string block after the write pass.
-  const uint64_t restore_window_after_compare = Find(trace, WindowAt(3, kStringBlock), 1, WindowAt(1, 0));
+  const uint64_t restore_window_after_compare =
+      Find(trace, WindowAt(3, kStringBlock), 1, WindowAt(1, 0));
   std::vector<uint8_t> expected = usb_image;
   std::copy(device_string.begin(), device_string.end(), expected.begin() + kStringRecord);
-  for (const devsim::FaultPlan& plan : {devsim::FaultPlan{.drop_at = restore_window_after_compare},
-                                        devsim::FaultPlan{.fail_at = restore_window_after_compare}}) {
+  for (const devsim::FaultPlan& plan :
+       {devsim::FaultPlan{.drop_at = restore_window_after_compare},
+        devsim::FaultPlan{.fail_at = restore_window_after_compare}}) {
     SCOPED_TRACE(plan.drop_at != 0 ? "lost" : "refused");
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
     EXPECT_EQ(UpdateWith(plan, EntireFlash), UpdateOutcome::kPassed) << ctx.failure.text;
     EXPECT_EQ(StringRecordNow(), device_string);
-    EXPECT_TRUE(machine.flash->Contents() == expected) << "the whole flash holds the image and the device's string";
+    EXPECT_TRUE(machine.flash->Contents() == expected)
+        << "the whole flash holds the image and the device's string";
   }
 }
 
@@ -198,14 +210,18 @@ TEST_F(UpdateFailuresTest, AStringThatCannotBeRestoredFailsTheUpdateAndNamesTheC
   const std::string copy = (dir / "state" / "usb-strings.txt").string();
   EXPECT_EQ(ctx.failure.text,
             "The device was disconnected during the update; reconnect it and run the update again. "
-            "The device's USB string (HDMI-CAPTURE) could not be checked or restored on the device; a copy is "
-            "kept in " + copy + ".");
+            "The device's USB string (HDMI-CAPTURE) could not be checked or restored on the "
+            "device; a copy is "
+            "kept in " +
+                copy + ".");
   EXPECT_EQ(LastBox(), ctx.failure.text);
   EXPECT_EQ(view.LastMessageLine(), "The firmware update of USB is failed.");
   std::ifstream in(copy);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  EXPECT_EQ(line, "HDMI-CAPTURE\t1a 03 48 00 44 00 4d 00 49 00 2d 00 43 00 41 00 50 00 54 00 55 00 52 00 45 00");
+  EXPECT_EQ(line,
+            "HDMI-CAPTURE\t1a 03 48 00 44 00 4d 00 49 00 2d 00 43 00 41 00 50 00 54 00 55 00 52 00 "
+            "45 00");
 }
 
 // An update that would overwrite the string, when no copy of it can be kept, does not start.
@@ -215,11 +231,15 @@ TEST_F(UpdateFailuresTest, NoCopyOfTheStringMeansNoUpdateOverIt) {
   std::ofstream(ctx.state_directory) << "a file in the folder's place";
   const std::vector<uint8_t> before = machine.flash->Contents();
   EXPECT_EQ(UpdateWith({}, EntireFlash), UpdateOutcome::kNotStarted);
-  EXPECT_NE(LastBox().find("A copy of the device's USB string could not be kept"), std::string::npos) << LastBox();
+  EXPECT_NE(LastBox().find("A copy of the device's USB string could not be kept"),
+            std::string::npos)
+      << LastBox();
   EXPECT_TRUE(machine.flash->Contents() == before);
   // The firmware area alone does not reach the string: that update goes ahead.
-  EXPECT_EQ(UpdateWith({}, [](firmware::UpdaterContext& c) { c.areas = updater_settings::BurnAreaFor(1); }),
-            UpdateOutcome::kPassed);
+  EXPECT_EQ(
+      UpdateWith({},
+                 [](firmware::UpdaterContext& c) { c.areas = updater_settings::BurnAreaFor(1); }),
+      UpdateOutcome::kPassed);
 }
 
 // An image padded past 4 GiB is refused, not written as its size's low 32 bits.
@@ -229,7 +249,9 @@ TEST_F(UpdateFailuresTest, AnImageLargerThanAnyFlashIsRefused) {
   const std::vector<uint8_t> before = machine.flash->Contents();
   const firmware::RefreshResult refreshed = Refresh();
   EXPECT_FALSE(refreshed.update_enabled);
-  EXPECT_EQ(refreshed.problem, "The firmware image fw.hex is larger than any flash the updater knows, so it is not read.");
+  EXPECT_EQ(
+      refreshed.problem,
+      "The firmware image fw.hex is larger than any flash the updater knows, so it is not read.");
   EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
   if (firmware::RunUpdateCommand(ctx)) ctx.worker.Join();
   EXPECT_NE(ctx.outcome.load(), UpdateOutcome::kPassed);
@@ -239,7 +261,8 @@ TEST_F(UpdateFailuresTest, AnImageLargerThanAnyFlashIsRefused) {
 
 // A dump of a flash whose size is not known reads nothing and says so, instead of "finished".
 TEST_F(UpdateFailuresTest, ADumpOfAnUnknownChipIsRefused) {
-  for (uint16_t chip : {uint16_t{44}, uint16_t{1}}) {  // past the table; a row that sets no geometry
+  for (uint16_t chip :
+       {uint16_t{44}, uint16_t{1}}) {  // past the table; a row that sets no geometry
     SCOPED_TRACE(chip);
     machine.flash->SetChipIndex(chip);
     ctx.flash = bridge::FlashState{};
@@ -267,8 +290,10 @@ TEST_F(UpdateFailuresTest, ADumpThatReadsBackDifferentlyFails) {
   ASSERT_TRUE(firmware::DumpFlash(ctx));
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kDumpFailed);
-  EXPECT_EQ(LastBox(), "The device did not read back what was expected during the dump; dump the flash again. "
-                       "The dump file " + path + " does not hold a reliable copy of the flash.");
+  EXPECT_EQ(LastBox(),
+            "The device did not read back what was expected during the dump; dump the flash again. "
+            "The dump file " +
+                path + " does not hold a reliable copy of the flash.");
 }
 
 // A refresh without a list of HID devices changes nothing: the device stays open and usable.
@@ -298,11 +323,14 @@ TEST_F(UpdateFailuresTest, BootLoaderEntryFailsOnARefusedRequestOrAnUnreadVersio
     SCOPED_TRACE(exchange);
     debug.Clear();
     machine.mcu->Restart();
-    EXPECT_EQ(UpdateWith({.fail_at = exchange}, [](firmware::UpdaterContext&) {}), UpdateOutcome::kMcuFailed);
+    EXPECT_EQ(UpdateWith({.fail_at = exchange}, [](firmware::UpdaterContext&) {}),
+              UpdateOutcome::kMcuFailed);
     EXPECT_TRUE(debug.Contains("Enter Boot Mode Fail!\n"));
     EXPECT_EQ(machine.mcu->FrameCount('e'), 0);
     EXPECT_EQ(machine.bridge->Register(firmware::kBridgeIicControl), firmware::kBridgeIicRelease);
-    EXPECT_EQ(LastBox(), "The device refused a request during the update; reconnect it and run the update again.");
+    EXPECT_EQ(
+        LastBox(),
+        "The device refused a request during the update; reconnect it and run the update again.");
   }
 }
 
@@ -315,12 +343,18 @@ TEST_F(UpdateFailuresTest, TheCauseOfAFailedUpdateIsTold) {
     devsim::FaultPlan plan;
     const char* text;
   };
-  for (const Case& c :
-       {Case{{.disconnect_at = report},
-             "The device was disconnected during the update; reconnect it and run the update again."},
-        Case{{.timeout_at = report}, "The device stopped answering during the update; reconnect it and run the update again."},
-        Case{{.fail_at = report}, "The device refused a request during the update; reconnect it and run the update again."},
-        Case{{.drop_at = report}, "The device did not read back what was expected during the update; run the update again."}}) {
+  for (const Case& c : {Case{{.disconnect_at = report},
+                             "The device was disconnected during the update; reconnect it and run "
+                             "the update again."},
+                        Case{{.timeout_at = report},
+                             "The device stopped answering during the update; reconnect it and run "
+                             "the update again."},
+                        Case{{.fail_at = report},
+                             "The device refused a request during the update; reconnect it and run "
+                             "the update again."},
+                        Case{{.drop_at = report},
+                             "The device did not read back what was expected during the update; "
+                             "run the update again."}}) {
     SCOPED_TRACE(c.text);
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
     EXPECT_EQ(UpdateWith(c.plan, EntireFlash), UpdateOutcome::kUsbFailed);
@@ -344,7 +378,8 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
       {"a folder", [&] { std::filesystem::create_directory(file); }, "is not a regular file"},
       {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
       {"too large",
-       [&] { std::ofstream(file) << "USB_Burn_Area=1\n" << std::string(2u << 20, '#') << "\n"; },
+       [&] { std::ofstream(file) << "USB_Burn_Area=1\n"
+                                 << std::string(2u << 20, '#') << "\n"; },
        "is larger than a settings file can be"},
   };
   for (const Case& c : cases) {
@@ -391,12 +426,14 @@ TEST_F(UpdateFailuresTest, ImagesThatCannotBeUsedAreNamed) {
   const Case cases[] = {
       {"empty", [&] { std::ofstream(dir / "fw.hex"); }, "The firmware image fw.hex is empty."},
       {"too short", [&] { WriteUsbImage({.size = 0x4F0008}); },
-       "The firmware image fw.hex is 5177352 bytes long and ends before its version (which lies at 0x4F0000), "
+       "The firmware image fw.hex is 5177352 bytes long and ends before its version (which lies at "
+       "0x4F0000), "
        "so it is not a complete image."},
       {"a pipe", [&] { ASSERT_EQ(::mkfifo((dir / "fw.hex").c_str(), 0600), 0); },
        "The firmware image fw.hex is not a regular file (a pipe or a device), so it is not read."},
       {"short MCU image", [&] { WriteMcuImage({.size = 0x700}); },
-       "The firmware image mcu.bin is 1792 bytes long and ends before its version (which lies at 0x800), so it is "
+       "The firmware image mcu.bin is 1792 bytes long and ends before its version (which lies at "
+       "0x800), so it is "
        "not a complete image."},
   };
   for (const Case& c : cases) {

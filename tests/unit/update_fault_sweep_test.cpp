@@ -11,12 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <atomic>
 #include <vector>
 
 #include "bridge/flash_id.h"
@@ -56,10 +55,14 @@ enum class Fault { kRefused, kDropped, kCorrupted, kDisconnected };
 
 const char* FaultName(Fault fault) {
   switch (fault) {
-    case Fault::kRefused: return "Refused";
-    case Fault::kDropped: return "Dropped";
-    case Fault::kCorrupted: return "Corrupted";
-    case Fault::kDisconnected: return "Disconnected";
+    case Fault::kRefused:
+      return "Refused";
+    case Fault::kDropped:
+      return "Dropped";
+    case Fault::kCorrupted:
+      return "Corrupted";
+    case Fault::kDisconnected:
+      return "Disconnected";
   }
   return "";
 }
@@ -74,38 +77,67 @@ struct Shape {
   const char* name;
   bool usb = false;  // a *.hex image lies in the folder
   uint32_t usb_size = 0x800000;
-  bool mcu = false;  // a *.bin image lies in the folder
+  bool mcu = false;   // a *.bin image lies in the folder
   int burn_area = 0;  // USB_Burn_Area; with `areas` below for the data areas alone
   bool firmware = false, private_data = false, customized_data = false;
   bool dump = false;
-  uint16_t chip = 25;   // the flash chip the bridge reports
-  uint32_t stride = 1;  // sampling inside long runs of flash data reports
+  uint16_t chip = 25;          // the flash chip the bridge reports
+  uint32_t stride = 1;         // sampling inside long runs of flash data reports
   std::vector<Range> written;  // what the update writes of the image
   // Every exchange of the refresh is faulted, rather than every fourth (the refresh is the
   // same for every shape; the shapes that write over the string's block fault all of it).
   bool whole_refresh = false;
 };
 
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.name;
+}
 
 std::vector<Shape> Shapes() {
   const Range firmware{kFirmwareArea, kFirmwareWritten};
   const Range private_area{0x4F0000, 0x10000};
   const Range customized_area{0x500000, 0x300000};
   std::vector<Shape> shapes;
-  shapes.push_back({.name = "EntireFlash", .usb = true, .stride = 97, .written = {{0, 0x800000}},
+  shapes.push_back({.name = "EntireFlash",
+                    .usb = true,
+                    .stride = 97,
+                    .written = {{0, 0x800000}},
                     .whole_refresh = true});
-  shapes.push_back({.name = "FirmwareArea", .usb = true, .usb_size = kFirmwareArea + kFirmwareWritten,
-                    .burn_area = 1, .firmware = true, .written = {firmware}, .whole_refresh = true});
-  shapes.push_back({.name = "PrivateArea", .usb = true, .usb_size = 0x500000, .burn_area = 1,
-                    .private_data = true, .written = {private_area}});
-  shapes.push_back({.name = "CustomizedArea", .usb = true, .burn_area = 1, .customized_data = true,
-                    .stride = 37, .written = {customized_area}, .whole_refresh = true});
-  shapes.push_back({.name = "DataAreas", .usb = true, .burn_area = 1, .private_data = true,
-                    .customized_data = true, .stride = 37, .written = {private_area, customized_area}});
+  shapes.push_back({.name = "FirmwareArea",
+                    .usb = true,
+                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .burn_area = 1,
+                    .firmware = true,
+                    .written = {firmware},
+                    .whole_refresh = true});
+  shapes.push_back({.name = "PrivateArea",
+                    .usb = true,
+                    .usb_size = 0x500000,
+                    .burn_area = 1,
+                    .private_data = true,
+                    .written = {private_area}});
+  shapes.push_back({.name = "CustomizedArea",
+                    .usb = true,
+                    .burn_area = 1,
+                    .customized_data = true,
+                    .stride = 37,
+                    .written = {customized_area},
+                    .whole_refresh = true});
+  shapes.push_back({.name = "DataAreas",
+                    .usb = true,
+                    .burn_area = 1,
+                    .private_data = true,
+                    .customized_data = true,
+                    .stride = 37,
+                    .written = {private_area, customized_area}});
   shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
-  shapes.push_back({.name = "McuThenFirmwareArea", .usb = true, .usb_size = kFirmwareArea + kFirmwareWritten,
-                    .mcu = true, .burn_area = 1, .firmware = true, .written = {firmware}});
+  shapes.push_back({.name = "McuThenFirmwareArea",
+                    .usb = true,
+                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .mcu = true,
+                    .burn_area = 1,
+                    .firmware = true,
+                    .written = {firmware}});
   shapes.push_back({.name = "Dump", .dump = true, .chip = 34, .written = {}});  // a 256 KiB chip
   return shapes;
 }
@@ -120,7 +152,7 @@ struct Observed {
   std::vector<uint8_t> mcu_application;
   uint32_t iic_control = 0;
   std::vector<uint8_t> dump_file;
-  std::string string_copy;  // the copies kept in the state folder
+  std::string string_copy;         // the copies kept in the state folder
   uint64_t refresh_exchanges = 0;  // how many of the exchanges the refresh made
   uint64_t exchanges = 0;
   uint64_t elapsed_ms = 0;
@@ -138,7 +170,8 @@ class BudgetClock final : public platform::Clock {
   uint64_t NowMs() const override { return time_.NowMs(); }
   void SleepMs(uint32_t ms) override {
     time_.SleepMs(ms);
-    if (limit_ms_ != 0 && time_.NowMs() > limit_ms_ && device_ != nullptr && !over_.exchange(true)) {
+    if (limit_ms_ != 0 && time_.NowMs() > limit_ms_ && device_ != nullptr &&
+        !over_.exchange(true)) {
       device_->SetPlan({.disconnect_at = 1});
     }
   }
@@ -158,8 +191,10 @@ class BudgetClock final : public platform::Clock {
 // One simulated device and one updater, fresh for every run but for the flash, which is set back
 // to the device's content (one flash for all runs spares an 8 MiB allocation per run).
 struct Session {
-  Session(const std::filesystem::path& dir, const Shape& shape, std::shared_ptr<devsim::SimFlash> flash)
-      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(clock, std::move(flash))),
+  Session(const std::filesystem::path& dir, const Shape& shape,
+          std::shared_ptr<devsim::SimFlash> flash)
+      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
+                MachineOptions(clock, std::move(flash))),
         ctx(clock, debug, view) {
     ctx.directory = dir.string();
     ctx.state_directory = (dir / "state").string();
@@ -173,7 +208,8 @@ struct Session {
   }
   ~Session() { ctx.worker.Join(); }
 
-  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock, std::shared_ptr<devsim::SimFlash> flash) {
+  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock,
+                                                  std::shared_ptr<devsim::SimFlash> flash) {
     devsim::SimMachineOptions options;
     options.clock = &clock;
     options.shape.flash_count = kFlashCount;
@@ -193,18 +229,9 @@ struct Budget {
   uint64_t exchanges = 0;
 };
 
-// The bridge register write that releases the IIC idle state.
-bool IsIicReleaseWrite(const Exchange& e) {
-  const auto le32 = [&e](size_t at) {
-    return uint32_t{e.bytes[at]} | uint32_t{e.bytes[at + 1]} << 8 | uint32_t{e.bytes[at + 2]} << 16 |
-           uint32_t{e.bytes[at + 3]} << 24;
-  };
-  return e.kind == ExchangeKind::kSetOutput && e.bytes.size() >= 11 &&
-         e.report_id == devsim::BridgeReportShape{}.command_id && e.bytes[2] == 0 &&
-         le32(3) == firmware::kBridgeIicControl && le32(7) == firmware::kBridgeIicRelease;
+bool IsFlashData(const Exchange& e) {
+  return e.report_id == devsim::BridgeReportShape{}.flash_id;
 }
-
-bool IsFlashData(const Exchange& e) { return e.report_id == devsim::BridgeReportShape{}.flash_id; }
 
 // What an exchange does, its data aside: the direction and report, the sub-command of a command
 // or IIC report, and the register (first data byte) of an IIC transfer. Repeated work (data
@@ -314,7 +341,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
 
   // The update (refresh, then the Update command) or the dump, with `plan` on the wire from
   // its first exchange on. `trace`, when given, receives every exchange.
-  Observed Run(const devsim::FaultPlan& plan, const Budget& budget, std::vector<Exchange>* trace = nullptr) {
+  Observed Run(const devsim::FaultPlan& plan, const Budget& budget,
+               std::vector<Exchange>* trace = nullptr) {
     std::filesystem::remove_all(dir_ / "state");
     std::filesystem::remove(dir_ / "dump.img");
     flash_->Reset(device_flash_);
@@ -323,7 +351,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     session.machine.trace->SetRecording(trace != nullptr);
     // A run that uses more exchanges than its budget loses the device there and counts as hung.
     devsim::FaultPlan bounded = plan;
-    if (budget.exchanges != 0 && (bounded.disconnect_at == 0 || bounded.disconnect_at > budget.exchanges)) {
+    if (budget.exchanges != 0 &&
+        (bounded.disconnect_at == 0 || bounded.disconnect_at > budget.exchanges)) {
       bounded.disconnect_at = budget.exchanges;
     }
     session.machine.faults->SetPlan(bounded);
@@ -331,15 +360,17 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     Observed seen;
     seen.started = shape_.dump ? StartDump(session) : StartUpdate(session, seen);
     session.ctx.worker.Join();
-    seen.ended = !session.clock.Over() &&
-                 (budget.exchanges == 0 || session.machine.faults->ExchangeCount() < budget.exchanges);
+    seen.ended =
+        !session.clock.Over() &&
+        (budget.exchanges == 0 || session.machine.faults->ExchangeCount() < budget.exchanges);
     seen.outcome = session.ctx.outcome.load();
     const auto& lines = session.view.message_lines;
     const auto& boxes = session.view.progress.messages;
-    seen.claims_success =
-        seen.outcome == UpdateOutcome::kPassed || seen.outcome == UpdateOutcome::kDumpPassed ||
-        std::find(lines.begin(), lines.end(), kPassLine) != lines.end() ||
-        std::any_of(boxes.begin(), boxes.end(), [](const auto& box) { return box.text == kDumpFinished; });
+    seen.claims_success = seen.outcome == UpdateOutcome::kPassed ||
+                          seen.outcome == UpdateOutcome::kDumpPassed ||
+                          std::find(lines.begin(), lines.end(), kPassLine) != lines.end() ||
+                          std::any_of(boxes.begin(), boxes.end(),
+                                      [](const auto& box) { return box.text == kDumpFinished; });
     seen.failure = session.ctx.failure.text;
     seen.mcu_application = session.machine.mcu->Application();
     seen.iic_control = session.machine.bridge->Register(firmware::kBridgeIicControl);
@@ -353,8 +384,9 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   static bool StartUpdate(Session& session, Observed& seen) {
-    const bool ready = firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
-                       firmware::RefreshOutcome::kDeviceReady;
+    const bool ready =
+        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
+        firmware::RefreshOutcome::kDeviceReady;
     seen.refresh_exchanges = session.machine.faults->ExchangeCount();
     return ready && firmware::RunUpdateCommand(session.ctx);
   }
@@ -366,16 +398,19 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     ctx.discovery.wanted_product_id = testing_support::kUpdaterPid;
     if (!bridge::OpenBridge(ctx.device, ctx.discovery, session.machine.hid)) return false;
     bridge::GetFlashId(ctx.device, ctx.flash, session.view);
-    if (firmware::OpenFirmwareFile(ctx.file, (dir_ / "dump.img").string(), false, &session.debug) != 0) return false;
+    if (firmware::OpenFirmwareFile(ctx.file, (dir_ / "dump.img").string(), false, &session.debug) !=
+        0)
+      return false;
     return firmware::DumpFlash(ctx);
   }
 
   bool McuHoldsImage(const std::vector<uint8_t>& app) const {
-    const size_t padded = (mcu_image_.size() + firmware::kMcuBlockSize - 1) / firmware::kMcuBlockSize *
-                          firmware::kMcuBlockSize;
+    const size_t padded = (mcu_image_.size() + firmware::kMcuBlockSize - 1) /
+                          firmware::kMcuBlockSize * firmware::kMcuBlockSize;
     return app.size() >= padded && std::equal(mcu_image_.begin(), mcu_image_.end(), app.begin()) &&
            std::all_of(app.begin() + static_cast<std::ptrdiff_t>(mcu_image_.size()),
-                       app.begin() + static_cast<std::ptrdiff_t>(padded), [](uint8_t b) { return b == 0xFF; });
+                       app.begin() + static_cast<std::ptrdiff_t>(padded),
+                       [](uint8_t b) { return b == 0xFF; });
   }
 
   // True when the flash equals `expected` over [start, start + length), the USB string record
@@ -385,7 +420,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
       uint32_t end = start + length;
       if (at < kStringRecord && end > kStringRecord) end = kStringRecord;
       if (at < kFlagByte && end > kFlagByte) end = kFlagByte;
-      if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at))) return false;
+      if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at)))
+        return false;
       at = end;
       if (at == kStringRecord) at += kStringRecordLength;
       if (at == kFlagByte) at += 1;
@@ -394,10 +430,11 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   // The properties every run must keep, whatever went wrong.
-  void ExpectSound(const Observed& seen, Fault fault, bool release_checked) const {
+  void ExpectSound(const Observed& seen, Fault fault) const {
     EXPECT_TRUE(seen.ended) << "the worker did not end within its budget";
-    const std::vector<uint8_t> string_before(device_flash_.begin() + kStringRecord,
-                                             device_flash_.begin() + kStringRecord + kStringRecordLength);
+    const std::vector<uint8_t> string_before(
+        device_flash_.begin() + kStringRecord,
+        device_flash_.begin() + kStringRecord + kStringRecordLength);
     const std::vector<uint8_t> string_now = flash_->Read(kStringRecord, kStringRecordLength);
     if (seen.claims_success) {
       for (const Range& range : shape_.written) {
@@ -405,7 +442,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
             << "success claimed, but the flash does not hold the image at " << range.start;
       }
       if (shape_.firmware) {
-        EXPECT_EQ(flash_->Read(kFlagByte, 1)[0], 1) << "success claimed, but the firmware flag is not set";
+        EXPECT_EQ(flash_->Read(kFlagByte, 1)[0], 1)
+            << "success claimed, but the firmware flag is not set";
       }
       if (shape_.mcu) {
         EXPECT_TRUE(McuHoldsImage(seen.mcu_application)) << "success claimed, but not in the MCU";
@@ -419,7 +457,8 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     std::vector<Range> kept;
     uint32_t at = 0;
     std::vector<Range> written = shape_.written;
-    std::sort(written.begin(), written.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::sort(written.begin(), written.end(),
+              [](const Range& a, const Range& b) { return a.start < b.start; });
     for (const Range& range : written) {
       kept.push_back({at, range.start - at});
       at = range.start + range.length;
@@ -435,10 +474,12 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
       EXPECT_EQ(fault, Fault::kDisconnected) << "the device's USB string was lost";
       EXPECT_FALSE(seen.claims_success);
       EXPECT_NE(seen.failure.find("a copy is kept in"), std::string::npos) << seen.failure;
-      EXPECT_EQ(seen.string_copy.find("DEVICE-OWN-1\t1a 03 44 00 45 00 56 00"), 0u) << seen.string_copy;
+      EXPECT_EQ(seen.string_copy.find("DEVICE-OWN-1\t1a 03 44 00 45 00 56 00"), 0u)
+          << seen.string_copy;
     }
-    if (shape_.mcu && seen.started && release_checked && fault != Fault::kDisconnected) {
-      EXPECT_EQ(seen.iic_control, firmware::kBridgeIicRelease) << "the bridge's IIC idle state was not released";
+    if (shape_.mcu && seen.started && fault != Fault::kDisconnected) {
+      EXPECT_EQ(seen.iic_control, firmware::kBridgeIicRelease)
+          << "the bridge's IIC idle state was not released";
     }
   }
 
@@ -446,12 +487,15 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   Observed CleanRun(std::vector<Exchange>& trace) {
     Observed clean = Run({}, {}, &trace);
     EXPECT_TRUE(clean.ended);
-    EXPECT_TRUE(clean.claims_success) << clean.failure << " outcome " << static_cast<int>(clean.outcome);
-    ExpectSound(clean, Fault::kRefused, true);
+    EXPECT_TRUE(clean.claims_success)
+        << clean.failure << " outcome " << static_cast<int>(clean.outcome);
+    ExpectSound(clean, Fault::kRefused);
     return clean;
   }
 
-  static Budget BudgetFor(const Observed& clean) { return {clean.elapsed_ms + 60'000, clean.exchanges * 3 + 1000}; }
+  static Budget BudgetFor(const Observed& clean) {
+    return {clean.elapsed_ms + 60'000, clean.exchanges * 3 + 1000};
+  }
 
   Shape shape_;
   std::filesystem::path dir_;
@@ -464,10 +508,18 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
 devsim::FaultPlan PlanFor(Fault fault, uint64_t exchange) {
   devsim::FaultPlan plan;
   switch (fault) {
-    case Fault::kRefused: plan.fail_at = exchange; break;
-    case Fault::kDropped: plan.drop_at = exchange; break;
-    case Fault::kCorrupted: plan.corrupt_at = exchange; break;
-    case Fault::kDisconnected: plan.disconnect_at = exchange; break;
+    case Fault::kRefused:
+      plan.fail_at = exchange;
+      break;
+    case Fault::kDropped:
+      plan.drop_at = exchange;
+      break;
+    case Fault::kCorrupted:
+      plan.corrupt_at = exchange;
+      break;
+    case Fault::kDisconnected:
+      plan.disconnect_at = exchange;
+      break;
   }
   return plan;
 }
@@ -477,38 +529,29 @@ TEST_P(UpdateFaultSweep, NoFalseSuccessAndNothingLost) {
   std::vector<Exchange> trace;
   const Observed clean = CleanRun(trace);
   ASSERT_EQ(trace.size(), clean.exchanges);
-  const std::vector<uint64_t> chosen = ExchangesToFault(trace, shape_, clean.refresh_exchanges, fault);
+  const std::vector<uint64_t> chosen =
+      ExchangesToFault(trace, shape_, clean.refresh_exchanges, fault);
   ASSERT_FALSE(chosen.empty());
-  if (getenv("SWEEP_LIST")) {
-    for (uint64_t e : chosen) std::printf("%llu %s\n", (unsigned long long)e, devsim::FormatExchange(trace[e - 1]).substr(0, 50).c_str());
-  }
-  if (getenv("SWEEP_COUNT_ONLY")) {
-    std::printf("%s %s: %zu of %zu\n", shape_.name, FaultName(fault), chosen.size(), trace.size());
-    return;
-  }
-  const auto start = std::chrono::steady_clock::now();
   for (uint64_t exchange : chosen) {
     SCOPED_TRACE(std::string(FaultName(fault)) + " at " + std::to_string(exchange) + ": " +
                  devsim::FormatExchange(trace[exchange - 1]).substr(0, 64));
-    const auto t0 = std::chrono::steady_clock::now();
     const Observed seen = Run(PlanFor(fault, exchange), BudgetFor(clean));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (getenv("SWEEP_TIMES") && ms > 50) std::printf("  exchange %llu: %.0f ms %s\n", (unsigned long long)exchange, ms, devsim::FormatExchange(trace[exchange - 1]).substr(0, 40).c_str());
-    ExpectSound(seen, fault, !IsIicReleaseWrite(trace[exchange - 1]));
+    ExpectSound(seen, fault);
     if (::testing::Test::HasFailure()) break;  // one broken run tells enough
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("runs", static_cast<int>(chosen.size()));
-  std::printf("%s %s: %zu of %zu exchanges faulted in %.1f s\n", shape_.name, FaultName(fault), chosen.size(),
-              trace.size(), seconds);
+  std::printf("%s %s: %zu of %zu exchanges faulted\n", shape_.name, FaultName(fault), chosen.size(),
+              trace.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, UpdateFaultSweep,
-    ::testing::Combine(::testing::ValuesIn(Shapes()),
-                       ::testing::Values(Fault::kRefused, Fault::kDropped, Fault::kCorrupted, Fault::kDisconnected)),
-    [](const ::testing::TestParamInfo<std::tuple<Shape, Fault>>& row) {
-      return std::string(std::get<0>(row.param).name) + "_" + FaultName(std::get<1>(row.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Shapes, UpdateFaultSweep,
+                         ::testing::Combine(::testing::ValuesIn(Shapes()),
+                                            ::testing::Values(Fault::kRefused, Fault::kDropped,
+                                                              Fault::kCorrupted,
+                                                              Fault::kDisconnected)),
+                         [](const ::testing::TestParamInfo<std::tuple<Shape, Fault>>& row) {
+                           return std::string(std::get<0>(row.param).name) + "_" +
+                                  FaultName(std::get<1>(row.param));
+                         });
 
 }  // namespace
