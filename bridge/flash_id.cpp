@@ -58,13 +58,13 @@ bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
   auto& reply = device.record.Reports(hid::ReportKind::kInput).report_buffer;
   std::fill(reply.begin(), reply.end(), uint8_t{0xFF});
   hid::HidCallStatus status;
-  const bool answered =
-      RunTemplateWithStatus(device, kCommandTemplates[kFlashGetId], device.staging.cmd_buffer,
-                            status) != 0 &&
-      status.failed == 0;
+  const bool answered = RunTemplateWithStatus(device, kCommandTemplates[kFlashGetId],
+                                              device.staging.cmd_buffer, status) != 0 &&
+                        status.failed == 0;
   if (!answered) device.Debug("Unknown error: Couldn't execute REPORT_FLASH_GET_ID function\n");
-  const auto flash_id = answered && reply.size() >= 2 ? static_cast<uint16_t>(reply[0] | reply[1] << 8)
-                                                      : FlashState::kNoFlashId;
+  const auto flash_id = answered && reply.size() >= 2
+                            ? static_cast<uint16_t>(reply[0] | reply[1] << 8)
+                            : FlashState::kNoFlashId;
   DebugPrintf(device.debug, "Device ID: %u\n", flash_id);
   const char* name = IdentifyFlashChip(state, flash_id);
   view.ShowFlashIdentity(FormatFlashIdentity(state, name));

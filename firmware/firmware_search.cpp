@@ -87,10 +87,10 @@ FirmwareSearch FindFirmwareFiles(const std::string& directory) {
     if ((!hex && !bin) || IsDirectory(dir.get(), *entry)) continue;
     (hex ? hex_names : bin_names).emplace_back(name);
   }
-  TakeFirst(hex_names, directory, found.usb_image_found, found.usb_image_name,
-            found.usb_image_path, found.usb_images_not_taken);
-  TakeFirst(bin_names, directory, found.mcu_image_found, found.mcu_image_name,
-            found.mcu_image_path, found.mcu_images_not_taken);
+  TakeFirst(hex_names, directory, found.usb_image_found, found.usb_image_name, found.usb_image_path,
+            found.usb_images_not_taken);
+  TakeFirst(bin_names, directory, found.mcu_image_found, found.mcu_image_name, found.mcu_image_path,
+            found.mcu_images_not_taken);
   return found;
 }
 

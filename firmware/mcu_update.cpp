@@ -148,7 +148,9 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   if (!success) {
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
-    if (!ctx.failure.text.empty()) ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
+    if (!ctx.failure.text.empty()) {
+      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
+    }
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -178,7 +180,9 @@ uint8_t EnterBootLoader(UpdaterContext& ctx) {
       in_boot_loader = true;
     } else if (mode == 1) {
       ctx.clock.SleepMs(10);
-      if (!Taken(ctx, [&] { return bridge::WriteMcuRegister(ctx.device, MCU_REG_BOOT_REQUEST, 0x01); })) {
+      if (!Taken(ctx, [&] {
+            return bridge::WriteMcuRegister(ctx.device, MCU_REG_BOOT_REQUEST, 0x01);
+          })) {
         return 0;
       }
     }

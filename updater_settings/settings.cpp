@@ -37,9 +37,9 @@ std::vector<std::string> WhiteSpaceWarnings(const KeyValueTable& table) {
     const std::string_view name = Trimmed(key);
     if (!ReadByTheUpdater(name)) continue;
     if (name.size() != key.size()) {
-      warnings.push_back("setting.cfg: the key \"" + key + "\" has white space around " +
-                         std::string(name) + "; the key is read as written, so that line does not set " +
-                         std::string(name) + ".");
+      warnings.push_back(
+          "setting.cfg: the key \"" + key + "\" has white space around " + std::string(name) +
+          "; the key is read as written, so that line does not set " + std::string(name) + ".");
     } else if (Trimmed(value).size() != value.size()) {
       warnings.push_back("setting.cfg: the value of " + key + " has white space around it (\"" +
                          value + "\"); it is used as written.");
@@ -54,11 +54,15 @@ std::string ProblemText(const std::filesystem::path& file, KeyValueReadStatus st
       ", so its USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered "
       "until the file can be read or is removed.";
   switch (status) {
-    case KeyValueReadStatus::kNotRegularFile: return head + "is not a regular file" + tail;
-    case KeyValueReadStatus::kUnreadable: return head + "cannot be read" + tail;
-    case KeyValueReadStatus::kTooLarge: return head + "is larger than a settings file can be" + tail;
+    case KeyValueReadStatus::kNotRegularFile:
+      return head + "is not a regular file" + tail;
+    case KeyValueReadStatus::kUnreadable:
+      return head + "cannot be read" + tail;
+    case KeyValueReadStatus::kTooLarge:
+      return head + "is larger than a settings file can be" + tail;
     case KeyValueReadStatus::kRead:
-    case KeyValueReadStatus::kMissing: break;
+    case KeyValueReadStatus::kMissing:
+      break;
   }
   return {};
 }

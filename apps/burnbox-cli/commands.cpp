@@ -261,7 +261,9 @@ int RunDump(CommandEnv& env) {
   env.view.FinishProgress();
   const bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
-  if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, "The dump did not complete."));
+  if (!passed) {
+    return Fail(env, cli::kExitFailure, FailureReason(env, "The dump did not complete."));
+  }
   return cli::kExitSuccess;
 }
 
