@@ -51,11 +51,16 @@ bool StartCommand(std::vector<uint8_t>& cmd, size_t needed) {
   return true;
 }
 
-// Sends the command built in cmd_buffer; writes `failure_line` when it was not carried out.
+// Sends the command built in cmd_buffer; writes `failure_line` and returns 0 when it was not
+// carried out or the device refused it. A refused window command leaves the previous window
+// in force, and the data that followed would go to the wrong place.
 uint32_t SendCommand(BridgeDevice& device, size_t index, const char* failure_line) {
-  const uint32_t result = RunTemplate(device, kCommandTemplates[index], device.staging.cmd_buffer);
-  if (result == 0) device.Debug(failure_line);
-  return result;
+  hid::HidCallStatus status;
+  const uint32_t result =
+      RunTemplateWithStatus(device, kCommandTemplates[index], device.staging.cmd_buffer, status);
+  if (result != 0 && status.failed == 0) return result;
+  device.Debug(failure_line);
+  return 0;
 }
 
 // REPORT_FLASH_ACCESS_MODE (mode byte, address LE32), then REPORT_FLASH_SET_LEN (length
@@ -74,9 +79,13 @@ uint32_t OpenWindow(BridgeDevice& device, uint8_t mode, uint32_t address, uint32
   return SendCommand(device, kFlashSetLen, kSetLenFailed);
 }
 
-// Sends flash_buffer as one flash data report; the dispatcher result.
+// Sends flash_buffer as one flash data report; 0 when it was not carried out or the device
+// refused it (the flash does not hold those bytes then).
 uint32_t SendFlashReport(BridgeDevice& device) {
-  return RunTemplate(device, kCommandTemplates[kFlashWrite], device.staging.flash_buffer);
+  hid::HidCallStatus status;
+  const uint32_t result = RunTemplateWithStatus(device, kCommandTemplates[kFlashWrite],
+                                                device.staging.flash_buffer, status);
+  return status.failed == 0 ? result : 0;
 }
 
 // Reads one flash data report into the record's input buffer, which is zeroed first so that
@@ -188,6 +197,7 @@ bool TransferChunk(FlashContext& ctx, uint32_t kind, std::span<uint8_t> data, ui
   std::fill(flash.begin() + n, flash.end(), uint8_t{0});
   if (kind == kBurstCompare) {
     if (std::memcmp(flash.data(), data.data() + at, n) == 0) return true;
+    device.NoteFailure(FailureCause::kInvalidAnswer);
     DebugPrintf(device.debug, "FlashWrite -- Compare data fail, data(0x%08x~0x%08x) \n",
                 offset + done, offset + done + n);
     return false;

@@ -54,9 +54,10 @@ size_t FlashChunkSize(const BridgeDevice& device);
 // REPORT_FLASH_SET_LEN with `length`) and, by kind, moves one data report through it:
 // AP_FLASH_WRITE sends the first `length` bytes of `buffer`, AP_FLASH_READ reads one report
 // and puts its first `length` bytes into `buffer`, AP_FLASH_BURST_LATER only opens the window
-// (`buffer` unused). Returns nonzero when every step was carried out; a failed step writes its
-// debug line and returns 0. `length` must fit one report and `buffer`; otherwise nothing is
-// sent and 0 is returned. A read the device refused returns 0 with `buffer` zeroed.
+// (`buffer` unused). Returns nonzero when every step was carried out and taken by the device;
+// a failed step (also one the device refused) writes its debug line and returns 0. `length`
+// must fit one report and `buffer`; otherwise nothing is sent and 0 is returned. A read the
+// device refused returns 0 with `buffer` zeroed.
 uint32_t FlashAccess(BridgeDevice& device, uint32_t kind, uint8_t mode, uint32_t address,
                      uint32_t length, std::span<uint8_t> buffer);
 
@@ -65,9 +66,9 @@ uint32_t FlashAccess(BridgeDevice& device, uint32_t kind, uint8_t mode, uint32_t
 // reads and compares with data[offset ..], kBurstReadToFile appends to ctx.dump_file,
 // kBurstReadToMemory copies into data[offset ..]. Shows the counters, progress, status line
 // and (write and compare) the percentage and activity texts after every chunk. Stops at the
-// first failed step (a read the device refused counts as failed, and so does a compare
-// mismatch or a short write of the dump file). Returns the bytes not transferred (0 is
-// success); `done_out` receives the bytes transferred either way. A transfer that cannot be
+// first failed step: a report the device refused, a compare mismatch (noted on the device as
+// an invalid answer) or a short write of the dump file. Returns the bytes not transferred (0
+// is success); `done_out` receives the bytes transferred either way. A transfer that cannot be
 // carried out as asked (unknown kind, no room for data in a report, a chunk larger than the
 // input report, `data` shorter than offset + total, no dump file) is refused before anything
 // is sent or shown: it writes a debug line and returns `total`. Allocates nothing.

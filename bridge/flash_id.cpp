@@ -1,11 +1,13 @@
 #include "bridge/flash_id.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "bridge/command_templates.h"
 #include "bridge/debug_format.h"
 #include "bridge/prepare_call.h"
+#include "bridge/run_with_status.h"
 
 namespace bridge {
 namespace {
@@ -51,16 +53,22 @@ bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
     view.ShowMessage(MessageKind::kError, "Error", "HID Device no found !");
     return false;
   }
-  if (RunTemplate(device, kCommandTemplates[kFlashGetId], device.staging.cmd_buffer) == 0) {
-    device.Debug("Unknown error: Couldn't execute REPORT_FLASH_GET_ID function\n");
-  }
-  const auto& reply = device.record.Reports(hid::ReportKind::kInput).report_buffer;
-  const auto flash_id =
-      reply.size() >= 2 ? static_cast<uint16_t>(reply[0] | reply[1] << 8) : FlashState::kNoFlashId;
+  // The reply buffer is filled with 0xFF first, so that an answer that never came reads as no
+  // chip rather than as the chip of row 0 or of an earlier reply.
+  auto& reply = device.record.Reports(hid::ReportKind::kInput).report_buffer;
+  std::fill(reply.begin(), reply.end(), uint8_t{0xFF});
+  hid::HidCallStatus status;
+  const bool answered = RunTemplateWithStatus(device, kCommandTemplates[kFlashGetId],
+                                              device.staging.cmd_buffer, status) != 0 &&
+                        status.failed == 0;
+  if (!answered) device.Debug("Unknown error: Couldn't execute REPORT_FLASH_GET_ID function\n");
+  const auto flash_id = answered && reply.size() >= 2
+                            ? static_cast<uint16_t>(reply[0] | reply[1] << 8)
+                            : FlashState::kNoFlashId;
   DebugPrintf(device.debug, "Device ID: %u\n", flash_id);
   const char* name = IdentifyFlashChip(state, flash_id);
   view.ShowFlashIdentity(FormatFlashIdentity(state, name));
-  return true;
+  return answered;
 }
 
 }  // namespace bridge

@@ -44,11 +44,16 @@ bool PrepareHidCall(hid::HidCallBlock& block, const CommandTemplate& tmpl,
 
 uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl, std::vector<uint8_t>& staging) {
   hid::HidCallBlock block;
-  if (!PrepareHidCall(block, tmpl, staging, device.record)) return 0;
+  if (!PrepareHidCall(block, tmpl, staging, device.record)) {
+    if (!device.record.IsOpen()) device.NoteFailure(FailureCause::kDeviceGone);
+    return 0;
+  }
   hid::HidCallStatus status;
   const uint32_t code =
       tmpl.direction == kDirectionOutput ? hid::kCodeSetOutputReport : hid::kCodeGetInputReport;
-  return hid::RunHidCall(code, block, status);
+  const uint32_t result = hid::RunHidCall(code, block, status);
+  if (status.failed != 0) device.NoteFailure(CauseOf(status.error));
+  return result;
 }
 
 }  // namespace bridge

@@ -10,11 +10,17 @@ uint32_t RunTemplateWithStatus(BridgeDevice& device, const CommandTemplate& tmpl
   hid::HidCallBlock block;
   if (!PrepareHidCall(block, tmpl, staging, device.record)) {
     status.failed = 1;
+    if (!device.record.IsOpen()) {
+      status.error = platform::HidIoError::kGone;
+      device.NoteFailure(FailureCause::kDeviceGone);
+    }
     return 0;
   }
   const uint32_t code =
       tmpl.direction == kDirectionOutput ? hid::kCodeSetOutputReport : hid::kCodeGetInputReport;
-  return hid::RunHidCall(code, block, status);
+  const uint32_t result = hid::RunHidCall(code, block, status);
+  if (status.failed != 0) device.NoteFailure(CauseOf(status.error));
+  return result;
 }
 
 }  // namespace bridge

@@ -82,13 +82,58 @@ uint64_t FaultyHidDevice::ExchangeCount() const {
   return count_;
 }
 
-ExchangeFate FaultyHidDevice::Next() {
+FaultyHidDevice::Fate FaultyHidDevice::Next() {
   std::lock_guard lock(mutex_);
   const uint64_t n = ++count_;
-  if (plan_.disconnect_at != 0 && n >= plan_.disconnect_at) return ExchangeFate::kFail;
-  if (n == plan_.fail_at) return ExchangeFate::kFail;
-  if (n == plan_.drop_at) return ExchangeFate::kDrop;
-  return FateOf(plan_.at_exchange, n);
+  Fate fate = Fate::kPass;
+  bool gone = plan_.disconnect_at != 0 && n >= plan_.disconnect_at;
+  for (const ExchangeFault& fault : plan_.at_exchange) {
+    gone = gone || (fault.kind == FaultKind::kDisconnect && n >= fault.at);
+  }
+  if (gone) {
+    fate = Fate::kGone;
+  } else if (n == plan_.fail_at) {
+    fate = Fate::kFail;
+  } else if (n == plan_.timeout_at) {
+    fate = Fate::kTimeOut;
+  } else if (n == plan_.drop_at) {
+    fate = Fate::kDrop;
+  } else if (n == plan_.corrupt_at) {
+    fate = Fate::kCorruptAnswer;
+  } else {
+    switch (FateOf(plan_.at_exchange, n)) {
+      case ExchangeFate::kFail: fate = Fate::kFail; break;
+      case ExchangeFate::kDrop: fate = Fate::kDrop; break;
+      case ExchangeFate::kCorrupt: fate = Fate::kCorrupt; break;
+      case ExchangeFate::kPass: break;
+    }
+  }
+  last_error_ = fate == Fate::kGone      ? platform::HidIoError::kGone
+                : fate == Fate::kTimeOut ? platform::HidIoError::kTimedOut
+                : fate == Fate::kFail    ? platform::HidIoError::kRefused
+                                         : platform::HidIoError::kNone;
+  return fate;
+}
+
+void FaultyHidDevice::SetLastError(platform::HidIoError error) {
+  std::lock_guard lock(mutex_);
+  last_error_ = error;
+}
+
+platform::HidIoError FaultyHidDevice::LastError() const {
+  std::lock_guard lock(mutex_);
+  return last_error_;
+}
+
+void FaultyHidDevice::CorruptAnswer(uint8_t* buffer, size_t size) const {
+  if (size < 2) return;
+  uint64_t n = 0;
+  {
+    std::lock_guard lock(mutex_);
+    n = count_;
+  }
+  buffer[1] ^= 0x5A;
+  buffer[1 + (n * 7919) % (size - 1)] ^= 0xA5;
 }
 
 bool FaultyHidDevice::CorruptsNow(uint8_t report_id) const {

@@ -32,9 +32,11 @@ std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::stri
 // What goes wrong, and at which exchange (counted from 1 over every report request the host
 // makes of the device; 0 = never).
 struct FaultPlan {
-  uint64_t fail_at = 0;        // that exchange is refused by the device
-  uint64_t drop_at = 0;        // that exchange is acknowledged but never reaches the device
-  uint64_t disconnect_at = 0;  // from that exchange on the device is gone
+  uint64_t fail_at = 0;           // that exchange is refused by the device
+  uint64_t drop_at = 0;           // that exchange is acknowledged but never reaches the device
+  uint64_t disconnect_at = 0;     // from that exchange on the device is gone
+  uint64_t timeout_at = 0;        // that exchange is not answered in time
+  uint64_t corrupt_at = 0;        // that exchange, a get, is answered with corrupted data
   uint8_t corrupt_report_id = 0;  // input reports with this ID come back with one byte flipped
   uint64_t corrupt_from = 0;      // ... from this exchange on (0 = never)
   std::vector<ExchangeFault> at_exchange = {};  // further faults, one exchange each
@@ -76,36 +78,52 @@ class FaultyHidDevice final : public SimHidDevice {
   bool SetOutputReport(const uint8_t* report, size_t length) override;
   bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override;
   bool SetFeatureReport(const uint8_t* report, size_t length) override;
+  platform::HidIoError LastError() const override;
 
  private:
-  ExchangeFate Next();
+  // The fate of one exchange under the whole plan: the ExchangeFate kinds, and the plan's own
+  // kinds that keep their cause (the device gone, no answer in time) or corrupt only an answer.
+  enum class Fate { kPass, kFail, kGone, kTimeOut, kDrop, kCorrupt, kCorruptAnswer };
+  Fate Next();
+  void SetLastError(platform::HidIoError error);
+  // Flips the answer's first data byte and one more that moves with the exchange number, so
+  // that over a sweep every part of an answer gets its turn.
+  void CorruptAnswer(uint8_t* buffer, size_t size) const;
   // A get under its fate: refused (false), dropped (true, the host's buffer keeps what it held
   // and the device never hears of it), corrupted (the answer with one byte flipped) or passed.
   template <typename Exchange>
   bool ApplyGet(uint8_t* buffer, size_t size, Exchange&& exchange) {
     const uint8_t id = size > 0 ? buffer[0] : 0;
-    const ExchangeFate fate = Next();
-    if (fate == ExchangeFate::kFail) return false;
-    if (fate == ExchangeFate::kDrop) return true;
+    const Fate fate = Next();
+    if (fate == Fate::kFail || fate == Fate::kGone || fate == Fate::kTimeOut) return false;
+    if (fate == Fate::kDrop) return true;
     const bool ok = exchange();
-    if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
-    if (ok && fate != ExchangeFate::kCorrupt && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
+    if (!ok) SetLastError(inner_->LastError());
+    if (ok && fate == Fate::kCorrupt) CorruptReport(buffer, size);
+    if (ok && fate == Fate::kCorruptAnswer) CorruptAnswer(buffer, size);
+    if (ok && fate == Fate::kPass && size > 0 && CorruptsNow(id)) buffer[size / 2] ^= 0x5A;
     return ok;
   }
   // A set under its fate; a corrupted one reaches the device with one byte flipped.
   template <typename Exchange>
   bool ApplySet(const uint8_t* report, size_t length, Exchange&& exchange) {
+    bool ok = false;
     switch (Next()) {
-      case ExchangeFate::kFail: return false;
-      case ExchangeFate::kDrop: return true;
-      case ExchangeFate::kCorrupt: {
+      case Fate::kFail:
+      case Fate::kGone:
+      case Fate::kTimeOut: return false;
+      case Fate::kDrop: return true;
+      case Fate::kCorrupt: {
         std::vector<uint8_t> copy(report, report + length);
         CorruptReport(copy.data(), copy.size());
-        return exchange(copy.data());
+        ok = exchange(copy.data());
+        break;
       }
-      case ExchangeFate::kPass: break;
+      case Fate::kPass:
+      case Fate::kCorruptAnswer: ok = exchange(report); break;
     }
-    return exchange(report);
+    if (!ok) SetLastError(inner_->LastError());
+    return ok;
   }
   bool CorruptsNow(uint8_t report_id) const;
 
@@ -113,6 +131,7 @@ class FaultyHidDevice final : public SimHidDevice {
   mutable std::mutex mutex_;
   FaultPlan plan_;
   uint64_t count_ = 0;
+  platform::HidIoError last_error_ = platform::HidIoError::kNone;
 };
 
 }  // namespace devsim

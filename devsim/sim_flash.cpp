@@ -67,8 +67,9 @@ bool SimFlash::WriteData(const uint8_t* data, size_t n) {
     EraseWindow();
     ++generation_;
   }
-  uint8_t* cell = flash_.data() + window_.address + position_;
-  for (size_t i = 0; i < bytes; ++i) cell[i] &= data[i];
+  // The window was erased at its first report and its position only moves forward, so every
+  // cell programmed here is still erased: programming (AND into 0xFF) is a plain copy.
+  std::copy_n(data, bytes, flash_.data() + window_.address + position_);
   position_ += static_cast<uint32_t>(bytes);
   if (position_ == window_.length) ++generation_;
   return true;
@@ -121,6 +122,30 @@ void SimFlash::Store(uint32_t address, std::span<const uint8_t> bytes) {
 uint64_t SimFlash::Generation() const {
   std::lock_guard lock(mutex_);
   return generation_;
+}
+
+void SimFlash::Reset(std::span<const uint8_t> content) {
+  std::lock_guard lock(mutex_);
+  const size_t n = std::min(content.size(), flash_.size());
+  std::copy_n(content.begin(), n, flash_.begin());
+  std::fill(flash_.begin() + static_cast<std::ptrdiff_t>(n), flash_.end(), uint8_t{0xFF});
+  chip_index_ = kSimFlashChipIndex;
+  window_ = SimFlashWindow{};
+  window_open_ = false;
+  position_ = 0;
+  window_erased_ = false;
+  windows_.clear();
+  sectors_erased_ = 0;
+  refuse_read_in_ = 0;
+  refuse_write_in_ = 0;
+  corrupt_ = false;
+  ++generation_;
+}
+
+bool SimFlash::Holds(uint32_t address, std::span<const uint8_t> bytes) const {
+  std::lock_guard lock(mutex_);
+  if (address > flash_.size() || bytes.size() > flash_.size() - address) return false;
+  return std::equal(bytes.begin(), bytes.end(), flash_.begin() + address);
 }
 
 std::vector<SimFlashWindow> SimFlash::Windows() const {

@@ -60,6 +60,11 @@ class SimFlash final : public FlashPort {
   std::vector<uint8_t> Read(uint32_t address, uint32_t n) const;
   // Puts `bytes` at `address` directly, as a programmer would (test set-up).
   void Store(uint32_t address, std::span<const uint8_t> bytes);
+  // As new: `content` (cut or padded with 0xFF), no window, no log, no armed fault, the default
+  // chip.
+  void Reset(std::span<const uint8_t> content);
+  // True when the flash holds `bytes` at `address` (compared in place).
+  bool Holds(uint32_t address, std::span<const uint8_t> bytes) const;
 
   // Goes up whenever the content changes in a way a saved copy should follow: a window is
   // erased, a window's last data report is written, or Store puts bytes in.

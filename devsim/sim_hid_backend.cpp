@@ -32,6 +32,9 @@ class SimConnection final : public platform::HidConnection {
   bool SetFeatureReport(const uint8_t* report, size_t length) override {
     return *present_ && device_->SetFeatureReport(report, length);
   }
+  platform::HidIoError LastError() const override {
+    return *present_ ? device_->LastError() : platform::HidIoError::kGone;
+  }
 
  private:
   std::shared_ptr<SimHidDevice> device_;

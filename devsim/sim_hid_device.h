@@ -21,6 +21,8 @@ class SimHidDevice {
   virtual bool SetOutputReport(const uint8_t* report, size_t length) = 0;
   virtual bool GetFeatureReport(uint8_t*, size_t, uint32_t) { return false; }
   virtual bool SetFeatureReport(const uint8_t*, size_t) { return false; }
+  // Why the most recent request was refused (as the system would tell the host).
+  virtual platform::HidIoError LastError() const { return platform::HidIoError::kRefused; }
 };
 
 // A device that only shows itself (keyboards, mice and the like in discovery tests): it has

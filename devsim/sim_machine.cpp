@@ -20,7 +20,10 @@ SimMachine::SimMachine(uint16_t vendor_id, uint16_t product_id, const SimMachine
       mcu(std::make_shared<SimMcu>(options.clock, options.mcu_timing)),
       faults(std::make_shared<FaultyHidDevice>(bridge)),
       trace(std::make_shared<TracedHidDevice>(faults)),
-      flash(std::make_shared<SimFlash>(options.shape.flash_count > 3 ? size_t{options.shape.flash_count} - 3 : 0)) {
+      flash(options.flash
+                ? options.flash
+                : std::make_shared<SimFlash>(
+                      options.shape.flash_count > 3 ? size_t{options.shape.flash_count} - 3 : 0)) {
   hid.AddDevice(kSimKeyboardPath,
                 std::make_shared<PassiveHidDevice>(platform::HidAttributes{0x046D, 0xC31C, 0x6400},
                                                    KeyboardDescriptor()));

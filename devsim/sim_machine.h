@@ -25,6 +25,9 @@ struct SimMachineOptions {
   McuTiming mcu_timing;
   SimCapturePort port = SimCapturePort::kRootUsb3;
   bool with_module = false;  // the audio module 0xEB1A:0x5125 on a hub port
+  // The flash to put behind the bridge (its report payload must fit the shape); null: a new
+  // one with the default synthetic image. Sweeps that make many machines reuse one flash.
+  std::shared_ptr<SimFlash> flash;
 };
 
 struct SimMachine {

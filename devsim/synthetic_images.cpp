@@ -66,6 +66,10 @@ std::vector<uint8_t> MakeSyntheticFlashImage(const SyntheticFlashOptions& option
   PutBe32(image, kImageBootSizeOffset, options.boot_size);
 
   std::vector<uint8_t> flag_block(kFlagBlockSize, 0xFF);
+  if (options.data_filled) {
+    for (uint8_t& byte : flag_block) byte = sequence.Next();
+    FillCode(image, kImageVersionOffset, image.size(), sequence);
+  }
   flag_block[0] = 1;
   Put(image, kImageFlagBlock, flag_block);
 

@@ -25,12 +25,16 @@ struct SyntheticFlashOptions {
   uint32_t header_len = 0x00012000;
   uint32_t boot_size = 0x00000800;
   uint32_t seed = 1;  // content of the code regions
+  // Also fills the rest of the flag block and the private and customized data areas (around the
+  // version and the USB string), so that a write that lands shifted or not at all shows there.
+  bool data_filled = false;
 };
 
 // Builds the image: code bytes (a pseudo-random sequence from `seed`) below the flag block and
 // in the firmware area for header_len + boot_size bytes, the header fields, the flag block
 // (first byte 1), the version text, the USB string descriptor (26, 3, then 12 UTF-16LE
-// characters) and 0xFF, as erased flash, everywhere else. The same options give the same bytes.
+// characters) and 0xFF, as erased flash, everywhere else (unless `data_filled`). The same
+// options give the same bytes.
 // Parts that lie past `size` are left out.
 std::vector<uint8_t> MakeSyntheticFlashImage(const SyntheticFlashOptions& options);
 

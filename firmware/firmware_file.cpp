@@ -57,18 +57,33 @@ int OpenFirmwareFile(FirmwareFile& file, const std::string& path, bool for_readi
 uint32_t LoadFirmwareFile(FirmwareFile& file, const std::string& path, platform::DebugSink* debug) {
   ReleaseFirmwareFile(file);
   file.path = path;
-  if (OpenFirmwareFile(file, path, true, debug) != 0) return 0;
+  file.load_error = OpenFirmwareFile(file, path, true, debug);
+  if (file.load_error != 0) return 0;
   struct stat info {};
-  if (::fstat(file.handle.get(), &info) != 0) return 0;
-  const auto size = static_cast<uint32_t>(static_cast<uint64_t>(info.st_size));  // low 32 bits
+  if (::fstat(file.handle.get(), &info) != 0) {
+    file.load_error = errno;
+    return 0;
+  }
+  const auto file_size = static_cast<uint64_t>(info.st_size);
+  if (file_size > kMaxImageFileSize) {
+    file.load_error = EFBIG;
+    return 0;
+  }
+  const auto size = static_cast<uint32_t>(file_size);
   try {
     file.data.assign(size_t{size} + 1, 0);
   } catch (const std::bad_alloc&) {
     file.data.clear();
+    file.load_error = ENOMEM;
     if (debug != nullptr) debug->Write("Error allocating memory\n");
     return 0;
   }
   file.length = ReadAll(file.handle.get(), file.data.data(), size);
+  if (file.length != size) {
+    file.load_error = EIO;
+    file.data.clear();
+    file.length = 0;
+  }
   return file.length;
 }
 
@@ -76,6 +91,7 @@ void ReleaseFirmwareFile(FirmwareFile& file) {
   file.data.clear();
   file.data.shrink_to_fit();
   file.length = 0;
+  file.load_error = 0;
   if (file.IsOpen() && file.for_writing) ::fsync(file.handle.get());
   file.handle.Reset();
   file.for_writing = false;

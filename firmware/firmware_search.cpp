@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace firmware {
 namespace {
@@ -39,28 +41,64 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
+std::string Lowered(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = Lower(c);
+  return lowered;
+}
+
+// Name order without regard to letter case, the exact names deciding between equal ones.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const std::string la = Lowered(a), lb = Lowered(b);
+  return la != lb ? la < lb : a < b;
+}
+
+// Takes the first of `names` (sorted by name) and keeps the others as not taken.
+void TakeFirst(std::vector<std::string>& names, const std::string& directory, bool& taken,
+               std::string& name, std::string& path, std::vector<std::string>& not_taken) {
+  std::sort(names.begin(), names.end(), NameBefore);
+  taken = !names.empty();
+  if (!taken) return;
+  name = names.front();
+  path = Join(directory, name);
+  not_taken.assign(names.begin() + 1, names.end());
+}
+
+std::string NoticeFor(const char* pattern, const std::string& used,
+                      const std::vector<std::string>& not_taken) {
+  if (not_taken.empty()) return {};
+  std::string others;
+  for (const std::string& name : not_taken) others += (others.empty() ? "" : ", ") + name;
+  return std::string("Several ") + pattern + " images are in the folder: " + used + " is used, " +
+         others + (not_taken.size() == 1 ? " is not." : " are not.");
+}
+
 }  // namespace
 
 FirmwareSearch FindFirmwareFiles(const std::string& directory) {
   FirmwareSearch found;
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
   if (!dir) return found;
+  std::vector<std::string> hex_names, bin_names;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    const bool hex = !found.usb_image_found && HasSuffix(name, ".hex");
-    const bool bin = !found.mcu_image_found && HasSuffix(name, ".bin");
+    const bool hex = HasSuffix(name, ".hex");
+    const bool bin = HasSuffix(name, ".bin");
     if ((!hex && !bin) || IsDirectory(dir.get(), *entry)) continue;
-    if (hex) {
-      found.usb_image_found = true;
-      found.usb_image_name = name;
-      found.usb_image_path = Join(directory, found.usb_image_name);
-    } else {
-      found.mcu_image_found = true;
-      found.mcu_image_name = name;
-      found.mcu_image_path = Join(directory, found.mcu_image_name);
-    }
+    (hex ? hex_names : bin_names).emplace_back(name);
   }
+  TakeFirst(hex_names, directory, found.usb_image_found, found.usb_image_name, found.usb_image_path,
+            found.usb_images_not_taken);
+  TakeFirst(bin_names, directory, found.mcu_image_found, found.mcu_image_name, found.mcu_image_path,
+            found.mcu_images_not_taken);
   return found;
+}
+
+std::string SeveralImagesNotice(const FirmwareSearch& found) {
+  std::string text = NoticeFor("*.hex", found.usb_image_name, found.usb_images_not_taken);
+  const std::string mcu = NoticeFor("*.bin", found.mcu_image_name, found.mcu_images_not_taken);
+  if (!mcu.empty()) text += (text.empty() ? "" : " ") + mcu;
+  return text;
 }
 
 }  // namespace firmware

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace firmware {
 
@@ -13,12 +14,20 @@ struct FirmwareSearch {
   bool mcu_image_found = false;
   std::string mcu_image_name;  // "*.bin" match
   std::string mcu_image_path;
+  // The other matches, which are not used (in name order).
+  std::vector<std::string> usb_images_not_taken;
+  std::vector<std::string> mcu_images_not_taken;
 };
 
 // Searches `directory` (the working directory is ".") for "*.hex" and "*.bin" and takes, for
-// each, the first entry the directory listing returns, without sorting. Names match without
-// regard to case, as the firmware files' names are given on the system the files come from;
-// directories are skipped. A directory that cannot be listed finds nothing.
+// each, the first match by name: the order in which the system the files come from lists a
+// folder (letter case aside), where the order of a Linux directory listing is arbitrary. Names
+// match without regard to case; directories are skipped. A directory that cannot be listed
+// finds nothing.
 FirmwareSearch FindFirmwareFiles(const std::string& directory);
+
+// "Several *.hex images are in the folder: a.hex is used, b.hex is not." for the matches of
+// one kind that were not taken; empty when there were none.
+std::string SeveralImagesNotice(const FirmwareSearch& found);
 
 }  // namespace firmware

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bridge/commands.h"
+#include "firmware/failure_text.h"
 #include "firmware/flash_area.h"
 #include "firmware/lighting.h"
 #include "firmware/mcu_registers.h"
@@ -16,15 +17,23 @@ namespace {
 
 constexpr size_t kWholeFrameLength = 9;
 constexpr size_t kBlockFrameLength = 9 + kMcuBlockSize;
+// The release of the bridge's IIC idle state is written this many times; a release the bridge
+// refused is written again, at most kIicReleaseAttempts times in all.
+constexpr int kIicReleaseWrites = 2;
+constexpr int kIicReleaseAttempts = 4;
 
 bool ReadRegister(UpdaterContext& ctx, uint8_t reg, uint8_t& value) {
   return bridge::ReadMcuRegister(ctx.device, reg, value);
 }
 
-// A register read whose failure reads as 0.
-uint8_t ReadByteOrZero(UpdaterContext& ctx, uint8_t reg) {
-  uint8_t value = 0;
-  return ReadRegister(ctx, reg, value) ? value : 0;
+// Runs one command routine; true when every exchange was carried out and the device took
+// each report. The command routines count a report the device refused as sent, which would
+// let a write the MCU never saw pass for done.
+template <typename Routine>
+bool Taken(UpdaterContext& ctx, Routine&& routine) {
+  ctx.device.last_failure = bridge::FailureCause::kNone;
+  const bool carried_out = routine();
+  return carried_out && ctx.device.last_failure == bridge::FailureCause::kNone;
 }
 
 // Builds the frame head: register, letter, 0, address (big-endian), block count (big-endian).
@@ -38,8 +47,10 @@ void FrameHead(std::array<uint8_t, kBlockFrameLength>& frame, char letter, uint3
 }
 
 bool SendFrame(UpdaterContext& ctx, std::array<uint8_t, kBlockFrameLength>& frame, size_t length) {
-  return bridge::IicAccess(ctx.device, bridge::kKindIicWrite, bridge::kMcuIicAddress,
-                           static_cast<uint32_t>(length), frame, 0) != 0;
+  return Taken(ctx, [&] {
+    return bridge::IicAccess(ctx.device, bridge::kKindIicWrite, bridge::kMcuIicAddress,
+                             static_cast<uint32_t>(length), frame, 0) != 0;
+  });
 }
 
 void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t length) {
@@ -53,7 +64,25 @@ void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t
 }
 
 bool SetBridgeIic(UpdaterContext& ctx, uint32_t value) {
-  return bridge::RegAccess(ctx.device, bridge::kKindRegWrite, kBridgeIicControl, value) != 0;
+  return Taken(ctx, [&] {
+    return bridge::RegAccess(ctx.device, bridge::kKindRegWrite, kBridgeIicControl, value) != 0;
+  });
+}
+
+// Releases the bridge's IIC idle state. A write the bridge lost would leave the bus held
+// without a word, so the release goes out twice (writing it again changes nothing), and a
+// write the bridge refused is repeated. True when at least one release was taken.
+bool ReleaseBridgeIic(UpdaterContext& ctx) {
+  int taken = 0;
+  for (int attempt = 0; attempt < kIicReleaseAttempts && taken < kIicReleaseWrites; ++attempt) {
+    if (SetBridgeIic(ctx, kBridgeIicRelease)) ++taken;
+  }
+  return taken != 0;
+}
+
+// Keeps the cause of the step that just failed.
+void NoteStepFailure(UpdaterContext& ctx) {
+  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
 }
 
 // The programming steps; false at the first that fails, after its debug line.
@@ -62,6 +91,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
   if (length == 0 || length > kMcuImageMaxLength || ctx.file.data.empty()) return false;
   if (!SetBridgeIic(ctx, kBridgeIicIdle)) {
     ctx.Debug("Set KM5805 IIC Idle Fail!\n");
+    NoteStepFailure(ctx);
     return false;
   }
   struct Step {
@@ -77,14 +107,18 @@ bool ProgramMcu(UpdaterContext& ctx) {
       {1000, BootCommandBlocks, 'v', "Verify Fail!\n"},
   };
   ctx.clock.SleepMs(500);
+  ctx.device.last_failure = bridge::FailureCause::kNone;
   if (EnterBootLoader(ctx) == 0) {
     ctx.Debug("Enter Boot Mode Fail!\n");
+    NoteStepFailure(ctx);
     return false;
   }
   for (const Step& step : kSteps) {
     ctx.clock.SleepMs(step.wait_ms);
+    ctx.device.last_failure = bridge::FailureCause::kNone;
     if (!step.run(ctx, step.letter)) {
       ctx.Debug(step.failure);
+      NoteStepFailure(ctx);
       return false;
     }
   }
@@ -94,8 +128,9 @@ bool ProgramMcu(UpdaterContext& ctx) {
 void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   ReleaseFirmwareFile(ctx.file);
   ctx.view.SetStatusText("Status: Wait");
-  if (!SetBridgeIic(ctx, kBridgeIicRelease)) {
+  if (!ReleaseBridgeIic(ctx)) {
     ctx.Debug("Set KM5805 IIC release Idle Fail!\n");
+    if (success) NoteStepFailure(ctx);
     success = false;
   }
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
@@ -110,7 +145,13 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   const auto& message = success ? updater_settings::messages::msg_update_pass
                                 : updater_settings::messages::msg_mcu_update_fail;
   ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
-  if (!success) ctx.view.SetCommandEnabled(Command::kUpdate, true);
+  if (!success) {
+    ctx.view.SetCommandEnabled(Command::kUpdate, true);
+    AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
+    if (!ctx.failure.text.empty()) {
+      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
+    }
+  }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
   ctx.clock.SleepMs(500);
@@ -139,14 +180,18 @@ uint8_t EnterBootLoader(UpdaterContext& ctx) {
       in_boot_loader = true;
     } else if (mode == 1) {
       ctx.clock.SleepMs(10);
-      bridge::WriteMcuRegister(ctx.device, MCU_REG_BOOT_REQUEST, 0x01);  // the next read tells
+      if (!Taken(ctx, [&] {
+            return bridge::WriteMcuRegister(ctx.device, MCU_REG_BOOT_REQUEST, 0x01);
+          })) {
+        return 0;
+      }
     }
   }
   if (!in_boot_loader) return 0;
   uint8_t version = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
     ctx.clock.SleepMs(10);
-    version = ReadByteOrZero(ctx, MCU_REG_BOOT_VERSION);
+    if (!ReadRegister(ctx, MCU_REG_BOOT_VERSION, version)) return 0;
     if (version != 0x00 && version != 0xFF) break;
   }
   return version;
@@ -196,6 +241,7 @@ bool BootCommandBlocks(UpdaterContext& ctx, char letter) {
 }
 
 void McuUpdateWorker(UpdaterContext& ctx) {
+  ctx.failure.Clear();
   const bool success = ProgramMcu(ctx);
   EndMcuUpdate(ctx, success);
 }

@@ -19,12 +19,15 @@ constexpr uint32_t kMcuBlockSize = 128;
 bool McuBurn(UpdaterContext& ctx);
 
 // Programs the loaded MCU image through the MCU's boot loader (erase, blank check, program,
-// verify), always releases the bridge's IIC idle state, and then either hands over to the USB
-// update (when a USB image was found) or ends with the result message and status light.
+// verify), always releases the bridge's IIC idle state (the release is written twice, and
+// again when refused), and then either hands over to the USB update (when a USB image was
+// found) or ends with the result message and status light; a failure's cause is told in an
+// error box.
 void McuUpdateWorker(UpdaterContext& ctx);
 
 // Drives GPIO 1 high and switches the MCU into its boot loader. Returns the boot loader
-// version read (0 is failure).
+// version read (0 is failure): a boot request the bridge did not take, or a boot loader
+// version that could not be read, fails the entry at once.
 uint8_t EnterBootLoader(UpdaterContext& ctx);
 
 // Polls MCU_REG_BUSY every 10 ms, at most 100 times, until it reads 0.

@@ -10,17 +10,28 @@ constexpr uint32_t kStringBlockAddress = 0x520000;
 constexpr uint32_t kStringBlockLength = 0x10000;
 constexpr uint32_t kStringRecordOffset = 384;
 
-// Reads the block and keeps the low bytes of the twelve characters in ctx.preserved_string
-// (zeroed first). A string counts as read only when the whole block came in and holds a string
-// descriptor (length 26, type 3) at offset 384; otherwise preserved_string stays zero and
-// nothing will be written back.
+// Reads the string block until two reads agree and keeps its record: ctx.string_state tells
+// whether a record was there (kRead, with preserved_record and the low bytes of its characters
+// in preserved_string), whether the place holds none (kAbsent), or whether the block could not
+// be read reliably (kUnknown). Nothing will be written back unless the record was read.
 void SavePreservedString(UpdaterContext& ctx);
 
-// Writes the preserved string back into its block: reads the block, puts the 26-byte record at
-// offset 384, writes the whole block and reads it back; a block that does not read back as
-// written is written once more. Skipped when no string was read before, or when this read of the
-// block did not come in whole, since writing a partly read block would erase the rest of it.
-// True when the flash holds the block as written.
-bool RestorePreservedString(UpdaterContext& ctx);
+// How RestorePreservedString ended.
+enum class StringRestore {
+  kNothingToRestore,  // no record was read before the update
+  kKept,              // the block already held the record; nothing was written
+  kRestored,          // the block was written with the record and reads back as written
+  kFailed,            // the flash does not hold the record
+};
+
+// Puts the preserved record back into its block after an update: reads the block (two reads
+// that agree, so that a read through a window the device did not take is never written back),
+// and when the record is not already there, writes that block with the record at offset 384
+// and reads it back, up to three times (each time the block as first read).
+StringRestore RestorePreservedString(UpdaterContext& ctx);
+
+// True when writing `length` bytes from flash address `start` reaches the string block (a
+// window write erases whole sectors, so touching the block may erase the record).
+bool TouchesStringBlock(uint64_t start, uint64_t length);
 
 }  // namespace firmware

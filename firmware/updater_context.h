@@ -9,6 +9,7 @@
 #include "bridge/flash_chips.h"
 #include "firmware/firmware_file.h"
 #include "firmware/firmware_search.h"
+#include "firmware/string_copy.h"
 #include "firmware/updater_view.h"
 #include "firmware/worker_thread.h"
 #include "hid/hid_device_record.h"
@@ -29,6 +30,22 @@ enum class UpdateOutcome {
   kNotStarted,   // refused before anything was written
   kDumpPassed,
   kDumpFailed,
+};
+
+// Why the last update or dump failed, beyond its result message: the cause the bridge noted
+// at the step that failed, and the sentences the user reads.
+struct UpdateFailure {
+  bridge::FailureCause cause = bridge::FailureCause::kNone;
+  std::string text;  // empty when nothing more than the result message is known
+
+  void Clear() { *this = UpdateFailure{}; }
+};
+
+// What the updater knows of the USB string record the device keeps in its customized area.
+enum class PreservedStringState {
+  kUnknown,  // not read yet, or the reads failed or disagreed
+  kAbsent,   // two reads agree that the place holds no string record
+  kRead,     // two reads agree on the record in preserved_record
 };
 
 // Lighting colours of the device's status light.
@@ -62,8 +79,13 @@ struct UpdaterContext {
   updater_settings::BurnAreaSelection areas;  // "Entire Flash" or "Other Area" with its boxes
   uint8_t area_mode = 1;
 
-  std::array<uint8_t, 12> preserved_string{};
-  bool preserved_string_read = false;  // a whole block was read since the last refresh
+  std::array<uint8_t, 12> preserved_string{};  // the low bytes of the record's characters
+  bool preserved_string_read = false;          // the record was read since the last refresh
+  StringRecord preserved_record{};             // the whole record, as the device held it
+  PreservedStringState string_state = PreservedStringState::kUnknown;
+  // The user's state folder, where a copy of the device's USB string is kept before the flash
+  // is written (tests point it elsewhere).
+  std::string state_directory = DefaultStateDirectory();
 
   VersionFields versions;
 
@@ -72,6 +94,7 @@ struct UpdaterContext {
   // Set (from any thread) when the user asked to stop: the running pass still ends as it
   // should, but the MCU update then does not hand over to the USB update.
   std::atomic<bool> stop_requested{false};
+  UpdateFailure failure;  // written by the worker before `outcome` is set
 
   void Debug(const char* line) { debug.Write(line); }
 };

@@ -3,6 +3,8 @@
 #include "bridge/flash_access.h"
 #include "bridge/open_bridge.h"
 #include "firmware/device_versions.h"
+#include "firmware/failure_text.h"
+#include "firmware/image_check.h"
 #include "firmware/mcu_update.h"
 #include "firmware/preserved_string.h"
 #include "firmware/usb_update.h"
@@ -35,8 +37,10 @@ void ReadDeviceVersions(UpdaterContext& ctx) {
   if (mcu.display) ctx.versions.mcu_device = *mcu.display;
 }
 
-// Finds the images and reads their versions; the last one loaded stays in the file slot.
-void ReadFileVersions(UpdaterContext& ctx) {
+// Finds the images and reads their versions; the last one loaded stays in the file slot. An
+// image that cannot be used is named in `problem`; when several images of a kind are there,
+// the user is told which one is used.
+void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
   ctx.search = FindFirmwareFiles(ctx.directory);
   ctx.versions.usb_file.clear();
   ctx.versions.mcu_file.clear();
@@ -45,17 +49,28 @@ void ReadFileVersions(UpdaterContext& ctx) {
     ctx.file.path = ctx.search.usb_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
     ctx.versions.usb_file = UsbImageVersion(ctx.file.Bytes());
+    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.usb_image_name, ImageKind::kUsb));
   }
   if (ctx.search.mcu_image_found) {
     ctx.view.SetBurnFileText(ctx.search.mcu_image_name);
     ctx.file.path = ctx.search.mcu_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.mcu_image_path, &ctx.debug);
     ctx.versions.mcu_file = McuImageVersion(ctx.file.Bytes());
+    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.mcu_image_name, ImageKind::kMcu));
+  }
+  if (const std::string notice = SeveralImagesNotice(ctx.search); !notice.empty()) {
+    ctx.Debug((notice + "\n").c_str());
+    ctx.view.ShowMessage(bridge::MessageKind::kInformation, "Info", notice);
   }
 }
 
-// Applies the update policy; true when Update stays enabled.
+// Applies the update policy; true when Update stays enabled. A setting.cfg that could not be
+// read or an image that cannot be used offers no update, whatever the policy.
 bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
+  if (!result.problem.empty()) {
+    ctx.view.SetMessageLine(result.problem);
+    return false;
+  }
   const VersionFields& v = ctx.versions;
   bool enabled = true;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
@@ -118,7 +133,8 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   }
   ctx.view.SetTitle(kTitle);
   ReadDeviceVersions(ctx);
-  ReadFileVersions(ctx);
+  result.problem = ctx.settings.problem;
+  ReadFileVersions(ctx, result.problem);
   result.update_enabled = ApplyPolicy(ctx, result);
   ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
   ctx.view.ShowVersions(ctx.versions);
@@ -128,6 +144,13 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
 }
 
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
+  ctx.failure.Clear();
+  if (!ctx.settings.problem.empty()) {
+    ctx.failure.text = ctx.settings.problem;
+    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.settings.problem);
+    ctx.outcome = UpdateOutcome::kNotStarted;
+    return UpdateStart::kNothing;
+  }
   const VersionFields& v = ctx.versions;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
       updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
@@ -158,6 +181,19 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.view.SetBurnFileText(found.mcu_image_name);
   ctx.file.path = found.mcu_image_path;
   LoadFirmwareFile(ctx.file, found.mcu_image_path, &ctx.debug);
+  // An image that cannot be read is refused here; an empty one goes to the MCU worker, which
+  // refuses it with the MCU failure message.
+  if (ctx.file.load_error != 0) {
+    const std::string problem = LoadProblem(ctx.file, found.mcu_image_name);
+    ReleaseFirmwareFile(ctx.file);
+    ctx.failure.text = problem;
+    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", problem);
+    ctx.view.SetCommandEnabled(Command::kUpdate, true);
+    ctx.view.SetCommandEnabled(Command::kExit, true);
+    ctx.view.SetCommandEnabled(Command::kClose, true);
+    ctx.outcome = UpdateOutcome::kNotStarted;
+    return UpdateStart::kNothing;
+  }
   return UpdateStart::kMcuAfterWait;
 }
 

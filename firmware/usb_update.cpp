@@ -6,7 +6,10 @@
 #include "bridge/debug_format.h"
 #include "bridge/flash_access.h"
 #include "bridge/flash_id.h"
+#include "firmware/failure_text.h"
 #include "firmware/flash_area.h"
+#include "firmware/flash_blocks.h"
+#include "firmware/image_check.h"
 #include "firmware/lighting.h"
 #include "firmware/preserved_string.h"
 #include "firmware/versions.h"
@@ -15,8 +18,9 @@
 namespace firmware {
 namespace {
 
-constexpr uint32_t kFlagBlockAddress = 0x70000;
-constexpr uint32_t kFlagBlockLength = 4096;
+// The firmware flag block: its first byte says whether the firmware area is valid.
+constexpr FlashBlock kFlagBlock{bridge::kWindowFlagBlock, 0x70000, 4096, true};
+constexpr int kFlagWriteAttempts = 2;
 
 // One burst pass: the window for the pass, then the transfer.
 struct Pass {
@@ -26,41 +30,40 @@ struct Pass {
   uint32_t offset;  // into the image
 };
 
-bridge::FlashContext FlashOf(UpdaterContext& ctx) { return {ctx.device, ctx.flash, ctx.view}; }
+bridge::FlashContext FlashOf(UpdaterContext& ctx) {
+  return {ctx.device, ctx.flash, ctx.view};
+}
+
+// Keeps the cause of the step that just failed, unless an earlier one is kept already.
+void NoteStepFailure(UpdaterContext& ctx) {
+  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
+}
 
 bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
-  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, pass.mode, pass.address, pass.length, {}) != 0) {
+  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, pass.mode, pass.address,
+                          pass.length, {}) != 0) {
     return true;
   }
-  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n", pass.mode);
+  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
+                      pass.mode);
   return false;
 }
 
-// Sets byte 0 of the firmware flag block to `flag` and checks that the flash holds it.
+// Sets byte 0 of the firmware flag block to `flag` and checks that the flash holds it. The
+// block is changed only from two reads that agree, so that a read through a window the bridge
+// did not take is never written back over the block.
 bool WriteFirmwareFlag(UpdaterContext& ctx, uint8_t flag) {
-  std::vector<uint8_t> block(kFlagBlockLength, 0);
-  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_READ, bridge::kWindowFlagBlock, kFlagBlockAddress,
-                          kFlagBlockLength, block) == 0) {
+  std::vector<uint8_t> block;
+  if (!ReadFlashBlockSteadily(ctx, kFlagBlock, block)) {
     bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_READ--case %d\n", 2);
     return false;
   }
   block[0] = flag;
-  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_WRITE, bridge::kWindowFlagBlock, kFlagBlockAddress,
-                          kFlagBlockLength, block) == 0) {
-    bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_WRITE--case %d\n", 2);
-    return false;
+  for (int attempt = 0; attempt < kFlagWriteAttempts; ++attempt) {
+    if (WriteFlashBlockChecked(ctx, kFlagBlock, block)) return true;
   }
-  // A report the bridge refused or lost still counts as sent, so the block is read back: the
-  // firmware area must not be rewritten while the flag still says it is valid, and the update
-  // must not pass with the flag left cleared.
-  std::vector<uint8_t> written(kFlagBlockLength, 0);
-  if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_READ, bridge::kWindowFlagBlock, kFlagBlockAddress,
-                          kFlagBlockLength, written) == 0 ||
-      written != block) {
-    bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Firmware flag block does not read back as written--case %d\n", 2);
-    return false;
-  }
-  return true;
+  bridge::DebugPrintf(&ctx.debug, "Unknown error: Couldn't execute AP_FLASH_WRITE--case %d\n", 2);
+  return false;
 }
 
 // The length the firmware-area update writes: Header_len + Boot_Size rounded up to whole
@@ -78,13 +81,26 @@ uint64_t FirmwareAreaLength(UpdaterContext& ctx, const ImageHeader& header) {
   return rounded;
 }
 
-// Why the image cannot be written as chosen, or empty when it can.
-std::string ImageProblem(UpdaterContext& ctx, Pass& firmware_pass) {
+// Why the image cannot be written as chosen, or empty when it can. "Entire Flash" writes the
+// image for its own length, so an image shorter than the flash is written as far as it goes.
+std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   const uint64_t image = ctx.file.length;
   char text[200];
+  if (image == 0) {
+    return "The firmware image " + ctx.search.usb_image_name + " is empty or cannot be read.";
+  }
+  if (ctx.flash.flash_size == 0) {
+    std::snprintf(
+        text, sizeof text,
+        "The flash chip (ID %u) is not one the updater knows, so its size and sectors are "
+        "not known and it is not written.",
+        ctx.flash.flash_id);
+    return text;
+  }
   if (!ctx.areas.other_area) {
-    if (image != ctx.flash.flash_size) {
-      std::snprintf(text, sizeof text, "The firmware image is %llu bytes, but the flash holds %u bytes.",
+    if (image > ctx.flash.flash_size) {
+      std::snprintf(text, sizeof text,
+                    "The firmware image is %llu bytes, but the flash holds only %u bytes.",
                     static_cast<unsigned long long>(image), ctx.flash.flash_size);
       return text;
     }
@@ -96,12 +112,14 @@ std::string ImageProblem(UpdaterContext& ctx, Pass& firmware_pass) {
     const uint64_t length = header ? FirmwareAreaLength(ctx, *header) : 0;
     const FlashArea& area = kFlashAreas[kFirmwareArea];
     if (length == 0 || length > area.length || area.start + length > image) {
-      std::snprintf(text, sizeof text,
-                    "The firmware image does not hold a firmware area that fits the flash (length 0x%llx).",
-                    static_cast<unsigned long long>(length));
+      std::snprintf(
+          text, sizeof text,
+          "The firmware image does not hold a firmware area that fits the flash (length 0x%llx).",
+          static_cast<unsigned long long>(length));
       return text;
     }
-    firmware_pass = {bridge::kWindowFirmwareArea, area.start, static_cast<uint32_t>(length), area.start};
+    firmware_pass = {bridge::kWindowFirmwareArea, area.start, static_cast<uint32_t>(length),
+                     area.start};
   }
   const bool wanted[3] = {false, ctx.areas.private_data, ctx.areas.customized_data};
   for (size_t i = kPrivateArea; i <= kCustomizedArea; ++i) {
@@ -114,22 +132,56 @@ std::string ImageProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   return {};
 }
 
+// True when the chosen passes write over the block that holds the device's USB string.
+bool WritesStringBlock(const UpdaterContext& ctx, const Pass& firmware_pass) {
+  const FlashArea& customized = kFlashAreas[kCustomizedArea];
+  return TouchesStringBlock(firmware_pass.address, firmware_pass.length) ||
+         (ctx.areas.other_area && ctx.areas.customized_data &&
+          TouchesStringBlock(customized.start, customized.length));
+}
+
+// Makes sure that the device's USB string outlives the update: reads it again when the refresh
+// could not tell what the device holds, and keeps a copy in the user's state folder before
+// anything is written. Returns why the update must not start (only when it writes over the
+// string's block), else an empty text; `copy_path` receives where the copy is.
+std::string KeepDeviceString(UpdaterContext& ctx, bool writes_block, std::string& copy_path) {
+  if (ctx.string_state == PreservedStringState::kUnknown) SavePreservedString(ctx);
+  if (ctx.string_state == PreservedStringState::kUnknown) {
+    if (!writes_block) return {};
+    return "The device's USB string could not be read, and the update would overwrite it, so the "
+           "update was not started. Reconnect the device and try again.";
+  }
+  if (ctx.string_state != PreservedStringState::kRead) return {};
+  const std::string error = KeepStringCopy(ctx.state_directory, ctx.preserved_record);
+  if (error.empty()) {
+    copy_path = StringCopyPath(ctx.state_directory);
+    bridge::DebugPrintf(&ctx.debug, "Kept a copy of the USB string in %s\n", copy_path.c_str());
+    return {};
+  }
+  bridge::DebugPrintf(&ctx.debug, "Could not keep a copy of the USB string: %s\n", error.c_str());
+  if (!writes_block) return {};
+  return "A copy of the device's USB string could not be kept (" + error +
+         "), and the update would overwrite it, so the update was not started.";
+}
+
 // Writes and compares the whole flash or the firmware area. Returns the pass result (non-zero
 // for success).
 uint32_t FirmwarePass(UpdaterContext& ctx, const Pass& pass) {
   const bool firmware_area = pass.mode == bridge::kWindowFirmwareArea;
   if (firmware_area && !WriteFirmwareFlag(ctx, 0)) return 0;
-  if (!OpenWindow(ctx, pass)) return 0;
+  if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
   bridge::FlashContext flash = FlashOf(ctx);
   uint32_t done = 0;
-  if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, pass.length, ctx.file.MutableBytes(), pass.offset,
-                                 done) == 0) {
-    bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Transfer %d bytes to Firmware\n", static_cast<int>(done));
-    ctx.view.SetProgressPosition(done);
+  if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, pass.length, ctx.file.MutableBytes(),
+                                 pass.offset, done) != 0) {
+    return 0;
   }
+  bridge::DebugPrintf(&ctx.debug, "FlashWrite -- Transfer %d bytes to Firmware\n",
+                      static_cast<int>(done));
+  ctx.view.SetProgressPosition(done);
   if (!OpenWindow(ctx, pass)) return 0;
-  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, pass.length, ctx.file.MutableBytes(), pass.offset,
-                                 done) != 0) {
+  if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, pass.length, ctx.file.MutableBytes(),
+                                 pass.offset, done) != 0) {
     return 0;
   }
   if (firmware_area && !WriteFirmwareFlag(ctx, 1)) return 0;
@@ -137,28 +189,55 @@ uint32_t FirmwarePass(UpdaterContext& ctx, const Pass& pass) {
   return 1;
 }
 
-// Writes the checked data areas; any area not written completely fails the update.
+// Writes the checked data areas and reads each back; a report the device refused or lost, or
+// an area that does not read back as the image, fails the update.
 uint32_t AreaPass(UpdaterContext& ctx) {
   const bool wanted[3] = {false, ctx.areas.private_data, ctx.areas.customized_data};
   for (size_t i = kPrivateArea; i <= kCustomizedArea; ++i) {
     if (!wanted[i]) continue;
     const FlashArea& area = kFlashAreas[i];
     const Pass pass{bridge::kWindowDataArea, area.start, area.length, area.start};
-    if (!OpenWindow(ctx, pass)) return 0;
+    if (!OpenWriteWindow(ctx, pass.mode, pass.address, pass.length)) return 0;
     bridge::FlashContext flash = FlashOf(ctx);
     uint32_t done = 0;
-    if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, area.length, ctx.file.MutableBytes(), area.start,
-                                   done) != 0) {
+    if (bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, area.length, ctx.file.MutableBytes(),
+                                   area.start, done) != 0) {
       return 0;
     }
     bridge::DebugPrintf(&ctx.debug, "FlashWrite for Customized-- Transfer %d bytes to Firmware\n",
                         static_cast<int>(done));
     ctx.view.SetProgressPosition(done);
+    if (!OpenWindow(ctx, pass)) return 0;
+    if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, area.length,
+                                   ctx.file.MutableBytes(), area.start, done) != 0) {
+      return 0;
+    }
+    ctx.Debug("FlashWrite for Customized-- Compare data OK.\n");
   }
   return 1;
 }
 
-void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written) {
+// The sentence on a USB string that could not be put back.
+std::string StringNotRestoredText(const UpdaterContext& ctx, const std::string& copy_path) {
+  std::string text = "The device's USB string (" + StringRecordText(ctx.preserved_record) +
+                     ") could not be checked or restored on the device";
+  return copy_path.empty() ? text + ", and no copy of it could be kept."
+                           : text + "; a copy is kept in " + copy_path + ".";
+}
+
+void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
+                  const std::string& copy_path) {
+  if (result == 0 && written) NoteStepFailure(ctx);
+  StringRestore restore = StringRestore::kNothingToRestore;
+  if (written) {
+    ctx.flash.progress_quiet = true;
+    restore = RestorePreservedString(ctx);
+    ctx.flash.progress_quiet = false;
+  }
+  if (result != 0 && restore == StringRestore::kFailed) {
+    result = 0;
+    NoteStepFailure(ctx);
+  }
   ReleaseFirmwareFile(ctx.file);
   ctx.view.SetStatusText("Status: Wait");
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
@@ -166,17 +245,21 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written) {
   ctx.view.SetActivityText("");
   LightingColour colour = kLightingBusyOrPassed;
   if (result != 0) {
-    ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
-  } else {
     ctx.view.SetMessageLine(
-        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_usb_update_fail));
+        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
+  } else if (written) {
+    AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
+    if (restore == StringRestore::kFailed)
+      AppendSentence(ctx.failure.text, StringNotRestoredText(ctx, copy_path));
+  }
+  if (result == 0) {
+    ctx.view.SetMessageLine(updater_settings::MessageText(
+        ctx.settings, updater_settings::messages::msg_usb_update_fail));
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
-  }
-  if (written) {
-    ctx.flash.progress_quiet = true;
-    RestorePreservedString(ctx);
-    ctx.flash.progress_quiet = false;
+    if (written && !ctx.failure.text.empty()) {
+      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
+    }
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -188,7 +271,16 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written) {
                             : (written ? UpdateOutcome::kUsbFailed : UpdateOutcome::kNotStarted);
 }
 
-void EnableCommandsAfterRefusal(UpdaterContext& ctx) {
+// Ends a USB update that was refused before anything was written: the reason in an error box.
+void RefuseUsbUpdate(UpdaterContext& ctx, const std::string& reason) {
+  ctx.failure.text = reason;
+  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
+  EndUsbUpdate(ctx, 0, false, {});
+}
+
+void EnableCommandsAfterRefusal(UpdaterContext& ctx, const std::string& reason) {
+  ctx.failure.text = reason;
+  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
   ctx.view.SetCommandEnabled(Command::kUpdate, true);
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -198,13 +290,15 @@ void EnableCommandsAfterRefusal(UpdaterContext& ctx) {
 }  // namespace
 
 void UsbUpdateWorker(UpdaterContext& ctx) {
+  ctx.failure.Clear();
   Pass firmware_pass{0, 0, 0, 0};
-  const std::string problem = ImageProblem(ctx, firmware_pass);
-  if (!problem.empty()) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", problem);
-    EndUsbUpdate(ctx, 0, false);
-    return;
-  }
+  const std::string problem = PassProblem(ctx, firmware_pass);
+  if (!problem.empty()) return RefuseUsbUpdate(ctx, problem);
+  std::string copy_path;
+  const std::string string_problem =
+      KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path);
+  if (!string_problem.empty()) return RefuseUsbUpdate(ctx, string_problem);
+  ctx.device.last_failure = bridge::FailureCause::kNone;
   uint32_t result = 1;
   if (firmware_pass.length != 0) {
     ctx.area_mode = firmware_pass.mode;
@@ -212,23 +306,21 @@ void UsbUpdateWorker(UpdaterContext& ctx) {
   }
   ctx.area_mode = bridge::kWindowDataArea;
   if (result != 0 && ctx.areas.other_area) result = AreaPass(ctx);
-  EndUsbUpdate(ctx, result, true);
+  EndUsbUpdate(ctx, result, true, copy_path);
 }
 
 bool UsbBurn(UpdaterContext& ctx) {
   if (!ctx.file.IsOpen()) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "Please select the burn file !");
-    EnableCommandsAfterRefusal(ctx);
+    EnableCommandsAfterRefusal(ctx, "Please select the burn file !");
     return false;
   }
   if (!ctx.flash.IdKnown()) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "Please execute Get ID function !");
-    EnableCommandsAfterRefusal(ctx);
+    EnableCommandsAfterRefusal(ctx, "Please execute Get ID function !");
     return false;
   }
-  if (ctx.areas.other_area && !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "Please select the area to update !");
-    EnableCommandsAfterRefusal(ctx);
+  if (ctx.areas.other_area &&
+      !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
+    EnableCommandsAfterRefusal(ctx, "Please select the area to update !");
     return false;
   }
   ctx.Debug("Start write data to flash.\n");
@@ -237,18 +329,31 @@ bool UsbBurn(UpdaterContext& ctx) {
 }
 
 bool StartUsbUpdate(UpdaterContext& ctx) {
+  ctx.failure.Clear();
   ctx.search = FindFirmwareFiles(ctx.directory);
   if (!ctx.search.usb_image_found) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "No USB firmware file (*.hex) was found !");
-    EnableCommandsAfterRefusal(ctx);
+    EnableCommandsAfterRefusal(ctx, "No USB firmware file (*.hex) was found !");
     return false;
   }
   ctx.view.SetBurnFileText(ctx.search.usb_image_name);
   ctx.file.path = ctx.search.usb_image_path;
   LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
+  if (const std::string problem = LoadProblem(ctx.file, ctx.search.usb_image_name);
+      !problem.empty()) {
+    ReleaseFirmwareFile(ctx.file);
+    EnableCommandsAfterRefusal(ctx, problem);
+    return false;
+  }
   SendLightingCommand(ctx, kLightingBusyOrPassed, kLightingModeStart);
   ctx.clock.SleepMs(1000);
-  bridge::GetFlashId(ctx.device, ctx.flash, ctx.view);
+  if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
+    ReleaseFirmwareFile(ctx.file);
+    EnableCommandsAfterRefusal(ctx,
+                               "The flash chip could not be identified (the device did not answer "
+                               "\"Get ID\"), so the update was not started. Reconnect the device "
+                               "and try again.");
+    return false;
+  }
   return UsbBurn(ctx);
 }
 

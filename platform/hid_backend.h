@@ -30,6 +30,14 @@ struct HidOpenOptions {
   bool exclusive = false;
 };
 
+// Why a report request failed, as the system told it.
+enum class HidIoError {
+  kNone,
+  kRefused,   // the device answered the request with an error
+  kGone,      // the device is no longer there (unplugged, or its node went away)
+  kTimedOut,  // the device did not answer in time
+};
+
 // One open HID interface. Each call is one request to the device; nothing is cached.
 // A connection is used by one thread at a time.
 class HidConnection {
@@ -50,6 +58,9 @@ class HidConnection {
   // Feature reports, with the same rules as the input and output reports.
   virtual bool GetFeatureReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) = 0;
   virtual bool SetFeatureReport(const uint8_t* report, size_t length) = 0;
+  // Why the most recent report request of this connection returned false; only meaningful
+  // right after such a request. A backend that cannot tell answers kRefused.
+  virtual HidIoError LastError() const { return HidIoError::kRefused; }
 };
 
 enum class HidOpenError { kNone, kNotFound, kAccessDenied, kOther };

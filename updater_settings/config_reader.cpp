@@ -102,8 +102,7 @@ void MergeKeyValueLines(std::string_view text, KeyValueTable& table) {
     const size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals + 1 == line.size()) continue;
     table.Set(line.substr(0, equals), line.substr(equals + 1));

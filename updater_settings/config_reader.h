@@ -45,10 +45,10 @@ enum class KeyValueReadStatus {
 };
 
 // Merges the lines of `text` into `table`. A line ends at a line feed; one carriage return
-// before the line feed belongs to the line end. The key is everything before the first '=',
-// the value everything after it; nothing is trimmed. Lines without '=' and lines with nothing
-// after the first '=' are skipped; for a key that occurs twice the later line wins. There are
-// no comments, sections or escapes.
+// before the line feed, or at the very end of the text, belongs to the line end. The key is
+// everything before the first '=', the value everything after it; nothing is trimmed. Lines without
+// '=' and lines with nothing after the first '=' are skipped; for a key that occurs twice the later
+// line wins. There are no comments, sections or escapes.
 void MergeKeyValueLines(std::string_view text, KeyValueTable& table);
 
 // Reads the file at `path` and merges its lines into `table` (rules above). Keys the table

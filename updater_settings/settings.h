@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "updater_settings/config_reader.h"
 
@@ -15,14 +16,21 @@ namespace updater_settings {
 // fresh ones.
 struct Settings {
   KeyValueTable table;
+  // Why a setting.cfg that is there could not be read (naming it); empty when it was read or
+  // is missing. Its settings are then unknown, so the update must not run on the defaults.
+  std::string problem;
+  // One line for each key the updater reads that the file gives with white space around its
+  // name or value (kept as part of it, so such a line does not mean what it seems to).
+  std::vector<std::string> warnings;
 };
 
 inline constexpr const char* kSettingsFileName = "setting.cfg";
 
 // Replaces the table with the content of setting.cfg. `file_or_directory` is the file itself
 // or the directory that holds "setting.cfg" (the programs pass their working directory, ".").
-// When the file is missing or cannot be read the table stays empty and every key takes its
-// default; the status tells why, for diagnostics only.
+// When the file is missing the table stays empty and every key takes its default. When it is
+// there but cannot be read whole (unreadable, a folder, a pipe, too large) the table stays
+// empty too and `problem` says so; `warnings` lists the keys with white space around them.
 KeyValueReadStatus LoadSettings(Settings& settings,
                                 const std::filesystem::path& file_or_directory = ".");
 

@@ -206,10 +206,12 @@ Block32 ExtendedI2cPayload(const I2CRequest& request, bool write) {
   return payload;
 }
 
-// Reads the I2C status register; false when the last legacy transfer was refused.
+// Reads the I2C status register; false when the last legacy transfer was refused, and also
+// when the status cannot be read, since nothing then says that the transfer was done (the HID
+// transport treats an unreadable status the same way).
 bool LegacyI2cStatusOk(platform::KsFilterControl& control, uint32_t node_id, const Trace& trace) {
   RegRequest status{kI2cStatusAddress, 1, 0};
-  vidxu_RegRead(control, node_id, status, trace);
+  if (vidxu_RegRead(control, node_id, status, trace) == 0) return false;
   return (status.value & kI2cStatusFailed) == 0;
 }
 

@@ -255,7 +255,18 @@ int RunInfo(CommandEnv& env) {
   ShowBridgeReadings(env);
   env.doc.Set("update_offered", refreshed.update_enabled);
   Print(env, std::string("Update offered: ") + (refreshed.update_enabled ? "yes" : "no"));
+  if (!refreshed.problem.empty()) {
+    env.doc.Set("problem", refreshed.problem);
+    Print(env, "  " + refreshed.problem);
+  }
   return cli::kExitSuccess;
+}
+
+// The reason a failed update or dump gives: its result message and, when known, its cause.
+std::string FailureReason(const CommandEnv& env, const std::string& message) {
+  const std::string& cause = env.ctx.failure.text;
+  if (message.empty()) return cause;
+  return cause.empty() ? message : message + " " + cause;
 }
 
 int RunUpdate(CommandEnv& env) {
@@ -266,6 +277,7 @@ int RunUpdate(CommandEnv& env) {
   if (!env.ctx.search.usb_image_found && !env.ctx.search.mcu_image_found) {
     return Fail(env, cli::kExitFailure, "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
   }
+  if (!refreshed.problem.empty()) return Fail(env, cli::kExitFailure, refreshed.problem);
   if (!refreshed.update_enabled) {
     env.doc.Set("result", "up-to-date");
     Print(env, "Nothing to do: the firmware is up to date.");
@@ -273,7 +285,7 @@ int RunUpdate(CommandEnv& env) {
   }
   PrintVersions(env, "Updating:");
   if (!firmware::RunUpdateCommand(env.ctx)) {
-    return Fail(env, cli::kExitFailure, "the update was not started");
+    return Fail(env, cli::kExitFailure, FailureReason(env, "The update was not started."));
   }
   env.ctx.worker.Join();
   env.view.FinishProgress();
@@ -282,7 +294,7 @@ int RunUpdate(CommandEnv& env) {
   env.doc.Set("message", env.view.LastMessageLine());
   if (env.ctx.stop_requested.load()) return Interrupted(env, passed);
   env.doc.Set("result", passed ? "passed" : "failed");
-  if (!passed) return Fail(env, cli::kExitFailure, env.view.LastMessageLine());
+  if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, env.view.LastMessageLine()));
   if (!env.session.Simulated()) {
     Print(env, "Re-plug the device to start the new firmware.");
     return cli::kExitSuccess;
@@ -305,7 +317,7 @@ int RunDump(CommandEnv& env) {
   if (!firmware::DumpFlash(env.ctx)) {
     ::unlink(temporary.c_str());
     env.pending.Clear();
-    return Fail(env, cli::kExitFailure, "the dump was not started");
+    return Fail(env, cli::kExitFailure, FailureReason(env, "the dump was not started"));
   }
   env.ctx.worker.Join();
   env.view.FinishProgress();
@@ -318,7 +330,7 @@ int RunDump(CommandEnv& env) {
   if (!passed) ::unlink(temporary.c_str());
   env.pending.Clear();
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
-  if (!passed) return Fail(env, cli::kExitFailure, problem);
+  if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, problem));
   return cli::kExitSuccess;
 }
 

@@ -94,7 +94,8 @@ bool DeviceSession::OpenSimulated(const CliArgs& args, uint16_t vendor_id, uint1
   options.port = profile->port;
   sim_ = std::make_unique<devsim::SimMachine>(vendor_id, product_id, options);
   sim_->trace->SetRecording(false);
-  state_ = std::make_unique<devsim::SimStateDir>(sim_dir);
+  sim_directory_ = sim_dir;
+  state_ = std::make_unique<devsim::SimStateDir>(sim_directory_);
   if (!state_->Load(*sim_, error)) return false;
   devsim::ApplySimProfile(*profile, *sim_);
   state_->MarkSaved(*sim_);  // the profile describes this run's device; it is not saved

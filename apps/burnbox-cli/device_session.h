@@ -41,6 +41,8 @@ class DeviceSession {
   platform::UsbTreeBackend& Usb() { return *usb_; }
   platform::Clock& Clock() { return *clock_; }
   bool Simulated() const { return sim_ != nullptr; }
+  // The simulated device's state folder; empty for the real device.
+  const std::string& SimDirectory() const { return sim_directory_; }
 
  private:
   bool OpenSimulated(const CliArgs& args, uint16_t vendor_id, uint16_t product_id, std::string& error);
@@ -60,6 +62,7 @@ class DeviceSession {
   FILE* trace_ = nullptr;
   std::mutex state_mutex_;
   std::string state_error_;  // the first state write that failed
+  std::string sim_directory_;
 };
 
 }  // namespace burnbox_cli

@@ -109,6 +109,11 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
 
   updater_settings::Settings settings;
   updater_settings::LoadSettings(settings, args.dir);
+  for (const std::string& warning : settings.warnings) {
+    // With --verbose the debug output is standard error already.
+    if (!args.verbose) std::fprintf(stderr, "burnbox-cli: %s\n", warning.c_str());
+    debug.Write(warning + "\n");
+  }
   burnbox_cli::DeviceSession session;
   std::string error;
   if (!session.Open(args, updater_settings::WantedVendorId(settings),
@@ -126,6 +131,8 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   ctx.directory = args.dir;
   ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
   state.Attach(&ctx, &view);
+  // The simulated device's USB string is kept beside its other state, not in the user's.
+  if (session.Simulated()) ctx.state_directory = session.SimDirectory() + "/burnbox-state";
 
   cli::JsonValue doc = cli::JsonValue::Object();
   doc.Set("command", args.command);

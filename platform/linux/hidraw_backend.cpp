@@ -55,30 +55,47 @@ class HidrawConnection final : public HidConnection {
   bool SetFeatureReport(const uint8_t* report, size_t length) override {
     return SetReport(report, length, /*feature=*/true);
   }
+  HidIoError LastError() const override { return last_error_; }
 
  private:
   // The kernel answers into a buffer of the requested length; the answer goes through a scratch
   // buffer (allocated once, at open) so that no more than the caller's buffer holds is kept.
   bool GetReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length, bool feature) {
-    if (buffer == nullptr || buffer_size == 0) return false;
-    if (requested_length == 0 || requested_length > kMaxIoctlLength) return false;
+    if (buffer == nullptr || buffer_size == 0) return Failed(EINVAL);
+    if (requested_length == 0 || requested_length > kMaxIoctlLength) return Failed(EINVAL);
     std::memset(scratch_.data(), 0, requested_length);
     scratch_[0] = buffer[0];
     const unsigned long request =
         feature ? HIDIOCGFEATURE(requested_length) : HIDIOCGINPUT(requested_length);
     const int got = ioctl(fd_.get(), request, scratch_.data());
-    if (got < 0) return false;
+    if (got < 0) return Failed(errno);
     const size_t keep = std::min<size_t>({static_cast<size_t>(got), buffer_size, requested_length});
     std::memcpy(buffer, scratch_.data(), keep);
     return true;
   }
 
   bool SetReport(const uint8_t* report, size_t length, bool feature) {
-    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return false;
+    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return Failed(EINVAL);
     const auto len = static_cast<uint32_t>(length);
     const unsigned long request = feature ? HIDIOCSFEATURE(len) : HIDIOCSOUTPUT(len);
     // The ioctl takes a non-const pointer but only reads from it.
-    return ioctl(fd_.get(), request, const_cast<uint8_t*>(report)) >= 0;
+    if (ioctl(fd_.get(), request, const_cast<uint8_t*>(report)) < 0) return Failed(errno);
+    return true;
+  }
+
+  // Keeps why a request failed: the device went away (ENODEV once hidraw has seen the
+  // disconnect, ESHUTDOWN from the USB core while it goes), did not answer in time, or
+  // answered with an error (a stall, a protocol error).
+  bool Failed(int error) {
+    switch (error) {
+      case ENODEV:
+      case ESHUTDOWN:
+      case ENXIO:
+      case ENOENT: last_error_ = HidIoError::kGone; break;
+      case ETIMEDOUT: last_error_ = HidIoError::kTimedOut; break;
+      default: last_error_ = HidIoError::kRefused; break;
+    }
+    return false;
   }
 
   // bcdDevice of the USB device above the node, or 0 when there is none to read.
@@ -99,6 +116,7 @@ class HidrawConnection final : public HidConnection {
 
   UniqueFd fd_;
   std::vector<uint8_t> scratch_;
+  HidIoError last_error_ = HidIoError::kNone;
 };
 
 }  // namespace

@@ -44,9 +44,15 @@ class BurnboxCliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  RunResult Cli(const std::string& arguments) {
-    return RunShell(std::string(BURNBOX_CLI) + " --simulate --sim-dir " + (dir / "sim").string() + " --dir " +
-               (dir / "images").string() + " " + arguments + " 2>/dev/null");
+  RunResult Cli(const std::string& arguments) { return RunShell(CliLine(arguments) + " 2>/dev/null"); }
+  // The same, with standard error in the output (and standard output dropped).
+  RunResult CliErrors(const std::string& arguments) {
+    return RunShell(CliLine(arguments) + " 2>&1 >/dev/null");
+  }
+  std::string CliLine(const std::string& arguments) const {
+    return "XDG_STATE_HOME=" + (dir / "state").string() + " " + std::string(BURNBOX_CLI) +
+           " --simulate --sim-dir " + (dir / "sim").string() + " --dir " + (dir / "images").string() +
+           " " + arguments;
   }
   void MakeImages(const std::string& options = "") {
     ASSERT_EQ(RunShell(std::string(MAKE_SIM_IMAGES) + " " + (dir / "images").string() + " " + options + " >/dev/null").status, 0);
@@ -92,6 +98,36 @@ TEST_F(BurnboxCliTest, JsonPrintsOneDocumentAndExitStatusesTellTheOutcome) {
   EXPECT_EQ(Cli("--simulate=nonsense info").status, 64);
   EXPECT_EQ(Cli("update --area bogus").status, 64);
   EXPECT_EQ(Cli("frobnicate").status, 64);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Images and settings the update cannot use end in a failure that names them, never in
+// "nothing to do"; white space around a key is told once.
+TEST_F(BurnboxCliTest, ProblemsWithTheFilesAreFailuresThatNameThem) {
+  MakeImages();
+  std::ofstream(dir / "images" / "firmware.hex", std::ios::trunc).flush();  // empty
+  const RunResult empty = CliErrors("update");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.out.find("The firmware image firmware.hex is empty."), std::string::npos) << empty.out;
+
+  MakeImages();
+  fs::create_directory(dir / "images" / "setting.cfg");
+  const RunResult folder = CliErrors("update");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.out.find((dir / "images" / "setting.cfg").string() + " is there but is not a regular file"),
+            std::string::npos)
+      << folder.out;
+  fs::remove(dir / "images" / "setting.cfg");
+
+  std::ofstream(dir / "images" / "setting.cfg") << "FW_Overwrite= 0\r\n";
+  const std::string warning = "the value of FW_Overwrite has white space around it";
+  EXPECT_EQ(Count(CliErrors("info").out, warning), 1u);
+  EXPECT_EQ(Count(CliErrors("--verbose info").out, warning), 1u);
 }
 
 TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {

@@ -312,6 +312,7 @@ struct ReportCallCase {
   ExchangeKind seen_as;
   uint32_t length;  // the requested length of a get, the report length of a set
   int refusal_errno;
+  platform::HidIoError reason;  // what the connection says about the refusal
 };
 
 void PrintTo(const ReportCallCase& c, std::ostream* out) {
@@ -411,6 +412,7 @@ TEST_P(ReportCallTest, RefusedByTheDeviceReturnsFalseAndKeepsNothing) {
   std::vector<uint8_t> buffer = RequestBuffer(c);
   const std::vector<uint8_t> before = buffer;
   EXPECT_FALSE(Call(*connection, c.call, buffer, c.length));
+  EXPECT_EQ(connection->LastError(), c.reason);
   EXPECT_EQ(buffer, before);
   const auto wire = trace->Exchanges();
   ASSERT_EQ(wire.size(), 1u);
@@ -420,13 +422,15 @@ TEST_P(ReportCallTest, RefusedByTheDeviceReturnsFalseAndKeepsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     AllReportKinds, ReportCallTest,
     ::testing::Values(ReportCallCase{"GetInput", ReportCall::kGetInput, ExchangeKind::kGetInput,
-                                     0x0300 | 8, EPIPE},
+                                     0x0300 | 8, EPIPE, platform::HidIoError::kRefused},
                       ReportCallCase{"SetOutput", ReportCall::kSetOutput, ExchangeKind::kSetOutput,
-                                     9, EIO},
+                                     9, EIO, platform::HidIoError::kRefused},
                       ReportCallCase{"GetFeature", ReportCall::kGetFeature,
-                                     ExchangeKind::kGetFeature, 0x0100 | 8, ETIMEDOUT},
+                                     ExchangeKind::kGetFeature, 0x0100 | 8, ETIMEDOUT,
+                                     platform::HidIoError::kTimedOut},
                       ReportCallCase{"SetFeature", ReportCall::kSetFeature,
-                                     ExchangeKind::kSetFeature, 9, ENODEV}),
+                                     ExchangeKind::kSetFeature, 9, ENODEV,
+                                     platform::HidIoError::kGone}),
     [](const ::testing::TestParamInfo<ReportCallCase>& row) {
       return std::string(row.param.name);
     });

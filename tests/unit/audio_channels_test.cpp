@@ -338,6 +338,13 @@ TEST_F(Ac97Test, FailedDataWriteSendsNoCommand) {
   EXPECT_EQ(Codec(0x16), before);
 }
 
+TEST_F(Ac97Test, FailedCommandWriteStopsWithoutWaitingForTheCodec) {
+  h.sim->ac97->SetDoneAfterPolls(1000);  // a wait for the codec would run out of time
+  h.waiter->TimeOutNext(1, 2);  // the status clear and the data write pass, the command does not
+  EXPECT_FALSE(audio::Ac97Write(*h.audio, 0x16, 0x0000));
+  EXPECT_FALSE(h.sink->Contains("AC97 write time out")) << "no wait for a command that failed";
+}
+
 // ---- Module ----
 
 TEST(AudioModule, SetReportsSuccessEvenWhenTheModuleDoesNotAnswer) {

@@ -101,30 +101,27 @@ TEST_F(TempDirTest, ShortImagesLoadWithEmptyVersions) {
   EXPECT_EQ(firmware::McuImageVersion(file.Bytes()), "") << "the trailing zero byte is not image";
 }
 
-TEST_F(TempDirTest, SearchTakesTheFirstListedMatchOfEachPattern) {
+TEST_F(TempDirTest, SearchTakesTheFirstMatchByNameAndSaysWhichWereNotTaken) {
   EXPECT_FALSE(firmware::FindFirmwareFiles(dir.string()).usb_image_found);
-  Make("one.bin", {1});
-  Make("two.bin", {2});
+  // Made in an order that is not the name order, so that the listing's order cannot pass
+  // for it by chance as often.
+  for (const char* name : {"two.bin", "Three.bin", "one.bin", "four.BIN"}) Make(name, {1});
   Make("notes.txt", {3});
   fs::create_directory(dir / "folder.hex");
   auto found = firmware::FindFirmwareFiles(dir.string());
   EXPECT_FALSE(found.usb_image_found) << "a directory is no image";
   ASSERT_TRUE(found.mcu_image_found);
-  // The first *.bin the listing returns, whatever its name.
-  std::string first_listed;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".bin") {
-      first_listed = entry.path().filename().string();
-      break;
-    }
-  }
-  EXPECT_EQ(found.mcu_image_name, first_listed);
-  EXPECT_EQ(found.mcu_image_path, PathOf(first_listed));
+  EXPECT_EQ(found.mcu_image_name, "four.BIN") << "the first by name, letter case aside";
+  EXPECT_EQ(found.mcu_image_path, PathOf("four.BIN"));
+  EXPECT_EQ(found.mcu_images_not_taken, (std::vector<std::string>{"one.bin", "Three.bin", "two.bin"}));
+  EXPECT_EQ(firmware::SeveralImagesNotice(found),
+            "Several *.bin images are in the folder: four.BIN is used, one.bin, Three.bin, two.bin are not.");
 
   Make("IMAGE.HEX", {4});
   found = firmware::FindFirmwareFiles(dir.string());
   EXPECT_TRUE(found.usb_image_found);
   EXPECT_EQ(found.usb_image_name, "IMAGE.HEX");
+  EXPECT_TRUE(found.usb_images_not_taken.empty());
   EXPECT_FALSE(firmware::FindFirmwareFiles(PathOf("absent")).mcu_image_found);
 }
 

@@ -117,6 +117,24 @@ TEST_F(FlashFixture, GetIdWithoutADeviceShowsTheErrorBox) {
   EXPECT_FALSE(view.identity);
 }
 
+// A "Get ID" that the device refused or never answered names no chip, rather than the chip of
+// row 0 or of an earlier reply: a dump or an update then has no size to go by and does not run.
+TEST_F(FlashFixture, GetIdThatWasNotAnsweredNamesNoChip) {
+  ASSERT_TRUE(bridge::GetFlashId(device, state, view));
+  ASSERT_EQ(state.flash_id, 25);
+  machine.faults->SetPlan({.fail_at = 1});
+  EXPECT_FALSE(bridge::GetFlashId(device, state, view));
+  EXPECT_FALSE(state.IdKnown());
+  EXPECT_EQ(state.flash_size, 0u);
+  ASSERT_TRUE(bridge::GetFlashId(device, state, view));
+  machine.faults->SetPlan({.drop_at = 1});
+  bridge::GetFlashId(device, state, view);
+  EXPECT_NE(state.flash_id, 25) << "the earlier reply must not pass for this one";
+  EXPECT_EQ(state.flash_size, 0u);
+  ASSERT_TRUE(view.identity);
+  EXPECT_EQ(view.identity->device_name, "");
+}
+
 TEST_F(FlashFixture, GetIdAsksWithTheSubCommandInTheRequestedLength) {
   ASSERT_TRUE(bridge::GetFlashId(device, state, view));
   const auto wire = machine.trace->Exchanges();

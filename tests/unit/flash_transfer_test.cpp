@@ -232,6 +232,56 @@ TEST_F(StaleDataTest, ASingleReadTheDeviceRefusedFailsAndHandsBackNothing) {
   EXPECT_TRUE(debug.Contains("Unknown error: Couldn't execute REPORT_FLASH_READ function\n"));
 }
 
+// A refused window command would leave the previous window in force, and a refused data report
+// leaves its bytes out of the flash: both stop the step, and the device's reason stays noted.
+TEST_F(BurstTest, RefusedWindowCommandsAndWriteReportsFailWithTheirCause) {
+  struct Case {
+    const char* name;
+    devsim::FaultPlan plan;
+    bool window_fails;
+    bridge::FailureCause cause;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"access mode refused",
+       {.fail_at = 1},
+       true,
+       bridge::FailureCause::kRefused,
+       "Unknown error: Couldn't execute REPORT_FLASH_ACCESS_MODE function\n"},
+      {"length timed out",
+       {.timeout_at = 2},
+       true,
+       bridge::FailureCause::kTimedOut,
+       "Unknown error: Couldn't execute REPORT_FLASH_SET_LEN function\n"},
+      {"second data report refused",
+       {.fail_at = 4},
+       false,
+       bridge::FailureCause::kRefused,
+       "Unknown error: Couldn't execute BURST_FLASH_WRITE function\n"},
+      {"unplugged after the first report",
+       {.disconnect_at = 4},
+       false,
+       bridge::FailureCause::kDeviceGone,
+       "Unknown error: Couldn't execute BURST_FLASH_WRITE function\n"},
+  };
+  std::vector<uint8_t> data = Pattern(2 * kChunk, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    debug.Clear();
+    device.last_failure = bridge::FailureCause::kNone;
+    machine.faults->SetPlan(c.plan);
+    const bool window = bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER,
+                                            bridge::kWindowDataArea, kBase, 2 * kChunk, {}) != 0;
+    EXPECT_EQ(window, !c.window_fails);
+    if (window) {
+      EXPECT_EQ(Burst(bridge::kBurstWrite, 2 * kChunk, data), kChunk);
+      EXPECT_EQ(done, kChunk);
+    }
+    EXPECT_EQ(device.last_failure, c.cause);
+    EXPECT_TRUE(debug.Contains(c.line));
+  }
+}
+
 TEST_F(BurstTest, FlashAccessOpensTheWindowWithModeAddressAndLength) {
   std::vector<uint8_t> block = Pattern(kChunk, 8);
   ASSERT_NE(bridge::FlashAccess(device, bridge::AP_FLASH_WRITE, bridge::kWindowFlagBlock, 0x70000,

@@ -86,7 +86,7 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
   EXPECT_EQ(std::count(view.message_lines.begin(), view.message_lines.end(), kPass), 1)
       << "the MCU success hands over without a message of its own";
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 2) << "write, then compare";
+  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 3) << "write (the window opened twice), then compare";
   EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 0) << "no flag block for the entire flash";
   EXPECT_EQ(machine.mcu->Lighting(0x8160), Colour(0xFF, 0x00, 0xA0));
   EXPECT_EQ(machine.mcu->Lighting(0x8021), (std::vector<uint8_t>{0x01, 0x01}));
@@ -115,8 +115,10 @@ TEST_P(FirmwareAreaTest, LengthIsHeaderPlusBootRoundedToSectors) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 2);
-  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 6) << "flag cleared before, set after, each read back";
+  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 3) << "write (twice opened), compare";
+  EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 10)
+      << "flag cleared before and set after: each from two reads that agree, written through a window "
+         "opened twice, read back";
   EXPECT_EQ(machine.flash->Read(0x70000, 1)[0], 1);
   char line[80];
   std::snprintf(line, sizeof line, "FlashWrite -- compressed firmware length_1 - 0x%x\n", GetParam().written);
@@ -128,8 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Sectors, FirmwareAreaTest,
                          ::testing::Values(FirmwareAreaCase{25, 0x20000},   // 64 KiB sectors
                                            FirmwareAreaCase{32, 0x13000}));  // 4 KiB sectors
 
-TEST_F(UpdateEngineTest, DataAreasAreWrittenWithoutCompare) {
-  WriteUsbImage({});
+TEST_F(UpdateEngineTest, DataAreasAreWrittenAndReadBack) {
+  devsim::SyntheticFlashOptions usb;
+  usb.usb_string = "NEW-STRING-1";
+  WriteUsbImage(usb);
+  const std::vector<uint8_t> string_before = StringRecord();
   ASSERT_EQ(Refresh().outcome, firmware::RefreshOutcome::kDeviceReady);
   ctx.areas = updater_settings::BurnAreaFor(1);
   ctx.areas.firmware = false;
@@ -139,9 +144,29 @@ TEST_F(UpdateEngineTest, DataAreasAreWrittenWithoutCompare) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 1);
-  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 1);
-  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 3) << "the string block read, written back, read back";
+  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 3) << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 3) << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 5)
+      << "the string block read twice, written back with the record (twice opened), read back";
+  std::vector<uint8_t> expected(usb_image.begin() + 0x4F0000, usb_image.end());
+  std::copy(string_before.begin(), string_before.end(), expected.begin() + (kStringRecord - 0x4F0000));
+  EXPECT_TRUE(machine.flash->Read(0x4F0000, 0x310000) == expected);
+}
+
+// "Entire Flash" writes the image for its own length: an 8 MiB image on a 16 MiB chip is
+// written and compared over its 8 MiB.
+TEST_F(UpdateEngineTest, EntireFlashWritesAnImageShorterThanTheFlash) {
+  WriteUsbImage({});
+  machine.flash->SetChipIndex(26);  // MX_25L12835F, 16 MiB
+  ASSERT_EQ(Refresh().outcome, firmware::RefreshOutcome::kDeviceReady);
+  ctx.areas = updater_settings::BurnAreaFor(0);
+  ASSERT_TRUE(firmware::RunUpdateCommand(ctx));
+  ctx.worker.Join();
+  EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed) << view.progress.messages.back().text;
+  EXPECT_EQ(ctx.flash.flash_size, 0x1000000u);
+  EXPECT_EQ(CountWindows(machine.flash->Windows(), {1, 0, 0x800000}), 3)
+      << "write (the window opened twice), then compare";
+  EXPECT_TRUE(machine.flash->Contents() == usb_image);
 }
 
 TEST_F(UpdateEngineTest, CompareMismatchFailsKeepsFlagAndStillRestoresString) {
@@ -177,9 +202,12 @@ TEST_F(UpdateEngineTest, RefusedBeforeWritingAnything) {
   half.size = 0x400000;
   devsim::SyntheticFlashOptions short_firmware;
   short_firmware.size = 0x190000;
+  devsim::SyntheticFlashOptions too_long;
+  too_long.size = 0x800001;
   const Case cases[] = {
       {"no area", {}, 1, false, false, false, "Please select the area to update !"},
-      {"entire flash, image too small", half, 0, false, false, false, "The firmware image is 4194304 bytes"},
+      {"entire flash, image longer than the flash", too_long, 0, false, false, false,
+       "The firmware image is 8388609 bytes, but the flash holds only 8388608 bytes."},
       {"firmware area past the image", short_firmware, 1, true, false, false, "does not hold a firmware area"},
       {"customized area past the image", half, 1, false, false, true, "before the end of the customized"},
   };
@@ -378,17 +406,31 @@ TEST_F(UpdateEngineTest, RefreshStates) {
   EXPECT_EQ(view.title, "unchanged");
 }
 
-TEST_F(UpdateEngineTest, PreservedStringNeedsAWholeRead) {
+TEST_F(UpdateEngineTest, PreservedStringNeedsTwoWholeReadsThatAgree) {
   ASSERT_EQ(Refresh().outcome, firmware::RefreshOutcome::kDeviceReady);
   EXPECT_TRUE(ctx.preserved_string_read);
+  EXPECT_EQ(ctx.string_state, firmware::PreservedStringState::kRead);
   EXPECT_EQ(std::string(ctx.preserved_string.begin(), ctx.preserved_string.end()), "HDMI-CAPTURE");
-  // A read that stops half way keeps nothing, and nothing is written back.
+  // A read that stops half way does not count; two later reads that agree do.
   machine.flash->RefuseReadReport(5);
   firmware::SavePreservedString(ctx);
-  EXPECT_FALSE(ctx.preserved_string_read);
+  EXPECT_EQ(ctx.string_state, firmware::PreservedStringState::kRead);
+  // The block as it stands already holds the record: nothing is written.
   machine.flash->ClearLog();
-  EXPECT_FALSE(firmware::RestorePreservedString(ctx));
+  EXPECT_EQ(firmware::RestorePreservedString(ctx), firmware::StringRestore::kKept);
   EXPECT_EQ(machine.flash->SectorsErased(), 0u);
+  // Reads that never come in whole keep nothing, and nothing is written back.
+  machine.faults->SetPlan({.disconnect_at = 1});
+  firmware::SavePreservedString(ctx);
+  EXPECT_FALSE(ctx.preserved_string_read);
+  EXPECT_EQ(ctx.string_state, firmware::PreservedStringState::kUnknown);
+  EXPECT_EQ(firmware::RestorePreservedString(ctx), firmware::StringRestore::kNothingToRestore);
+  EXPECT_EQ(machine.flash->SectorsErased(), 0u);
+  // A place that reads steadily without a record holds no string.
+  machine.faults->SetPlan({});
+  machine.flash->Store(0x520180, std::vector<uint8_t>(26, 0xFF));
+  firmware::SavePreservedString(ctx);
+  EXPECT_EQ(ctx.string_state, firmware::PreservedStringState::kAbsent);
 }
 
 // A worker that hands over to the next one (the MCU update to the USB update, or the Update

@@ -1,20 +1,29 @@
-// A complete update (MCU image, then the firmware area of the bridge flash) run once per
-// exchange with that exchange refused, once per exchange with it dropped, and with the flash
-// read-back corrupted. Whatever goes wrong on the wire, the updater must never claim success
-// for a device that does not hold both images (and the firmware flag), must release the bridge's
-// IIC idle state (unless the release write itself is lost), must never lose the device's USB
-// string and must always end.
+// Every shape of update, and the dump, run once per exchange of a clean run with that exchange
+// refused, dropped (acknowledged but never delivered), answered with corrupted data, or with the
+// device disconnected from there on. Whatever goes wrong on the wire, the updater must never
+// claim a success the device does not hold, never lose the device's data (its USB string, the
+// areas it did not choose to write), always release the bridge's IIC bus and always end.
+//
+// The exchanges inside long runs of flash data reports are sampled with a stride (their first
+// and last always included); every other exchange is faulted in turn.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bridge/flash_id.h"
+#include "bridge/open_bridge.h"
 #include "devsim/sim_machine.h"
 #include "devsim/synthetic_images.h"
+#include "firmware/dump_worker.h"
+#include "firmware/mcu_registers.h"
 #include "firmware/mcu_update.h"
 #include "firmware/updater_context.h"
 #include "firmware/updater_session.h"
@@ -24,235 +33,525 @@
 
 namespace {
 
+using devsim::Exchange;
+using devsim::ExchangeKind;
 using firmware::UpdateOutcome;
 
 constexpr const char* kPassLine = "The entire flash has been updated, please re-plug the device.";
-constexpr uint32_t kFirmwareArea = 0x180000;
-constexpr uint32_t kFlagBlock = 0x70000;
+constexpr const char* kDumpFinished = "Dump firmware has finished!";
+constexpr uint32_t kFlagByte = 0x70000;
 constexpr uint32_t kStringRecord = 0x520180;
 constexpr uint32_t kStringRecordLength = 26;
 
-// Large flash data reports (the most a hidraw report can carry) keep every pass to a few
-// reports, so that a whole update is a few hundred exchanges.
+// Large flash data reports (the most a hidraw report can carry) keep every pass to few reports.
 constexpr uint16_t kFlashCount = 16382;
 
 // The firmware area the update writes: Header_len + Boot_Size rounded up to one 64 KiB sector.
-constexpr uint32_t kHeaderLen = 0x200;
-constexpr uint32_t kBootSize = 0x100;
+constexpr uint32_t kFirmwareArea = 0x180000;
 constexpr uint32_t kFirmwareWritten = 0x10000;
-constexpr uint32_t kUsbImageSize = kFirmwareArea + kFirmwareWritten;
-constexpr uint32_t kMcuImageSize = 300;  // three boot loader blocks, the last one padded
+constexpr uint32_t kMcuImageSize = 0x900;  // 18 boot loader blocks, with its version
+
+enum class Fault { kRefused, kDropped, kCorrupted, kDisconnected };
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::kRefused:
+      return "Refused";
+    case Fault::kDropped:
+      return "Dropped";
+    case Fault::kCorrupted:
+      return "Corrupted";
+    case Fault::kDisconnected:
+      return "Disconnected";
+  }
+  return "";
+}
+
+struct Range {
+  uint32_t start;
+  uint32_t length;
+};
+
+// One shape of update (or the dump): what lies in the folder, what is chosen, what it writes.
+struct Shape {
+  const char* name;
+  bool usb = false;  // a *.hex image lies in the folder
+  uint32_t usb_size = 0x800000;
+  bool mcu = false;   // a *.bin image lies in the folder
+  int burn_area = 0;  // USB_Burn_Area; with `areas` below for the data areas alone
+  bool firmware = false, private_data = false, customized_data = false;
+  bool dump = false;
+  uint16_t chip = 25;          // the flash chip the bridge reports
+  uint32_t stride = 1;         // sampling inside long runs of flash data reports
+  std::vector<Range> written;  // what the update writes of the image
+  // Every exchange of the refresh is faulted, rather than every fourth (the refresh is the
+  // same for every shape; the shapes that write over the string's block fault all of it).
+  bool whole_refresh = false;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.name;
+}
+
+std::vector<Shape> Shapes() {
+  const Range firmware{kFirmwareArea, kFirmwareWritten};
+  const Range private_area{0x4F0000, 0x10000};
+  const Range customized_area{0x500000, 0x300000};
+  std::vector<Shape> shapes;
+  shapes.push_back({.name = "EntireFlash",
+                    .usb = true,
+                    .stride = 97,
+                    .written = {{0, 0x800000}},
+                    .whole_refresh = true});
+  shapes.push_back({.name = "FirmwareArea",
+                    .usb = true,
+                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .burn_area = 1,
+                    .firmware = true,
+                    .written = {firmware},
+                    .whole_refresh = true});
+  shapes.push_back({.name = "PrivateArea",
+                    .usb = true,
+                    .usb_size = 0x500000,
+                    .burn_area = 1,
+                    .private_data = true,
+                    .written = {private_area}});
+  shapes.push_back({.name = "CustomizedArea",
+                    .usb = true,
+                    .burn_area = 1,
+                    .customized_data = true,
+                    .stride = 37,
+                    .written = {customized_area},
+                    .whole_refresh = true});
+  shapes.push_back({.name = "DataAreas",
+                    .usb = true,
+                    .burn_area = 1,
+                    .private_data = true,
+                    .customized_data = true,
+                    .stride = 37,
+                    .written = {private_area, customized_area}});
+  shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
+  shapes.push_back({.name = "McuThenFirmwareArea",
+                    .usb = true,
+                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .mcu = true,
+                    .burn_area = 1,
+                    .firmware = true,
+                    .written = {firmware}});
+  shapes.push_back({.name = "Dump", .dump = true, .chip = 34, .written = {}});  // a 256 KiB chip
+  return shapes;
+}
 
 // What one run left behind.
 struct Observed {
-  bool refreshed = false;
-  bool update_started = false;
   bool ended = false;  // the worker finished within the virtual-time and exchange budget
+  bool started = false;
   UpdateOutcome outcome = UpdateOutcome::kNone;
-  bool pass_line_shown = false;
-  bool firmware_written = false;  // the flash holds the image's firmware area
-  bool mcu_programmed = false;    // the MCU holds the MCU image
-  uint8_t firmware_flag = 0;
+  bool claims_success = false;
+  std::string failure;
+  std::vector<uint8_t> mcu_application;
   uint32_t iic_control = 0;
-  bool string_kept = false;
+  std::vector<uint8_t> dump_file;
+  std::string string_copy;         // the copies kept in the state folder
+  uint64_t refresh_exchanges = 0;  // how many of the exchanges the refresh made
   uint64_t exchanges = 0;
   uint64_t elapsed_ms = 0;
-
-  bool ClaimsSuccess() const { return outcome == UpdateOutcome::kPassed || pass_line_shown; }
 };
 
-// One simulated device and one updater, fresh for every run.
+std::vector<uint8_t> ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Virtual time with a limit: once a run has used it up, the device goes away, so that a worker
+// caught in a loop of waits ends (and the run counts as hung).
+class BudgetClock final : public platform::Clock {
+ public:
+  uint64_t NowMs() const override { return time_.NowMs(); }
+  void SleepMs(uint32_t ms) override {
+    time_.SleepMs(ms);
+    if (limit_ms_ != 0 && time_.NowMs() > limit_ms_ && device_ != nullptr &&
+        !over_.exchange(true)) {
+      device_->SetPlan({.disconnect_at = 1});
+    }
+  }
+  void Limit(uint64_t limit_ms, devsim::FaultyHidDevice& device) {
+    limit_ms_ = limit_ms;
+    device_ = &device;
+  }
+  bool Over() const { return over_.load(); }
+
+ private:
+  platform::VirtualClock time_;
+  uint64_t limit_ms_ = 0;
+  devsim::FaultyHidDevice* device_ = nullptr;
+  std::atomic<bool> over_{false};
+};
+
+// One simulated device and one updater, fresh for every run but for the flash, which is set back
+// to the device's content (one flash for all runs spares an 8 MiB allocation per run).
 struct Session {
-  explicit Session(const std::string& directory)
-      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid, MachineOptions(clock)),
+  Session(const std::filesystem::path& dir, const Shape& shape,
+          std::shared_ptr<devsim::SimFlash> flash)
+      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
+                MachineOptions(clock, std::move(flash))),
         ctx(clock, debug, view) {
-    ctx.directory = directory;
-    ctx.areas = updater_settings::BurnAreaFor(1);  // "Other Area" with "Firmware" only
+    ctx.directory = dir.string();
+    ctx.state_directory = (dir / "state").string();
+    ctx.areas = updater_settings::BurnAreaFor(shape.burn_area);
+    if (shape.burn_area != 0) {
+      ctx.areas.firmware = shape.firmware;
+      ctx.areas.private_data = shape.private_data;
+      ctx.areas.customized_data = shape.customized_data;
+    }
+    machine.flash->SetChipIndex(shape.chip);
   }
   ~Session() { ctx.worker.Join(); }
 
-  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock) {
+  static devsim::SimMachineOptions MachineOptions(platform::Clock& clock,
+                                                  std::shared_ptr<devsim::SimFlash> flash) {
     devsim::SimMachineOptions options;
     options.clock = &clock;
     options.shape.flash_count = kFlashCount;
+    options.flash = std::move(flash);
     return options;
   }
 
-  platform::VirtualClock clock;
+  BudgetClock clock;
   platform::RecordingDebugSink debug;
   testing_support::RecordingUpdaterView view;
   devsim::SimMachine machine;
   firmware::UpdaterContext ctx;
 };
 
-// The bridge register write that releases the IIC idle state: REPORT_REG_WRITE of 0x80000001
-// to 0x03FF0000 (sub-command 0, address and value little-endian from byte 3).
-bool IsIicReleaseWrite(const devsim::Exchange& e) {
-  const auto le32 = [&e](size_t at) {
-    return uint32_t{e.bytes[at]} | uint32_t{e.bytes[at + 1]} << 8 | uint32_t{e.bytes[at + 2]} << 16 |
-           uint32_t{e.bytes[at + 3]} << 24;
-  };
-  return e.kind == devsim::ExchangeKind::kSetOutput && e.bytes.size() >= 11 &&
-         e.report_id == devsim::BridgeReportShape{}.command_id && e.bytes[2] == 0 &&
-         le32(3) == firmware::kBridgeIicControl && le32(7) == firmware::kBridgeIicRelease;
-}
-
 struct Budget {
   uint64_t virtual_ms = 0;
   uint64_t exchanges = 0;
 };
 
-class UpdateFaultSweep : public ::testing::Test {
+bool IsFlashData(const Exchange& e) {
+  return e.report_id == devsim::BridgeReportShape{}.flash_id;
+}
+
+// What an exchange does, its data aside: the direction and report, the sub-command of a command
+// or IIC report, and the register (first data byte) of an IIC transfer. Repeated work (data
+// chunks, boot loader blocks, busy polls, lighting writes) repeats the same signatures.
+// The boot loader's command letter counts too, so that the program and the verify pass are
+// runs of their own.
+uint64_t Signature(const Exchange& e) {
+  uint64_t signature = uint64_t{static_cast<uint32_t>(e.kind)} << 32 | uint64_t{e.report_id} << 24;
+  if (e.kind == ExchangeKind::kSetOutput && !IsFlashData(e) && e.bytes.size() > 6) {
+    signature |= uint64_t{e.bytes[2]} << 16;
+    if (e.report_id == devsim::BridgeReportShape{}.iic_id) {
+      signature |= uint64_t{e.bytes[5]} << 8;
+      if (e.bytes[5] == firmware::MCU_REG_BOOT_COMMAND) signature |= e.bytes[6];
+    }
+  }
+  return signature;
+}
+
+constexpr uint32_t kRunStride = 4;
+constexpr uint32_t kRefreshStride = 4;
+
+// The exchanges to fault. Repeated work is sampled: where a pattern of 1 to 6 signatures
+// repeats three times or more, the first and the last repetition and every stride-th one are
+// taken (the shape's stride for runs of flash data reports, kRunStride for the rest); of the
+// refresh, unless the shape takes all of it, the first and the last exchange and every
+// kRefreshStride-th. Everything else is faulted in turn. Only gets can be answered with
+// corrupted data.
+std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const Shape& shape,
+                                       uint64_t refresh_exchanges, Fault fault) {
+  const size_t n = trace.size();
+  std::vector<uint64_t> signature(n);
+  for (size_t i = 0; i < n; ++i) signature[i] = Signature(trace[i]);
+  std::vector<bool> take(n, true);
+  for (size_t i = 0; i < n;) {
+    size_t period = 0, repeats = 0;
+    for (size_t p = 1; p <= 6 && period == 0; ++p) {
+      size_t k = 1;
+      while (i + (k + 1) * p <= n &&
+             std::equal(signature.begin() + static_cast<std::ptrdiff_t>(i),
+                        signature.begin() + static_cast<std::ptrdiff_t>(i + p),
+                        signature.begin() + static_cast<std::ptrdiff_t>(i + k * p))) {
+        ++k;
+      }
+      if (k >= 3) period = p, repeats = k;
+    }
+    if (period == 0) {
+      ++i;
+      continue;
+    }
+    const size_t stride = IsFlashData(trace[i]) ? shape.stride : kRunStride;
+    for (size_t r = 0; r < repeats; ++r) {
+      const bool kept = r == 0 || r + 1 == repeats || r % stride == 0;
+      for (size_t j = 0; j < period; ++j) take[i + r * period + j] = kept;
+    }
+    i += repeats * period;
+  }
+  std::vector<uint64_t> chosen;
+  for (size_t i = 0; i < n; ++i) {
+    if (fault == Fault::kCorrupted && trace[i].kind != ExchangeKind::kGetInput) continue;
+    if (i < refresh_exchanges && !shape.whole_refresh) {
+      take[i] = i == 0 || i + 1 == refresh_exchanges || i % kRefreshStride == 0;
+    }
+    if (take[i]) chosen.push_back(i + 1);
+  }
+  return chosen;
+}
+
+class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault>> {
  protected:
   void SetUp() override {
+    shape_ = std::get<0>(GetParam());
     dir_ = std::filesystem::temp_directory_path() /
-           ("update-fault-sweep-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("update-fault-sweep-" + std::to_string(::getpid()) + "-" + shape_.name + "-" +
+            FaultName(std::get<1>(GetParam())));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    devsim::SyntheticFlashOptions usb;
-    usb.size = kUsbImageSize;
-    usb.header_len = kHeaderLen;
-    usb.boot_size = kBootSize;
-    usb.seed = 7;  // differs from what the simulated flash holds
-    usb_image_ = devsim::MakeSyntheticFlashImage(usb);
-    ASSERT_TRUE(devsim::WriteImageFile((dir_ / "fw.hex").string(), usb_image_));
-    devsim::SyntheticMcuOptions mcu;
-    mcu.size = kMcuImageSize;
-    mcu.seed = 9;
-    mcu_image_ = devsim::MakeSyntheticMcuImage(mcu);
-    ASSERT_TRUE(devsim::WriteImageFile((dir_ / "mcu.bin").string(), mcu_image_));
+    // The device holds content everywhere, so that a write that lands where it should not
+    // shows, and a string of its own.
+    devsim::SyntheticFlashOptions device;
+    device.seed = 3;
+    device.data_filled = true;
+    device.usb_string = "DEVICE-OWN-1";
+    device_flash_ = devsim::MakeSyntheticFlashImage(device);
+    flash_ = std::make_shared<devsim::SimFlash>(kFlashCount - 3u, device_flash_);
+    if (shape_.usb) {
+      devsim::SyntheticFlashOptions usb;
+      usb.size = shape_.usb_size;
+      usb.header_len = 0x200;
+      usb.boot_size = 0x100;
+      usb.seed = 7;
+      usb.data_filled = true;
+      usb.version = "1.0.9.0";
+      usb.usb_string = "IMAGE-STRING";
+      usb_image_ = devsim::MakeSyntheticFlashImage(usb);
+      ASSERT_TRUE(devsim::WriteImageFile((dir_ / "fw.hex").string(), usb_image_));
+    }
+    if (shape_.mcu) {
+      devsim::SyntheticMcuOptions mcu;
+      mcu.size = kMcuImageSize;
+      mcu.seed = 9;
+      mcu.major = 0x09;
+      mcu_image_ = devsim::MakeSyntheticMcuImage(mcu);
+      ASSERT_TRUE(devsim::WriteImageFile((dir_ / "mcu.bin").string(), mcu_image_));
+    }
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Refresh, the Update command and the workers, with `plan` on the wire from the first
-  // exchange of the refresh on. `trace`, when given, receives every exchange.
+  // The update (refresh, then the Update command) or the dump, with `plan` on the wire from
+  // its first exchange on. `trace`, when given, receives every exchange.
   Observed Run(const devsim::FaultPlan& plan, const Budget& budget,
-               std::vector<devsim::Exchange>* trace = nullptr) {
-    Session session(dir_.string());
+               std::vector<Exchange>* trace = nullptr) {
+    std::filesystem::remove_all(dir_ / "state");
+    std::filesystem::remove(dir_ / "dump.img");
+    flash_->Reset(device_flash_);
+    Session session(dir_, shape_, flash_);
+    updater_settings::LoadSettings(session.ctx.settings, dir_);
     session.machine.trace->SetRecording(trace != nullptr);
-    const std::vector<uint8_t> string_before = session.machine.flash->Read(kStringRecord, kStringRecordLength);
-    session.machine.faults->SetPlan(plan);
+    // A run that uses more exchanges than its budget loses the device there and counts as hung.
+    devsim::FaultPlan bounded = plan;
+    if (budget.exchanges != 0 &&
+        (bounded.disconnect_at == 0 || bounded.disconnect_at > budget.exchanges)) {
+      bounded.disconnect_at = budget.exchanges;
+    }
+    session.machine.faults->SetPlan(bounded);
+    if (budget.virtual_ms != 0) session.clock.Limit(budget.virtual_ms, *session.machine.faults);
     Observed seen;
-    seen.refreshed = firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
-                     firmware::RefreshOutcome::kDeviceReady;
-    if (seen.refreshed) seen.update_started = firmware::RunUpdateCommand(session.ctx);
-    seen.ended = WaitForWorker(session, budget);
+    seen.started = shape_.dump ? StartDump(session) : StartUpdate(session, seen);
+    session.ctx.worker.Join();
+    seen.ended =
+        !session.clock.Over() &&
+        (budget.exchanges == 0 || session.machine.faults->ExchangeCount() < budget.exchanges);
     seen.outcome = session.ctx.outcome.load();
     const auto& lines = session.view.message_lines;
-    seen.pass_line_shown = std::find(lines.begin(), lines.end(), kPassLine) != lines.end();
-    const std::vector<uint8_t> written = session.machine.flash->Read(kFirmwareArea, kFirmwareWritten);
-    seen.firmware_written = std::equal(written.begin(), written.end(), usb_image_.begin() + kFirmwareArea);
-    seen.mcu_programmed = McuHoldsImage(*session.machine.mcu);
-    seen.firmware_flag = session.machine.flash->Read(kFlagBlock, 1)[0];
+    const auto& boxes = session.view.progress.messages;
+    seen.claims_success = seen.outcome == UpdateOutcome::kPassed ||
+                          seen.outcome == UpdateOutcome::kDumpPassed ||
+                          std::find(lines.begin(), lines.end(), kPassLine) != lines.end() ||
+                          std::any_of(boxes.begin(), boxes.end(),
+                                      [](const auto& box) { return box.text == kDumpFinished; });
+    seen.failure = session.ctx.failure.text;
+    seen.mcu_application = session.machine.mcu->Application();
     seen.iic_control = session.machine.bridge->Register(firmware::kBridgeIicControl);
-    seen.string_kept = session.machine.flash->Read(kStringRecord, kStringRecordLength) == string_before;
+    if (shape_.dump) seen.dump_file = ReadWhole(dir_ / "dump.img");
+    const std::vector<uint8_t> copy = ReadWhole(dir_ / "state" / "usb-strings.txt");
+    seen.string_copy.assign(copy.begin(), copy.end());
     seen.exchanges = session.machine.faults->ExchangeCount();
     seen.elapsed_ms = session.clock.NowMs();
     if (trace != nullptr) *trace = session.machine.trace->Exchanges();
     return seen;
   }
 
-  // Waits for the worker, in bounded virtual time and device traffic. A worker over budget is
-  // cut off from the device so that it ends, and the run counts as hung.
-  static bool WaitForWorker(Session& session, const Budget& budget) {
-    while (session.ctx.worker.Running()) {
-      if (budget.virtual_ms != 0 && (session.clock.NowMs() > budget.virtual_ms ||
-                                     session.machine.faults->ExchangeCount() > budget.exchanges)) {
-        devsim::FaultPlan gone;
-        gone.disconnect_at = 1;
-        session.machine.faults->SetPlan(gone);
-        session.ctx.worker.Join();
+  static bool StartUpdate(Session& session, Observed& seen) {
+    const bool ready =
+        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
+        firmware::RefreshOutcome::kDeviceReady;
+    seen.refresh_exchanges = session.machine.faults->ExchangeCount();
+    return ready && firmware::RunUpdateCommand(session.ctx);
+  }
+
+  // As burnbox-cli's dump: open the bridge, "Get ID", the dump file, then "Dump".
+  bool StartDump(Session& session) {
+    firmware::UpdaterContext& ctx = session.ctx;
+    ctx.discovery.wanted_vendor_id = testing_support::kUpdaterVid;
+    ctx.discovery.wanted_product_id = testing_support::kUpdaterPid;
+    if (!bridge::OpenBridge(ctx.device, ctx.discovery, session.machine.hid)) return false;
+    bridge::GetFlashId(ctx.device, ctx.flash, session.view);
+    if (firmware::OpenFirmwareFile(ctx.file, (dir_ / "dump.img").string(), false, &session.debug) !=
+        0)
+      return false;
+    return firmware::DumpFlash(ctx);
+  }
+
+  bool McuHoldsImage(const std::vector<uint8_t>& app) const {
+    const size_t padded = (mcu_image_.size() + firmware::kMcuBlockSize - 1) /
+                          firmware::kMcuBlockSize * firmware::kMcuBlockSize;
+    return app.size() >= padded && std::equal(mcu_image_.begin(), mcu_image_.end(), app.begin()) &&
+           std::all_of(app.begin() + static_cast<std::ptrdiff_t>(mcu_image_.size()),
+                       app.begin() + static_cast<std::ptrdiff_t>(padded),
+                       [](uint8_t b) { return b == 0xFF; });
+  }
+
+  // True when the flash equals `expected` over [start, start + length), the USB string record
+  // and the firmware flag byte aside.
+  bool Holds(const std::vector<uint8_t>& expected, uint32_t start, uint32_t length) const {
+    for (uint32_t at = start; at < start + length;) {
+      uint32_t end = start + length;
+      if (at < kStringRecord && end > kStringRecord) end = kStringRecord;
+      if (at < kFlagByte && end > kFlagByte) end = kFlagByte;
+      if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at)))
         return false;
-      }
-      std::this_thread::yield();
+      at = end;
+      if (at == kStringRecord) at += kStringRecordLength;
+      if (at == kFlagByte) at += 1;
     }
-    session.ctx.worker.Join();
     return true;
   }
 
-  bool McuHoldsImage(const devsim::SimMcu& mcu) const {
-    const std::vector<uint8_t> app = mcu.Application();
-    const size_t padded = (mcu_image_.size() + firmware::kMcuBlockSize - 1) / firmware::kMcuBlockSize *
-                          firmware::kMcuBlockSize;
-    return std::equal(mcu_image_.begin(), mcu_image_.end(), app.begin()) &&
-           std::all_of(app.begin() + static_cast<std::ptrdiff_t>(mcu_image_.size()),
-                       app.begin() + static_cast<std::ptrdiff_t>(padded), [](uint8_t b) { return b == 0xFF; });
-  }
-
   // The properties every run must keep, whatever went wrong.
-  static void ExpectSound(const Observed& seen, bool release_checked) {
+  void ExpectSound(const Observed& seen, Fault fault) const {
     EXPECT_TRUE(seen.ended) << "the worker did not end within its budget";
-    if (seen.ClaimsSuccess()) {
-      EXPECT_TRUE(seen.firmware_written) << "success claimed, but the firmware area is not in the flash";
-      EXPECT_TRUE(seen.mcu_programmed) << "success claimed, but the MCU does not hold its image";
-      EXPECT_EQ(seen.firmware_flag, 1) << "success claimed, but the firmware flag is not set";
+    const std::vector<uint8_t> string_before(
+        device_flash_.begin() + kStringRecord,
+        device_flash_.begin() + kStringRecord + kStringRecordLength);
+    const std::vector<uint8_t> string_now = flash_->Read(kStringRecord, kStringRecordLength);
+    if (seen.claims_success) {
+      for (const Range& range : shape_.written) {
+        EXPECT_TRUE(Holds(usb_image_, range.start, range.length))
+            << "success claimed, but the flash does not hold the image at " << range.start;
+      }
+      if (shape_.firmware) {
+        EXPECT_EQ(flash_->Read(kFlagByte, 1)[0], 1)
+            << "success claimed, but the firmware flag is not set";
+      }
+      if (shape_.mcu) {
+        EXPECT_TRUE(McuHoldsImage(seen.mcu_application)) << "success claimed, but not in the MCU";
+      }
+      if (shape_.dump) {
+        EXPECT_TRUE(seen.dump_file.size() == 0x40000 && flash_->Holds(0, seen.dump_file))
+            << "success claimed, but the dump file is not the flash";
+      }
     }
-    if (seen.update_started && release_checked) {
-      EXPECT_EQ(seen.iic_control, firmware::kBridgeIicRelease) << "the bridge's IIC idle state was not released";
+    // What the update did not choose to write is as it was (the flag byte aside).
+    std::vector<Range> kept;
+    uint32_t at = 0;
+    std::vector<Range> written = shape_.written;
+    std::sort(written.begin(), written.end(),
+              [](const Range& a, const Range& b) { return a.start < b.start; });
+    for (const Range& range : written) {
+      kept.push_back({at, range.start - at});
+      at = range.start + range.length;
     }
-    EXPECT_TRUE(seen.string_kept) << "the USB string record at 0x520180 changed";
+    kept.push_back({at, static_cast<uint32_t>(device_flash_.size()) - at});
+    for (const Range& range : kept) {
+      EXPECT_TRUE(Holds(device_flash_, range.start, range.length))
+          << "the device's data changed at " << range.start << " (length " << range.length << ")";
+    }
+    // The device's USB string stays; only a device that went away may be left without it, and
+    // then the user is told where the copy is.
+    if (string_now != string_before) {
+      EXPECT_EQ(fault, Fault::kDisconnected) << "the device's USB string was lost";
+      EXPECT_FALSE(seen.claims_success);
+      EXPECT_NE(seen.failure.find("a copy is kept in"), std::string::npos) << seen.failure;
+      EXPECT_EQ(seen.string_copy.find("DEVICE-OWN-1\t1a 03 44 00 45 00 56 00"), 0u)
+          << seen.string_copy;
+    }
+    if (shape_.mcu && seen.started && fault != Fault::kDisconnected) {
+      EXPECT_EQ(seen.iic_control, firmware::kBridgeIicRelease)
+          << "the bridge's IIC idle state was not released";
+    }
   }
 
-  // A clean run: it must pass, and its exchange count sets the sweep's range. `trace`, when
-  // given, receives its exchanges.
-  Observed CleanRun(std::vector<devsim::Exchange>* trace) {
-    Observed clean = Run({}, {}, trace);
+  // A clean run: it must pass, and its exchanges set the sweep's range.
+  Observed CleanRun(std::vector<Exchange>& trace) {
+    Observed clean = Run({}, {}, &trace);
     EXPECT_TRUE(clean.ended);
-    EXPECT_EQ(clean.outcome, UpdateOutcome::kPassed);
-    EXPECT_TRUE(clean.firmware_written);
-    EXPECT_TRUE(clean.mcu_programmed);
-    EXPECT_EQ(clean.iic_control, firmware::kBridgeIicRelease);
-    EXPECT_TRUE(clean.string_kept);
+    EXPECT_TRUE(clean.claims_success)
+        << clean.failure << " outcome " << static_cast<int>(clean.outcome);
+    ExpectSound(clean, Fault::kRefused);
     return clean;
   }
 
   static Budget BudgetFor(const Observed& clean) {
-    return {clean.elapsed_ms + 60'000, clean.exchanges * 2 + 1000};
+    return {clean.elapsed_ms + 60'000, clean.exchanges * 3 + 1000};
   }
 
+  Shape shape_;
   std::filesystem::path dir_;
+  std::vector<uint8_t> device_flash_;
+  std::shared_ptr<devsim::SimFlash> flash_;
   std::vector<uint8_t> usb_image_;
   std::vector<uint8_t> mcu_image_;
 };
 
-enum class Fault { kRefused, kDropped };
-
-class EveryExchange : public UpdateFaultSweep, public ::testing::WithParamInterface<Fault> {};
-
-TEST_P(EveryExchange, FailsSafely) {
-  std::vector<devsim::Exchange> clean_trace;
-  const Observed clean = CleanRun(&clean_trace);
-  ASSERT_GT(clean.exchanges, 50u);
-  ASSERT_LT(clean.exchanges, 1000u) << "keep the sweep small";
-  ASSERT_EQ(clean_trace.size(), clean.exchanges);
-  for (uint64_t i = 1; i <= clean.exchanges; ++i) {
-    devsim::FaultPlan plan;
-    (GetParam() == Fault::kRefused ? plan.fail_at : plan.drop_at) = i;
-    SCOPED_TRACE((GetParam() == Fault::kRefused ? "fail_at=" : "drop_at=") + std::to_string(i) + ": " +
-                 devsim::FormatExchange(clean_trace[i - 1]).substr(0, 64));
-    const Observed seen = Run(plan, BudgetFor(clean));
-    // A release write that the bridge refused or lost goes unnoticed: the command routines count
-    // a refused report as sent, and the register is not read back, since what that bridge
-    // register reads back is the bridge's own business. The re-plug that the result message
-    // asks for resets the bridge.
-    ExpectSound(seen, !IsIicReleaseWrite(clean_trace[i - 1]));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, EveryExchange, ::testing::Values(Fault::kRefused, Fault::kDropped),
-                         [](const ::testing::TestParamInfo<Fault>& param) {
-                           return param.param == Fault::kRefused ? std::string("Refused") : std::string("Dropped");
-                         });
-
-TEST_F(UpdateFaultSweep, CorruptedFlashReadBack) {
-  const Observed clean = CleanRun(nullptr);
+devsim::FaultPlan PlanFor(Fault fault, uint64_t exchange) {
   devsim::FaultPlan plan;
-  plan.corrupt_report_id = devsim::BridgeReportShape{}.flash_id;
-  plan.corrupt_from = 1;
-  const Observed seen = Run(plan, BudgetFor(clean));
-  ExpectSound(seen, true);
-  EXPECT_FALSE(seen.ClaimsSuccess()) << "the compare pass must see the corrupted read-back";
+  switch (fault) {
+    case Fault::kRefused:
+      plan.fail_at = exchange;
+      break;
+    case Fault::kDropped:
+      plan.drop_at = exchange;
+      break;
+    case Fault::kCorrupted:
+      plan.corrupt_at = exchange;
+      break;
+    case Fault::kDisconnected:
+      plan.disconnect_at = exchange;
+      break;
+  }
+  return plan;
 }
+
+TEST_P(UpdateFaultSweep, NoFalseSuccessAndNothingLost) {
+  const Fault fault = std::get<1>(GetParam());
+  std::vector<Exchange> trace;
+  const Observed clean = CleanRun(trace);
+  ASSERT_EQ(trace.size(), clean.exchanges);
+  const std::vector<uint64_t> chosen =
+      ExchangesToFault(trace, shape_, clean.refresh_exchanges, fault);
+  ASSERT_FALSE(chosen.empty());
+  for (uint64_t exchange : chosen) {
+    SCOPED_TRACE(std::string(FaultName(fault)) + " at " + std::to_string(exchange) + ": " +
+                 devsim::FormatExchange(trace[exchange - 1]).substr(0, 64));
+    const Observed seen = Run(PlanFor(fault, exchange), BudgetFor(clean));
+    ExpectSound(seen, fault);
+    if (::testing::Test::HasFailure()) break;  // one broken run tells enough
+  }
+  RecordProperty("runs", static_cast<int>(chosen.size()));
+  std::printf("%s %s: %zu of %zu exchanges faulted\n", shape_.name, FaultName(fault), chosen.size(),
+              trace.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, UpdateFaultSweep,
+                         ::testing::Combine(::testing::ValuesIn(Shapes()),
+                                            ::testing::Values(Fault::kRefused, Fault::kDropped,
+                                                              Fault::kCorrupted,
+                                                              Fault::kDisconnected)),
+                         [](const ::testing::TestParamInfo<std::tuple<Shape, Fault>>& row) {
+                           return std::string(std::get<0>(row.param).name) + "_" +
+                                  FaultName(std::get<1>(row.param));
+                         });
 
 }  // namespace

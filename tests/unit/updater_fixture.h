@@ -71,6 +71,7 @@ class UpdaterFixture : public ::testing::Test {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ctx.directory = dir.string();
+    ctx.state_directory = (dir / "state").string();
   }
   ~UpdaterFixture() override {
     ctx.worker.Join();

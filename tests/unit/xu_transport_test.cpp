@@ -278,6 +278,17 @@ TEST_F(NativeI2cTest, LegacyTransferToAnAbsentSlaveFailsOnTheStatusBit) {
   EXPECT_EQ(device->Register(devsim::kXuI2cStatusRegister) & 0x10, 0x10);
 }
 
+TEST_F(NativeI2cTest, LegacyTransferFailsWhenItsStatusCannotBeRead) {
+  Make(false);
+  memory->Set(0x20, 0x5A);
+  // Every form of the status register read (selectors 26, 10 and 2) is refused.
+  for (uint32_t selector : {26u, 10u, 2u}) device->FailTransfers(selector, XuOp::kSet, 100);
+  I2CRequest read = MakeI2c(0x90, {0x20}, {0});
+  EXPECT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 0);
+  I2CRequest write = MakeI2c(0x90, {0x40}, {0x77});
+  EXPECT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), write, trace), 0);
+}
+
 TEST_F(NativeI2cTest, LegacyWriteEndConditionAndBytes) {
   Make(false);
   // No data: the end condition is flag bit 4; without flag bit 0 the sub-address is not sent,

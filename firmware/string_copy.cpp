@@ -1,0 +1,84 @@
+#include "firmware/string_copy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+namespace firmware {
+namespace {
+
+constexpr const char* kCopyFileName = "usb-strings.txt";
+
+std::string HexBytes(const StringRecord& record) {
+  std::string text;
+  char hex[4];
+  for (size_t i = 0; i < record.size(); ++i) {
+    std::snprintf(hex, sizeof hex, i == 0 ? "%02x" : " %02x", record[i]);
+    text += hex;
+  }
+  return text;
+}
+
+// The last line of the file, or empty when there is none.
+std::string LastLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string DefaultStateDirectory() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    return std::string(state) + "/burnbox";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.local/state/burnbox";
+  }
+  return {};
+}
+
+std::string StringRecordText(const StringRecord& record) {
+  std::string text;
+  char escaped[8];
+  for (size_t i = 2; i + 1 < record.size(); i += 2) {
+    const uint8_t low = record[i];
+    if (record[i + 1] == 0 && low >= 0x20 && low < 0x7F && low != '\\') {
+      text += static_cast<char>(low);
+    } else {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", low);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string StringCopyPath(const std::string& state_directory) {
+  return (std::filesystem::path(state_directory) / kCopyFileName).string();
+}
+
+std::string KeepStringCopy(const std::string& state_directory, const StringRecord& record) {
+  if (state_directory.empty())
+    return "no state folder is known (neither XDG_STATE_HOME nor HOME is set)";
+  std::error_code error;
+  std::filesystem::create_directories(state_directory, error);
+  if (error) return state_directory + ": " + error.message();
+  const std::string path = StringCopyPath(state_directory);
+  const std::string line = StringRecordText(record) + "\t" + HexBytes(record);
+  if (LastLine(path) == line) return {};
+  std::ofstream out(path, std::ios::app);
+  out << line << '\n';
+  out.flush();
+  if (!out) return path + ": " + std::strerror(errno != 0 ? errno : EIO);
+  return {};
+}
+
+}  // namespace firmware

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace firmware {
+
+// The USB string descriptor record that the update keeps on the device: length 26, type 3,
+// twelve UTF-16 characters, low byte first.
+constexpr size_t kStringRecordLength = 26;
+using StringRecord = std::array<uint8_t, kStringRecordLength>;
+
+// The user's state folder of the updater: $XDG_STATE_HOME/burnbox, else
+// $HOME/.local/state/burnbox; empty when neither variable holds an absolute path.
+std::string DefaultStateDirectory();
+
+// The string of a record as text: the characters' low bytes, with bytes that are not
+// printable ASCII (and characters whose high byte is set) written as \xNN.
+std::string StringRecordText(const StringRecord& record);
+
+// Where KeepStringCopy keeps the copies in `state_directory`.
+std::string StringCopyPath(const std::string& state_directory);
+
+// Appends the record to the copies in the state folder (creating the folder), unless the last
+// copy there is the same: one line of the string's text, a tab and the record's 26 bytes in
+// hexadecimal. Earlier copies are never changed. Returns an empty text on success, else why it
+// failed.
+std::string KeepStringCopy(const std::string& state_directory, const StringRecord& record);
+
+}  // namespace firmware
