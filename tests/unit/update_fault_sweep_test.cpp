@@ -442,17 +442,17 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   // True when the flash equals `expected` over [start, start + length), the USB string record
-  // and the firmware flag byte aside.
+  // and (for the firmware area) the firmware flag byte aside.
   bool Holds(const std::vector<uint8_t>& expected, uint32_t start, uint32_t length) const {
     for (uint32_t at = start; at < start + length;) {
       uint32_t end = start + length;
       if (at < kStringRecord && end > kStringRecord) end = kStringRecord;
-      if (at < kFlagByte && end > kFlagByte) end = kFlagByte;
+      if (shape_.firmware && at < kFlagByte && end > kFlagByte) end = kFlagByte;
       if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at)))
         return false;
       at = end;
       if (at == kStringRecord) at += kStringRecordLength;
-      if (at == kFlagByte) at += 1;
+      if (shape_.firmware && at == kFlagByte) at += 1;
     }
     return true;
   }
