@@ -55,7 +55,13 @@ int OpenFirmwareFile(FirmwareFile& file, const std::string& path, bool for_readi
 }
 
 uint32_t LoadFirmwareFile(FirmwareFile& file, const std::string& path, platform::DebugSink* debug) {
+  // The slot is released, but the memory of the image it held is kept for this one: the refresh
+  // and the update load the same images again and again.
+  std::vector<uint8_t> memory;
+  memory.swap(file.data);
   ReleaseFirmwareFile(file);
+  memory.clear();
+  file.data.swap(memory);
   file.path = path;
   file.load_error = OpenFirmwareFile(file, path, true, debug);
   if (file.load_error != 0) return 0;

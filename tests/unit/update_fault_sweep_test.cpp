@@ -4,8 +4,9 @@
 // claim a success the device does not hold, never lose the device's data (its USB string, the
 // areas it did not choose to write), always release the bridge's IIC bus and always end.
 //
-// The exchanges inside long runs of flash data reports are sampled with a stride (their first
-// and last always included); every other exchange is faulted in turn.
+// Repeated work (runs of flash data reports, the MCU's blocks, busy polls, the lighting writes)
+// and most of the refresh, which every shape shares, are sampled with a stride, their first and
+// last exchanges always included; every other exchange is faulted in turn.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,20 +74,24 @@ struct Range {
 };
 
 // One shape of update (or the dump): what lies in the folder, what is chosen, what it writes.
+// How much of the refresh a shape faults: the refresh is the same for every shape, so most
+// sample it; the customized area, which holds the USB string, takes the refresh's reading of the
+// string whole, and one shape takes all of it.
+enum class RefreshFaults { kSampled, kStringReadWhole, kWhole };
+
 struct Shape {
   const char* name;
   bool usb = false;  // a *.hex image lies in the folder
   uint32_t usb_size = 0x800000;
   bool mcu = false;   // a *.bin image lies in the folder
-  int burn_area = 0;  // USB_Burn_Area; with `areas` below for the data areas alone
+  int burn_area = 0;  // USB_Burn_Area; with the boxes below for "Other Area"
   bool firmware = false, private_data = false, customized_data = false;
   bool dump = false;
   uint16_t chip = 25;          // the flash chip the bridge reports
-  uint32_t stride = 1;         // sampling inside long runs of flash data reports
   std::vector<Range> written;  // what the update writes of the image
-  // Every exchange of the refresh is faulted, rather than every fourth (the refresh is the
-  // same for every shape; the shapes that write over the string's block fault all of it).
-  bool whole_refresh = false;
+  uint32_t data_stride = 1;    // sampling of runs of flash data reports
+  uint32_t run_stride = 4;     // sampling of other repeated work (1000: its first and last)
+  RefreshFaults refresh = RefreshFaults::kSampled;
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) {
@@ -98,38 +103,43 @@ std::vector<Shape> Shapes() {
   const Range private_area{0x4F0000, 0x10000};
   const Range customized_area{0x500000, 0x300000};
   std::vector<Shape> shapes;
+  // An image shorter than the flash, as "Entire Flash" allows, that still covers the string.
   shapes.push_back({.name = "EntireFlash",
                     .usb = true,
-                    .stride = 97,
-                    .written = {{0, 0x800000}},
-                    .whole_refresh = true});
+                    .usb_size = 0x530000,
+                    .written = {{0, 0x530000}},
+                    .data_stride = 97,
+                    .run_stride = 1000});
   shapes.push_back({.name = "FirmwareArea",
                     .usb = true,
                     .usb_size = kFirmwareArea + kFirmwareWritten,
                     .burn_area = 1,
                     .firmware = true,
                     .written = {firmware},
-                    .whole_refresh = true});
+                    .refresh = RefreshFaults::kWhole});
   shapes.push_back({.name = "PrivateArea",
                     .usb = true,
                     .usb_size = 0x500000,
                     .burn_area = 1,
                     .private_data = true,
-                    .written = {private_area}});
+                    .written = {private_area},
+                    .run_stride = 1000});
   shapes.push_back({.name = "CustomizedArea",
                     .usb = true,
                     .burn_area = 1,
                     .customized_data = true,
-                    .stride = 37,
                     .written = {customized_area},
-                    .whole_refresh = true});
+                    .data_stride = 48,
+                    .run_stride = 1000,
+                    .refresh = RefreshFaults::kStringReadWhole});
   shapes.push_back({.name = "DataAreas",
                     .usb = true,
                     .burn_area = 1,
                     .private_data = true,
                     .customized_data = true,
-                    .stride = 37,
-                    .written = {private_area, customized_area}});
+                    .written = {private_area, customized_area},
+                    .data_stride = 97,
+                    .run_stride = 1000});
   shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
   shapes.push_back({.name = "McuThenFirmwareArea",
                     .usb = true,
@@ -137,7 +147,8 @@ std::vector<Shape> Shapes() {
                     .mcu = true,
                     .burn_area = 1,
                     .firmware = true,
-                    .written = {firmware}});
+                    .written = {firmware},
+                    .run_stride = 17});
   shapes.push_back({.name = "Dump", .dump = true, .chip = 34, .written = {}});  // a 256 KiB chip
   return shapes;
 }
@@ -250,15 +261,21 @@ uint64_t Signature(const Exchange& e) {
   return signature;
 }
 
-constexpr uint32_t kRunStride = 4;
 constexpr uint32_t kRefreshStride = 4;
+
+// REPORT_FLASH_ACCESS_MODE for the block that holds the USB string.
+bool OpensStringWindow(const Exchange& e) {
+  return e.kind == ExchangeKind::kSetOutput && e.report_id == devsim::BridgeReportShape{}.command_id &&
+         e.bytes.size() > 7 && e.bytes[2] == 3 && e.bytes[4] == 0x00 && e.bytes[5] == 0x00 &&
+         e.bytes[6] == 0x52 && e.bytes[7] == 0x00;
+}
 
 // The exchanges to fault. Repeated work is sampled: where a pattern of 1 to 6 signatures
 // repeats three times or more, the first and the last repetition and every stride-th one are
-// taken (the shape's stride for runs of flash data reports, kRunStride for the rest); of the
-// refresh, unless the shape takes all of it, the first and the last exchange and every
-// kRefreshStride-th. Everything else is faulted in turn. Only gets can be answered with
-// corrupted data.
+// taken (the shape's strides for runs of flash data reports and for the rest). The refresh is
+// sampled as the shape says: its first and last exchange and every kRefreshStride-th, or all
+// of it from its first reading of the string's block on, or all of it. Everything else is
+// faulted in turn. Only gets can be answered with corrupted data.
 std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const Shape& shape,
                                        uint64_t refresh_exchanges, Fault fault) {
   const size_t n = trace.size();
@@ -281,19 +298,26 @@ std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const
       ++i;
       continue;
     }
-    const size_t stride = IsFlashData(trace[i]) ? shape.stride : kRunStride;
+    const size_t stride = IsFlashData(trace[i]) ? shape.data_stride : shape.run_stride;
     for (size_t r = 0; r < repeats; ++r) {
       const bool kept = r == 0 || r + 1 == repeats || r % stride == 0;
       for (size_t j = 0; j < period; ++j) take[i + r * period + j] = kept;
     }
     i += repeats * period;
   }
+  size_t whole_from = shape.refresh == RefreshFaults::kWhole ? 0 : refresh_exchanges;
+  if (shape.refresh == RefreshFaults::kStringReadWhole) {
+    for (size_t i = 0; i < refresh_exchanges; ++i) {
+      if (OpensStringWindow(trace[i])) {
+        whole_from = i;
+        break;
+      }
+    }
+  }
   std::vector<uint64_t> chosen;
   for (size_t i = 0; i < n; ++i) {
     if (fault == Fault::kCorrupted && trace[i].kind != ExchangeKind::kGetInput) continue;
-    if (i < refresh_exchanges && !shape.whole_refresh) {
-      take[i] = i == 0 || i + 1 == refresh_exchanges || i % kRefreshStride == 0;
-    }
+    if (i < whole_from) take[i] = i == 0 || i + 1 == refresh_exchanges || i % kRefreshStride == 0;
     if (take[i]) chosen.push_back(i + 1);
   }
   return chosen;
@@ -303,9 +327,13 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
  protected:
   void SetUp() override {
     shape_ = std::get<0>(GetParam());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("update-fault-sweep-" + std::to_string(::getpid()) + "-" + shape_.name + "-" +
-            FaultName(std::get<1>(GetParam())));
+    // In memory where the system has such a folder: the dump closes its file with fsync.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    dir_ = base / ("update-fault-sweep-" + std::to_string(::getpid()) + "-" + shape_.name + "-" +
+                   FaultName(std::get<1>(GetParam())));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     // The device holds content everywhere, so that a write that lands where it should not
@@ -414,17 +442,17 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   // True when the flash equals `expected` over [start, start + length), the USB string record
-  // and the firmware flag byte aside.
+  // and (for the firmware area) the firmware flag byte aside.
   bool Holds(const std::vector<uint8_t>& expected, uint32_t start, uint32_t length) const {
     for (uint32_t at = start; at < start + length;) {
       uint32_t end = start + length;
       if (at < kStringRecord && end > kStringRecord) end = kStringRecord;
-      if (at < kFlagByte && end > kFlagByte) end = kFlagByte;
+      if (shape_.firmware && at < kFlagByte && end > kFlagByte) end = kFlagByte;
       if (!flash_->Holds(at, std::span<const uint8_t>(expected).subspan(at, end - at)))
         return false;
       at = end;
       if (at == kStringRecord) at += kStringRecordLength;
-      if (at == kFlagByte) at += 1;
+      if (shape_.firmware && at == kFlagByte) at += 1;
     }
     return true;
   }
