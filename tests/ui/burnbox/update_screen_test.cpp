@@ -82,10 +82,14 @@ TEST_F(UpdateScreenTest,
   EXPECT_TRUE(percentage_seen);
   // The simulated MCU is programmed within a frame or two; when the USB update shows, the MCU
   // already holds its new application.
-  ASSERT_TRUE(activities.contains(QStringLiteral("USB firmware is downloading..")))
-      << activities.join(QLatin1Char('|')).toStdString();
+  // The widgets are sampled, and a frame shows only the latest text, so on a busy machine the
+  // USB update may be seen only in one of its activities ("downloading" or "verifying").
+  qsizetype first_usb = -1;
+  for (qsizetype i = 0; i < activities.size() && first_usb < 0; ++i) {
+    if (activities[i].startsWith(QStringLiteral("USB firmware"))) first_usb = i;
+  }
+  ASSERT_GE(first_usb, 0) << activities.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(mcu_new_when_usb_began) << "the MCU update runs first";
-  const qsizetype first_usb = activities.indexOf(QStringLiteral("USB firmware is downloading.."));
   for (qsizetype i = first_usb; i < activities.size(); ++i) {
     EXPECT_FALSE(activities[i].startsWith(QStringLiteral("MCU")))
         << "no MCU activity once the USB update began";
