@@ -27,5 +27,6 @@ if grep -n "warning:" "$log"; then
   echo "package: the build above has compiler warnings" >&2
   exit 1
 fi
+rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB)
 ls "$build_dir"/*.deb
