@@ -50,6 +50,8 @@ constexpr uint16_t kFlashCount = 16382;
 // The firmware area the update writes: Header_len + Boot_Size rounded up to one 64 KiB sector.
 constexpr uint32_t kFirmwareArea = 0x180000;
 constexpr uint32_t kFirmwareWritten = 0x10000;
+// The smallest image the refresh takes: it ends with the version at 0x4F0000.
+constexpr uint32_t kFirmwareImageSize = 0x4F0010;
 constexpr uint32_t kMcuImageSize = 0x900;  // 18 boot loader blocks, with its version
 
 enum class Fault { kRefused, kDropped, kCorrupted, kDisconnected };
@@ -76,7 +78,7 @@ struct Range {
 // One shape of update (or the dump): what lies in the folder, what is chosen, what it writes.
 // How much of the refresh a shape faults: the refresh is the same for every shape, so most
 // sample it; the customized area, which holds the USB string, takes the refresh's reading of the
-// string whole, and one shape takes all of it.
+// string whole, and the MCU alone (the cheapest) takes all of it.
 enum class RefreshFaults { kSampled, kStringReadWhole, kWhole };
 
 struct Shape {
@@ -112,11 +114,10 @@ std::vector<Shape> Shapes() {
                     .run_stride = 1000});
   shapes.push_back({.name = "FirmwareArea",
                     .usb = true,
-                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .usb_size = kFirmwareImageSize,
                     .burn_area = 1,
                     .firmware = true,
-                    .written = {firmware},
-                    .refresh = RefreshFaults::kWhole});
+                    .written = {firmware}});
   shapes.push_back({.name = "PrivateArea",
                     .usb = true,
                     .usb_size = 0x500000,
@@ -140,10 +141,10 @@ std::vector<Shape> Shapes() {
                     .written = {private_area, customized_area},
                     .data_stride = 97,
                     .run_stride = 1000});
-  shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
+  shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}, .refresh = RefreshFaults::kWhole});
   shapes.push_back({.name = "McuThenFirmwareArea",
                     .usb = true,
-                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .usb_size = kFirmwareImageSize,
                     .mcu = true,
                     .burn_area = 1,
                     .firmware = true,
@@ -165,13 +166,18 @@ struct Observed {
   std::vector<uint8_t> dump_file;
   std::string string_copy;         // the copies kept in the state folder
   uint64_t refresh_exchanges = 0;  // how many of the exchanges the refresh made
+  bool offered = false;            // the refresh offered the update
   uint64_t exchanges = 0;
   uint64_t elapsed_ms = 0;
 };
 
 std::vector<uint8_t> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // Virtual time with a limit: once a run has used it up, the device goes away, so that a worker
@@ -412,11 +418,12 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   static bool StartUpdate(Session& session, Observed& seen) {
-    const bool ready =
-        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
-        firmware::RefreshOutcome::kDeviceReady;
+    const firmware::RefreshResult refreshed =
+        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb);
     seen.refresh_exchanges = session.machine.faults->ExchangeCount();
-    return ready && firmware::RunUpdateCommand(session.ctx);
+    seen.offered = refreshed.update_enabled;
+    return refreshed.outcome == firmware::RefreshOutcome::kDeviceReady &&
+           firmware::RunUpdateCommand(session.ctx);
   }
 
   // As burnbox-cli's dump: open the bridge, "Get ID", the dump file, then "Dump".
@@ -515,6 +522,9 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   Observed CleanRun(std::vector<Exchange>& trace) {
     Observed clean = Run({}, {}, &trace);
     EXPECT_TRUE(clean.ended);
+    if (!shape_.dump) {
+      EXPECT_TRUE(clean.offered) << "the refresh must offer the update it is asked for";
+    }
     EXPECT_TRUE(clean.claims_success)
         << clean.failure << " outcome " << static_cast<int>(clean.outcome);
     ExpectSound(clean, Fault::kRefused);
