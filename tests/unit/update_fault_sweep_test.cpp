@@ -50,6 +50,8 @@ constexpr uint16_t kFlashCount = 16382;
 // The firmware area the update writes: Header_len + Boot_Size rounded up to one 64 KiB sector.
 constexpr uint32_t kFirmwareArea = 0x180000;
 constexpr uint32_t kFirmwareWritten = 0x10000;
+// The smallest image the refresh takes: it ends with the version at 0x4F0000.
+constexpr uint32_t kFirmwareImageSize = 0x4F0010;
 constexpr uint32_t kMcuImageSize = 0x900;  // 18 boot loader blocks, with its version
 
 enum class Fault { kRefused, kDropped, kCorrupted, kDisconnected };
@@ -76,7 +78,7 @@ struct Range {
 // One shape of update (or the dump): what lies in the folder, what is chosen, what it writes.
 // How much of the refresh a shape faults: the refresh is the same for every shape, so most
 // sample it; the customized area, which holds the USB string, takes the refresh's reading of the
-// string whole, and one shape takes all of it.
+// string whole, and the MCU alone (the cheapest) takes all of it.
 enum class RefreshFaults { kSampled, kStringReadWhole, kWhole };
 
 struct Shape {
@@ -92,6 +94,10 @@ struct Shape {
   uint32_t data_stride = 1;    // sampling of runs of flash data reports
   uint32_t run_stride = 4;     // sampling of other repeated work (1000: its first and last)
   RefreshFaults refresh = RefreshFaults::kSampled;
+  // The hand-over from the MCU update to the USB update: of the MCU update (which "MCU only"
+  // faults) only its first and last exchange and its end from the last boot loader frame on,
+  // and of the USB update (which "Firmware area" faults) from its "Get ID" on every fourth.
+  bool hand_over = false;
 };
 
 void PrintTo(const Shape& shape, std::ostream* out) {
@@ -112,11 +118,11 @@ std::vector<Shape> Shapes() {
                     .run_stride = 1000});
   shapes.push_back({.name = "FirmwareArea",
                     .usb = true,
-                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .usb_size = kFirmwareImageSize,
                     .burn_area = 1,
                     .firmware = true,
                     .written = {firmware},
-                    .refresh = RefreshFaults::kWhole});
+                    .run_stride = 1000});
   shapes.push_back({.name = "PrivateArea",
                     .usb = true,
                     .usb_size = 0x500000,
@@ -140,15 +146,17 @@ std::vector<Shape> Shapes() {
                     .written = {private_area, customized_area},
                     .data_stride = 97,
                     .run_stride = 1000});
-  shapes.push_back({.name = "McuOnly", .mcu = true, .written = {}});
+  shapes.push_back(
+      {.name = "McuOnly", .mcu = true, .written = {}, .refresh = RefreshFaults::kWhole});
   shapes.push_back({.name = "McuThenFirmwareArea",
                     .usb = true,
-                    .usb_size = kFirmwareArea + kFirmwareWritten,
+                    .usb_size = kFirmwareImageSize,
                     .mcu = true,
                     .burn_area = 1,
                     .firmware = true,
                     .written = {firmware},
-                    .run_stride = 17});
+                    .run_stride = 1000,
+                    .hand_over = true});
   shapes.push_back({.name = "Dump", .dump = true, .chip = 34, .written = {}});  // a 256 KiB chip
   return shapes;
 }
@@ -165,13 +173,18 @@ struct Observed {
   std::vector<uint8_t> dump_file;
   std::string string_copy;         // the copies kept in the state folder
   uint64_t refresh_exchanges = 0;  // how many of the exchanges the refresh made
+  bool offered = false;            // the refresh offered the update
   uint64_t exchanges = 0;
   uint64_t elapsed_ms = 0;
 };
 
 std::vector<uint8_t> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // Virtual time with a limit: once a run has used it up, the device goes away, so that a worker
@@ -263,19 +276,34 @@ uint64_t Signature(const Exchange& e) {
 
 constexpr uint32_t kRefreshStride = 4;
 
+// A program or verify frame of the MCU's boot loader: an IIC write of 137 bytes to 0xE2.
+bool IsMcuBlockFrame(const Exchange& e) {
+  return e.kind == ExchangeKind::kSetOutput && e.report_id == devsim::BridgeReportShape{}.iic_id &&
+         e.bytes.size() > 5 && e.bytes[2] == 6 && e.bytes[4] == 137 &&
+         e.bytes[5] == firmware::MCU_REG_BOOT_COMMAND;
+}
+
+// REPORT_FLASH_GET_ID: a get whose requested length carries sub-command 4.
+bool IsGetId(const Exchange& e) {
+  return e.kind == ExchangeKind::kGetInput &&
+         e.report_id == devsim::BridgeReportShape{}.command_id && (e.requested_length >> 8) == 4;
+}
+
 // REPORT_FLASH_ACCESS_MODE for the block that holds the USB string.
 bool OpensStringWindow(const Exchange& e) {
-  return e.kind == ExchangeKind::kSetOutput && e.report_id == devsim::BridgeReportShape{}.command_id &&
-         e.bytes.size() > 7 && e.bytes[2] == 3 && e.bytes[4] == 0x00 && e.bytes[5] == 0x00 &&
-         e.bytes[6] == 0x52 && e.bytes[7] == 0x00;
+  return e.kind == ExchangeKind::kSetOutput &&
+         e.report_id == devsim::BridgeReportShape{}.command_id && e.bytes.size() > 7 &&
+         e.bytes[2] == 3 && e.bytes[4] == 0x00 && e.bytes[5] == 0x00 && e.bytes[6] == 0x52 &&
+         e.bytes[7] == 0x00;
 }
 
 // The exchanges to fault. Repeated work is sampled: where a pattern of 1 to 6 signatures
 // repeats three times or more, the first and the last repetition and every stride-th one are
 // taken (the shape's strides for runs of flash data reports and for the rest). The refresh is
 // sampled as the shape says: its first and last exchange and every kRefreshStride-th, or all
-// of it from its first reading of the string's block on, or all of it. Everything else is
-// faulted in turn. Only gets can be answered with corrupted data.
+// of it from its first reading of the string's block on, or all of it; so is the MCU update
+// before the hand-over. Everything else is faulted in turn. Only gets can be answered with
+// corrupted data.
 std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const Shape& shape,
                                        uint64_t refresh_exchanges, Fault fault) {
   const size_t n = trace.size();
@@ -314,10 +342,23 @@ std::vector<uint64_t> ExchangesToFault(const std::vector<Exchange>& trace, const
       }
     }
   }
+  size_t hand_over = refresh_exchanges;
+  size_t usb_start = n;
+  if (shape.hand_over) {
+    for (size_t i = 0; i < n; ++i) {
+      if (IsMcuBlockFrame(trace[i])) hand_over = i;
+    }
+    for (size_t i = hand_over; i < n && usb_start == n; ++i) {
+      if (IsGetId(trace[i])) usb_start = i;
+    }
+  }
   std::vector<uint64_t> chosen;
   for (size_t i = 0; i < n; ++i) {
     if (fault == Fault::kCorrupted && trace[i].kind != ExchangeKind::kGetInput) continue;
     if (i < whole_from) take[i] = i == 0 || i + 1 == refresh_exchanges || i % kRefreshStride == 0;
+    if (i >= refresh_exchanges && i < hand_over)
+      take[i] = i == refresh_exchanges || i + 1 == hand_over;
+    if (i > usb_start) take[i] = take[i] && ((i - usb_start) % 4 == 0 || i + 1 == n);
     if (take[i]) chosen.push_back(i + 1);
   }
   return chosen;
@@ -412,11 +453,12 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   }
 
   static bool StartUpdate(Session& session, Observed& seen) {
-    const bool ready =
-        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb).outcome ==
-        firmware::RefreshOutcome::kDeviceReady;
+    const firmware::RefreshResult refreshed =
+        firmware::Refresh(session.ctx, session.machine.hid, session.machine.usb);
     seen.refresh_exchanges = session.machine.faults->ExchangeCount();
-    return ready && firmware::RunUpdateCommand(session.ctx);
+    seen.offered = refreshed.update_enabled;
+    return refreshed.outcome == firmware::RefreshOutcome::kDeviceReady &&
+           firmware::RunUpdateCommand(session.ctx);
   }
 
   // As burnbox-cli's dump: open the bridge, "Get ID", the dump file, then "Dump".
@@ -515,6 +557,9 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   Observed CleanRun(std::vector<Exchange>& trace) {
     Observed clean = Run({}, {}, &trace);
     EXPECT_TRUE(clean.ended);
+    if (!shape_.dump) {
+      EXPECT_TRUE(clean.offered) << "the refresh must offer the update it is asked for";
+    }
     EXPECT_TRUE(clean.claims_success)
         << clean.failure << " outcome " << static_cast<int>(clean.outcome);
     ExpectSound(clean, Fault::kRefused);
