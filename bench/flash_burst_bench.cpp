@@ -31,7 +31,7 @@ namespace {
 constexpr uint16_t kVendorId = 0x1E4E;
 constexpr uint16_t kProductId = 0x7101;
 constexpr uint32_t kImageSize = 0x800000;  // 8 MiB, the whole flash
-constexpr size_t kFlashDataStart = 4;     // report ID and three zero bytes
+constexpr size_t kFlashDataStart = 4;      // report ID and three zero bytes
 
 constexpr int kRepetitions = 10;
 
@@ -71,7 +71,8 @@ std::vector<uint8_t> CommandReport(const devsim::BridgeReportShape& shape, uint8
 std::vector<std::vector<uint8_t>> WindowReports(const devsim::BridgeReportShape& shape) {
   const auto b = [](uint32_t value, int i) { return static_cast<uint8_t>(value >> (8 * i)); };
   return {CommandReport(shape, 7, 3, {bridge::kWindowEntireFlash, 0, 0, 0, 0}),
-          CommandReport(shape, 6, 5, {b(kImageSize, 0), b(kImageSize, 1), b(kImageSize, 2), b(kImageSize, 3)})};
+          CommandReport(shape, 6, 5,
+                        {b(kImageSize, 0), b(kImageSize, 1), b(kImageSize, 2), b(kImageSize, 3)})};
 }
 
 void BM_EngineBurst(benchmark::State& state) {
@@ -93,9 +94,11 @@ void BM_EngineBurst(benchmark::State& state) {
   for (auto _ : state) {
     uint32_t done = 0;
     const bool ok =
-        bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER, bridge::kWindowEntireFlash, 0, kImageSize, {}) != 0 &&
+        bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER, bridge::kWindowEntireFlash, 0,
+                            kImageSize, {}) != 0 &&
         bridge::BurstFlashTransfer(flash, bridge::kBurstWrite, kImageSize, image, 0, done) == 0 &&
-        bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER, bridge::kWindowEntireFlash, 0, kImageSize, {}) != 0 &&
+        bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER, bridge::kWindowEntireFlash, 0,
+                            kImageSize, {}) != 0 &&
         bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, kImageSize, image, 0, done) == 0;
     if (!ok) {
       state.SkipWithError("the write or the compare did not complete");
@@ -142,7 +145,8 @@ void BM_BareReports(benchmark::State& state) {
     for (size_t i = 0; ok && i < report_count; ++i) {
       answer[0] = shape.flash_id;
       const size_t n = std::min(chunk, kImageSize - i * chunk);
-      ok = connection.GetInputReport(answer.data(), answer.size(), static_cast<uint32_t>(report_length)) &&
+      ok = connection.GetInputReport(answer.data(), answer.size(),
+                                     static_cast<uint32_t>(report_length)) &&
            std::memcmp(answer.data(), image.data() + i * chunk, n) == 0;
     }
     if (!ok) {
@@ -163,7 +167,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
     benchmark::ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
       const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!run.error_occurred && fastest) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (!run.error_occurred && fastest)
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
 
@@ -186,7 +191,9 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 void Register(const char* name, void (*run)(benchmark::State&)) {
   benchmark::RegisterBenchmark(name, run)

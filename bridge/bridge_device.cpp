@@ -8,10 +8,13 @@ namespace bridge {
 
 FailureCause CauseOf(platform::HidIoError error) {
   switch (error) {
-    case platform::HidIoError::kGone: return FailureCause::kDeviceGone;
-    case platform::HidIoError::kTimedOut: return FailureCause::kTimedOut;
+    case platform::HidIoError::kGone:
+      return FailureCause::kDeviceGone;
+    case platform::HidIoError::kTimedOut:
+      return FailureCause::kTimedOut;
     case platform::HidIoError::kNone:
-    case platform::HidIoError::kRefused: break;
+    case platform::HidIoError::kRefused:
+      break;
   }
   return FailureCause::kRefused;
 }

@@ -81,7 +81,8 @@ uint32_t IicWrite(BridgeDevice& device, uint8_t iic_device, uint32_t n, std::spa
   std::copy_n(buffer.begin(), n, iic.begin() + kParamStart + 2);
   if (Step(device, kIicWriteOut, iic, out_line, &tmpl) == 0) return 0;
   const uint32_t result =
-      Step(device, kIicWriteIn, iic, "Unknown error: Couldn't execute REPORT_IIC_WRITE(INPUT) function\n");
+      Step(device, kIicWriteIn, iic,
+           "Unknown error: Couldn't execute REPORT_IIC_WRITE(INPUT) function\n");
   const auto& reply = InputBuffer(device);
   if (result == 0 || reply.empty()) return result;
   buffer[0] = reply[0];
@@ -101,7 +102,8 @@ uint32_t IicRead(BridgeDevice& device, uint8_t iic_device, uint32_t n, std::span
   const bool reply_fits = inputs.size() > kControlIic &&
                           reply_length <= size_t{inputs[kControlIic].report_count} + 1 &&
                           reply_length <= InputBuffer(device).size();
-  if (length_byte > 0xFF || c > 0xFF || !reply_fits || buffer.size() < std::max<size_t>(n, reply_length) ||
+  if (length_byte > 0xFF || c > 0xFF || !reply_fits ||
+      buffer.size() < std::max<size_t>(n, reply_length) ||
       !StartCommand(iic, kParamStart + 3 + n)) {
     device.Debug(out_line);
     return 0;
@@ -138,10 +140,11 @@ uint32_t IicAccess(BridgeDevice& device, uint32_t kind, uint8_t iic_device, uint
 uint32_t GpioAccess(BridgeDevice& device, uint32_t kind, uint8_t pin, uint8_t& value) {
   auto& cmd = device.staging.cmd_buffer;
   const bool read = kind != kKindGpioDirection && kind != kKindGpioLevel;
-  const char* out_line = kind == kKindGpioDirection ? "Unknown error: Couldn't execute REPORT_GPIO_SET function\n"
-                         : kind == kKindGpioLevel
-                             ? "Unknown error: Couldn't execute REPORT_GPIO_WRITE function\n"
-                             : "Unknown error: Couldn't execute REPORT_GPIO_READ(OUTPUT) function\n";
+  const char* out_line =
+      kind == kKindGpioDirection ? "Unknown error: Couldn't execute REPORT_GPIO_SET function\n"
+      : kind == kKindGpioLevel
+          ? "Unknown error: Couldn't execute REPORT_GPIO_WRITE function\n"
+          : "Unknown error: Couldn't execute REPORT_GPIO_READ(OUTPUT) function\n";
   if (!StartCommand(cmd, kParamStart + 2)) {
     device.Debug(out_line);
     return 0;
@@ -153,7 +156,8 @@ uint32_t GpioAccess(BridgeDevice& device, uint32_t kind, uint8_t pin, uint8_t& v
   }
   if (Step(device, kGpioReadOut, cmd, out_line) == 0) return 0;
   const uint32_t result =
-      Step(device, kGpioReadIn, cmd, "Unknown error: Couldn't execute REPORT_GPIO_READ(INPUT) function\n");
+      Step(device, kGpioReadIn, cmd,
+           "Unknown error: Couldn't execute REPORT_GPIO_READ(INPUT) function\n");
   const auto& reply = InputBuffer(device);
   if (result == 0 || reply.empty()) return result;
   value = reply[0];

@@ -7,7 +7,8 @@ namespace bridge {
 bool PrepareHidCall(hid::HidCallBlock& block, const CommandTemplate& tmpl,
                     std::vector<uint8_t>& staging, hid::HidDeviceRecord& record) {
   const bool output = tmpl.direction == kDirectionOutput;
-  hid::HidReportSet& set = record.Reports(output ? hid::ReportKind::kOutput : hid::ReportKind::kInput);
+  hid::HidReportSet& set =
+      record.Reports(output ? hid::ReportKind::kOutput : hid::ReportKind::kInput);
   if (!record.IsOpen() || tmpl.control >= set.value_caps.size()) return false;
   const hid::HidValueCaps& caps = set.value_caps[tmpl.control];
   const auto length = static_cast<uint16_t>(caps.report_count + 1);
@@ -42,7 +43,8 @@ bool PrepareHidCall(hid::HidCallBlock& block, const CommandTemplate& tmpl,
   return true;
 }
 
-uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl, std::vector<uint8_t>& staging) {
+uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl,
+                     std::vector<uint8_t>& staging) {
   hid::HidCallBlock block;
   if (!PrepareHidCall(block, tmpl, staging, device.record)) {
     if (!device.record.IsOpen()) device.NoteFailure(FailureCause::kDeviceGone);

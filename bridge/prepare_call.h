@@ -19,6 +19,7 @@ bool PrepareHidCall(hid::HidCallBlock& block, const CommandTemplate& tmpl,
 // Prepares and runs one exchange (code 10 for output, 9 for input); the RunHidCall result, or
 // 0 when the exchange could not be prepared. A report the device refused still counts as
 // carried out here; its cause is noted on `device` (last_failure).
-uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl, std::vector<uint8_t>& staging);
+uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl,
+                     std::vector<uint8_t>& staging);
 
 }  // namespace bridge

@@ -45,9 +45,12 @@ bool SimAudioStateFile::Load(SimAudioMachine& machine, std::string& error) const
   const std::string path = Path(machine.type());
   std::vector<uint8_t> bytes;
   switch (ReadStateFile(path, kMaxStateFileBytes, bytes, error)) {
-    case StateFileStatus::kMissing: return true;
-    case StateFileStatus::kBad: return false;
-    case StateFileStatus::kRead: break;
+    case StateFileStatus::kMissing:
+      return true;
+    case StateFileStatus::kBad:
+      return false;
+    case StateFileStatus::kRead:
+      break;
   }
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
@@ -71,12 +74,14 @@ bool SimAudioStateFile::Save(const SimAudioMachine& machine, std::string& error)
   return SaveCells(machine.type(), machine.Cells(), error);
 }
 
-bool SimAudioStateFile::SaveCells(int type, const std::vector<AudioCell>& cells, std::string& error) const {
+bool SimAudioStateFile::SaveCells(int type, const std::vector<AudioCell>& cells,
+                                  std::string& error) const {
   if (type == kNoAudioVariant) return true;
   if (!PrepareStateFolder(directory_, error)) return false;
   std::string text;
   for (const AudioCell& cell : cells) text += cell.name + '=' + HexValue(cell.value) + '\n';
-  return WriteStateFile(Path(type), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+  return WriteStateFile(Path(type), {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                        error);
 }
 
 std::vector<std::string> SimAudioStateFile::FileNames() {

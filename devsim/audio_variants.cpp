@@ -10,7 +10,6 @@
 namespace devsim {
 namespace {
 
-
 // The control length of each selector of the product's unit; 0 for no such control.
 size_t ProductXuControlLength(uint32_t selector) {
   switch (selector) {
@@ -129,9 +128,12 @@ int32_t SimProductXu::KsProperty(std::span<const uint8_t> property, std::span<ui
   const uint32_t node_id = node.node_id;
   if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
   std::lock_guard lock(mutex_);
-  ProductXuExchange exchange{
-      selector, (flags & platform::kKsPropertySet) != 0, (flags & platform::kKsPropertySetSupport) != 0, node_id,
-      {},       platform::kEFail};
+  ProductXuExchange exchange{selector,
+                             (flags & platform::kKsPropertySet) != 0,
+                             (flags & platform::kKsPropertySetSupport) != 0,
+                             node_id,
+                             {},
+                             platform::kEFail};
   if (node_id > other_nodes_before_) {
     exchange.result = platform::kEInvalidArg;
   } else if (node_id == other_nodes_before_ && set == ProductAudioXuGuid()) {

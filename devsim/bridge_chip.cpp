@@ -8,8 +8,17 @@ namespace {
 
 // Sub-commands of the bridge protocol.
 enum : uint8_t {
-  kRegWrite = 0, kRegWriteAddr = 1, kRegRead = 2, kFlashAccessMode = 3, kFlashGetId = 4,
-  kFlashSetLen = 5, kIicWrite = 6, kIicRead = 7, kGpioSet = 8, kGpioWrite = 9, kGpioRead = 10,
+  kRegWrite = 0,
+  kRegWriteAddr = 1,
+  kRegRead = 2,
+  kFlashAccessMode = 3,
+  kFlashGetId = 4,
+  kFlashSetLen = 5,
+  kIicWrite = 6,
+  kIicRead = 7,
+  kGpioSet = 8,
+  kGpioWrite = 9,
+  kGpioRead = 10,
   kHdmiInfo = 11,
 };
 
@@ -17,7 +26,8 @@ uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-void AppendControl(std::vector<uint8_t>& d, uint8_t report_id, uint16_t count, uint8_t usage, uint8_t main) {
+void AppendControl(std::vector<uint8_t>& d, uint8_t report_id, uint16_t count, uint8_t usage,
+                   uint8_t main) {
   d.insert(d.end(), {0x85, report_id, 0x96, static_cast<uint8_t>(count & 0xFF),
                      static_cast<uint8_t>(count >> 8), 0x09, usage, main, 0x02});
 }
@@ -25,7 +35,7 @@ void AppendControl(std::vector<uint8_t>& d, uint8_t report_id, uint16_t count, u
 }  // namespace
 
 std::vector<uint8_t> BridgeReportDescriptor(const BridgeReportShape& shape) {
-  std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,  // vendor page, application
+  std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,   // vendor page, application
                             0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08};  // bytes 0..255
   AppendControl(d, shape.flash_id, shape.flash_count, 0x02, 0x81);
   AppendControl(d, shape.command_id, shape.command_count, 0x03, 0x81);
@@ -45,7 +55,9 @@ BridgeChip::BridgeChip(platform::HidAttributes attributes, BridgeReportShape sha
                 0x00, 0x00, 0x98, 0x08, 0x65, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
 }
 
-std::vector<uint8_t> BridgeChip::ReportDescriptor() const { return BridgeReportDescriptor(shape_); }
+std::vector<uint8_t> BridgeChip::ReportDescriptor() const {
+  return BridgeReportDescriptor(shape_);
+}
 
 void BridgeChip::SetFlash(std::shared_ptr<FlashPort> flash) {
   std::lock_guard lock(mutex_);
@@ -99,7 +111,8 @@ bool BridgeChip::SetOutputReport(const uint8_t* report, size_t length) {
   if (report[0] == shape_.command_id && length == size_t{shape_.command_count} + 1) {
     return HandleCommand(report, length);
   }
-  if (report[0] == shape_.iic_id && length == size_t{shape_.iic_count} + 1 && shape_.output_controls >= 3) {
+  if (report[0] == shape_.iic_id && length == size_t{shape_.iic_count} + 1 &&
+      shape_.output_controls >= 3) {
     return HandleIic(report, length);
   }
   ++rejected_;
@@ -170,15 +183,17 @@ std::vector<uint8_t> BridgeChip::Answer(uint8_t report_id, uint32_t sub_command)
       case kRegRead: {
         auto it = registers_.find(latched_address_);
         const uint32_t v = it == registers_.end() ? 0 : it->second;
-        return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                static_cast<uint8_t>(v >> 24)};
+        return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
       }
       case kFlashGetId: {
         const uint16_t id = flash_ ? flash_->ChipIndex() : 0xFFFF;
         return {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
       }
-      case kGpioRead: return {gpio_[latched_pin_].level};
-      default: return {};
+      case kGpioRead:
+        return {gpio_[latched_pin_].level};
+      default:
+        return {};
     }
   }
   if (report_id == shape_.iic_id) {

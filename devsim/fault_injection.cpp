@@ -18,8 +18,9 @@ constexpr FaultName kFaultNames[] = {{"refuse", FaultKind::kRefuse},
 }  // namespace
 
 std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::string& error) {
-  error = "--sim-fault takes KIND@N: KIND one of refuse, drop, corrupt, disconnect; N the exchange "
-          "number (from 1)";
+  error =
+      "--sim-fault takes KIND@N: KIND one of refuse, drop, corrupt, disconnect; N the exchange "
+      "number (from 1)";
   const size_t at = text.find('@');
   if (at == std::string_view::npos) return std::nullopt;
   const std::string_view name = text.substr(0, at);
@@ -33,7 +34,8 @@ std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::stri
     }
   }
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), fault.at);
-  if (!known || number.empty() || ec != std::errc() || end != number.data() + number.size() || fault.at == 0) {
+  if (!known || number.empty() || ec != std::errc() || end != number.data() + number.size() ||
+      fault.at == 0) {
     return std::nullopt;
   }
   error.clear();
@@ -46,12 +48,16 @@ ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n) {
     if (fault.kind == FaultKind::kDisconnect && n >= fault.at) return ExchangeFate::kFail;
     if (fault.at != n) continue;
     switch (fault.kind) {
-      case FaultKind::kRefuse: return ExchangeFate::kFail;
-      case FaultKind::kDrop: fate = ExchangeFate::kDrop; break;
+      case FaultKind::kRefuse:
+        return ExchangeFate::kFail;
+      case FaultKind::kDrop:
+        fate = ExchangeFate::kDrop;
+        break;
       case FaultKind::kCorrupt:
         if (fate == ExchangeFate::kPass) fate = ExchangeFate::kCorrupt;
         break;
-      case FaultKind::kDisconnect: break;
+      case FaultKind::kDisconnect:
+        break;
     }
   }
   return fate;
@@ -102,10 +108,17 @@ FaultyHidDevice::Fate FaultyHidDevice::Next() {
     fate = Fate::kCorruptAnswer;
   } else {
     switch (FateOf(plan_.at_exchange, n)) {
-      case ExchangeFate::kFail: fate = Fate::kFail; break;
-      case ExchangeFate::kDrop: fate = Fate::kDrop; break;
-      case ExchangeFate::kCorrupt: fate = Fate::kCorrupt; break;
-      case ExchangeFate::kPass: break;
+      case ExchangeFate::kFail:
+        fate = Fate::kFail;
+        break;
+      case ExchangeFate::kDrop:
+        fate = Fate::kDrop;
+        break;
+      case ExchangeFate::kCorrupt:
+        fate = Fate::kCorrupt;
+        break;
+      case ExchangeFate::kPass:
+        break;
     }
   }
   last_error_ = fate == Fate::kGone      ? platform::HidIoError::kGone
@@ -138,23 +151,28 @@ void FaultyHidDevice::CorruptAnswer(uint8_t* buffer, size_t size) const {
 
 bool FaultyHidDevice::CorruptsNow(uint8_t report_id) const {
   std::lock_guard lock(mutex_);
-  return plan_.corrupt_from != 0 && count_ >= plan_.corrupt_from && report_id == plan_.corrupt_report_id;
+  return plan_.corrupt_from != 0 && count_ >= plan_.corrupt_from &&
+         report_id == plan_.corrupt_report_id;
 }
 
 bool FaultyHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
-  return ApplyGet(buffer, size, [&] { return inner_->GetInputReport(buffer, size, requested_length); });
+  return ApplyGet(buffer, size,
+                  [&] { return inner_->GetInputReport(buffer, size, requested_length); });
 }
 
 bool FaultyHidDevice::SetOutputReport(const uint8_t* report, size_t length) {
-  return ApplySet(report, length, [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
+  return ApplySet(report, length,
+                  [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
 }
 
 bool FaultyHidDevice::GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) {
-  return ApplyGet(buffer, size, [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
+  return ApplyGet(buffer, size,
+                  [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
 }
 
 bool FaultyHidDevice::SetFeatureReport(const uint8_t* report, size_t length) {
-  return ApplySet(report, length, [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
+  return ApplySet(report, length,
+                  [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
 }
 
 }  // namespace devsim

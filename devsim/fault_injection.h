@@ -111,8 +111,10 @@ class FaultyHidDevice final : public SimHidDevice {
     switch (Next()) {
       case Fate::kFail:
       case Fate::kGone:
-      case Fate::kTimeOut: return false;
-      case Fate::kDrop: return true;
+      case Fate::kTimeOut:
+        return false;
+      case Fate::kDrop:
+        return true;
       case Fate::kCorrupt: {
         std::vector<uint8_t> copy(report, report + length);
         CorruptReport(copy.data(), copy.size());
@@ -120,7 +122,9 @@ class FaultyHidDevice final : public SimHidDevice {
         break;
       }
       case Fate::kPass:
-      case Fate::kCorruptAnswer: ok = exchange(report); break;
+      case Fate::kCorruptAnswer:
+        ok = exchange(report);
+        break;
     }
     if (!ok) SetLastError(inner_->LastError());
     return ok;

@@ -8,22 +8,29 @@ namespace {
 
 class FaultyConnection final : public platform::HidConnection {
  public:
-  FaultyConnection(std::unique_ptr<platform::HidConnection> inner, std::shared_ptr<FaultSchedule> schedule)
+  FaultyConnection(std::unique_ptr<platform::HidConnection> inner,
+                   std::shared_ptr<FaultSchedule> schedule)
       : inner_(std::move(inner)), schedule_(std::move(schedule)) {}
 
   std::optional<platform::HidAttributes> Attributes() override { return inner_->Attributes(); }
-  std::optional<std::vector<uint8_t>> ReportDescriptor() override { return inner_->ReportDescriptor(); }
+  std::optional<std::vector<uint8_t>> ReportDescriptor() override {
+    return inner_->ReportDescriptor();
+  }
   bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return Get(buffer, size, [&] { return inner_->GetInputReport(buffer, size, requested_length); });
+    return Get(buffer, size,
+               [&] { return inner_->GetInputReport(buffer, size, requested_length); });
   }
   bool SetOutputReport(const uint8_t* report, size_t length) override {
-    return Set(report, length, [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
+    return Set(report, length,
+               [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
   }
   bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return Get(buffer, size, [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
+    return Get(buffer, size,
+               [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
   }
   bool SetFeatureReport(const uint8_t* report, size_t length) override {
-    return Set(report, length, [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
+    return Set(report, length,
+               [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
   }
 
  private:
@@ -60,7 +67,8 @@ uint32_t PropertyFlags(std::span<const uint8_t> property) {
 
 class FaultyFilter final : public platform::KsFilterControl {
  public:
-  FaultyFilter(std::shared_ptr<platform::KsFilterControl> inner, std::shared_ptr<FaultSchedule> schedule)
+  FaultyFilter(std::shared_ptr<platform::KsFilterControl> inner,
+               std::shared_ptr<FaultSchedule> schedule)
       : inner_(std::move(inner)), schedule_(std::move(schedule)) {}
 
   std::vector<platform::Guid> NodeTypes() override { return inner_->NodeTypes(); }
@@ -89,7 +97,8 @@ class FaultyFilter final : public platform::KsFilterControl {
 
 }  // namespace
 
-platform::HidOpenResult FaultyHidBackend::Open(const std::string& path, const platform::HidOpenOptions& options) {
+platform::HidOpenResult FaultyHidBackend::Open(const std::string& path,
+                                               const platform::HidOpenOptions& options) {
   platform::HidOpenResult result = inner_->Open(path, options);
   if (result.connection) {
     result.connection = std::make_unique<FaultyConnection>(std::move(result.connection), schedule_);
@@ -97,8 +106,8 @@ platform::HidOpenResult FaultyHidBackend::Open(const std::string& path, const pl
   return result;
 }
 
-std::shared_ptr<platform::KsFilterControl> FaultyVideoBackend::Bind(platform::VideoCategory category,
-                                                                    const std::string& key) {
+std::shared_ptr<platform::KsFilterControl> FaultyVideoBackend::Bind(
+    platform::VideoCategory category, const std::string& key) {
   std::shared_ptr<platform::KsFilterControl> filter = inner_->Bind(category, key);
   if (!filter) return filter;
   return std::make_shared<FaultyFilter>(std::move(filter), schedule_);

@@ -13,10 +13,14 @@ namespace devsim {
 // of its capture filters, counted together in the order they are made.
 class FaultyHidBackend final : public platform::HidBackend {
  public:
-  FaultyHidBackend(std::shared_ptr<platform::HidBackend> inner, std::shared_ptr<FaultSchedule> schedule)
+  FaultyHidBackend(std::shared_ptr<platform::HidBackend> inner,
+                   std::shared_ptr<FaultSchedule> schedule)
       : inner_(std::move(inner)), schedule_(std::move(schedule)) {}
-  std::optional<std::vector<platform::HidInterfaceInfo>> Enumerate() override { return inner_->Enumerate(); }
-  platform::HidOpenResult Open(const std::string& path, const platform::HidOpenOptions& options) override;
+  std::optional<std::vector<platform::HidInterfaceInfo>> Enumerate() override {
+    return inner_->Enumerate();
+  }
+  platform::HidOpenResult Open(const std::string& path,
+                               const platform::HidOpenOptions& options) override;
 
  private:
   std::shared_ptr<platform::HidBackend> inner_;
@@ -25,12 +29,14 @@ class FaultyHidBackend final : public platform::HidBackend {
 
 class FaultyVideoBackend final : public platform::VideoBackend {
  public:
-  FaultyVideoBackend(std::shared_ptr<platform::VideoBackend> inner, std::shared_ptr<FaultSchedule> schedule)
+  FaultyVideoBackend(std::shared_ptr<platform::VideoBackend> inner,
+                     std::shared_ptr<FaultSchedule> schedule)
       : inner_(std::move(inner)), schedule_(std::move(schedule)) {}
   std::vector<platform::VideoDeviceEntry> List(platform::VideoCategory category) override {
     return inner_->List(category);
   }
-  std::shared_ptr<platform::KsFilterControl> Bind(platform::VideoCategory category, const std::string& key) override;
+  std::shared_ptr<platform::KsFilterControl> Bind(platform::VideoCategory category,
+                                                  const std::string& key) override;
 
  private:
   std::shared_ptr<platform::VideoBackend> inner_;

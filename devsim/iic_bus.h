@@ -24,7 +24,9 @@ constexpr uint8_t kIicNak = 0x02;
 // Devices by 7-bit-style address byte, as the host names them.
 class IicBus {
  public:
-  void Attach(uint8_t address, std::shared_ptr<IicDevice> device) { devices_[address] = std::move(device); }
+  void Attach(uint8_t address, std::shared_ptr<IicDevice> device) {
+    devices_[address] = std::move(device);
+  }
   void Detach(uint8_t address) { devices_.erase(address); }
   IicDevice* At(uint8_t address) const {
     auto it = devices_.find(address);

@@ -9,7 +9,8 @@ class SimConnection final : public platform::HidConnection {
  public:
   SimConnection(std::shared_ptr<SimHidDevice> device, std::shared_ptr<std::atomic<bool>> present,
                 bool descriptor_unreadable)
-      : device_(std::move(device)), present_(std::move(present)),
+      : device_(std::move(device)),
+        present_(std::move(present)),
         descriptor_unreadable_(descriptor_unreadable) {}
 
   std::optional<platform::HidAttributes> Attributes() override {
@@ -55,14 +56,16 @@ void SimHidBackend::AddDevice(const std::string& path, std::shared_ptr<SimHidDev
 
 void SimHidBackend::RemoveDevice(const std::string& path) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.path == path; });
+  auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.path == path; });
   if (it == slots_.end()) return;
   *it->present = false;
   slots_.erase(it);
 }
 
 SimHidBackend::Slot* SimHidBackend::Find(const std::string& path) {
-  auto it = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.path == path; });
+  auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.path == path; });
   return it == slots_.end() ? nullptr : &*it;
 }
 
@@ -95,7 +98,8 @@ std::optional<std::vector<platform::HidInterfaceInfo>> SimHidBackend::Enumerate(
   return list;
 }
 
-platform::HidOpenResult SimHidBackend::Open(const std::string& path, const platform::HidOpenOptions&) {
+platform::HidOpenResult SimHidBackend::Open(const std::string& path,
+                                            const platform::HidOpenOptions&) {
   std::lock_guard lock(mutex_);
   platform::HidOpenResult result;
   Slot* slot = Find(path);
@@ -108,7 +112,8 @@ platform::HidOpenResult SimHidBackend::Open(const std::string& path, const platf
     result.error = platform::HidOpenError::kAccessDenied;
     return result;
   }
-  result.connection = std::make_unique<SimConnection>(slot->device, slot->present, slot->descriptor_unreadable);
+  result.connection =
+      std::make_unique<SimConnection>(slot->device, slot->present, slot->descriptor_unreadable);
   return result;
 }
 

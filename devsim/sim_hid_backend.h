@@ -29,7 +29,8 @@ class SimHidBackend final : public platform::HidBackend {
   int OpenCount(const std::string& path) const;
 
   std::optional<std::vector<platform::HidInterfaceInfo>> Enumerate() override;
-  platform::HidOpenResult Open(const std::string& path, const platform::HidOpenOptions& options) override;
+  platform::HidOpenResult Open(const std::string& path,
+                               const platform::HidOpenOptions& options) override;
 
  private:
   struct Slot {

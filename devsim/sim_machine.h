@@ -4,8 +4,8 @@
 
 #include "devsim/bridge_chip.h"
 #include "devsim/fault_injection.h"
-#include "devsim/sim_hid_backend.h"
 #include "devsim/sim_flash.h"
+#include "devsim/sim_hid_backend.h"
 #include "devsim/sim_mcu.h"
 #include "devsim/sim_usb_tree.h"
 #include "devsim/wire_trace.h"
@@ -38,9 +38,9 @@ struct SimMachine {
   std::shared_ptr<BridgeChip> bridge;
   std::shared_ptr<SimMcu> mcu;
   std::shared_ptr<FaultyHidDevice> faults;  // what goes wrong on the wire, by exchange
-  std::shared_ptr<TracedHidDevice> trace;  // every exchange with the bridge, as the host saw it
-  std::shared_ptr<SimFlash> flash;  // the bridge's serial flash
-  SimUsbTree usb;                   // the machine's USB tree with the device on its port
+  std::shared_ptr<TracedHidDevice> trace;   // every exchange with the bridge, as the host saw it
+  std::shared_ptr<SimFlash> flash;          // the bridge's serial flash
+  SimUsbTree usb;                           // the machine's USB tree with the device on its port
 };
 
 }  // namespace devsim

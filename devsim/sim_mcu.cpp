@@ -98,19 +98,21 @@ bool SimMcu::HandleBootFrame(const uint8_t* frame, size_t n) {
   return handled;
 }
 
-bool SimMcu::HandleStage(const uint8_t* frame, size_t n, char letter, uint32_t address, uint32_t blocks,
-                         bool in_range) {
+bool SimMcu::HandleStage(const uint8_t* frame, size_t n, char letter, uint32_t address,
+                         uint32_t blocks, bool in_range) {
   const size_t offset = in_range ? address - kMcuAppStart : 0;
   switch (letter) {
     case 'e':
-      if (in_range) std::fill_n(application_.begin() + offset, blocks * kMcuBlockSize, uint8_t{0xFF});
+      if (in_range)
+        std::fill_n(application_.begin() + offset, blocks * kMcuBlockSize, uint8_t{0xFF});
       verified_ = false;
       SetBusyFor(timing_.erase_ms, !in_range);
       return true;
     case 'b': {
-      const bool blank = in_range && std::all_of(application_.begin() + offset,
-                                                  application_.begin() + offset + blocks * kMcuBlockSize,
-                                                  [](uint8_t b) { return b == 0xFF; });
+      const bool blank =
+          in_range && std::all_of(application_.begin() + offset,
+                                  application_.begin() + offset + blocks * kMcuBlockSize,
+                                  [](uint8_t b) { return b == 0xFF; });
       SetBusyFor(timing_.blank_check_ms, !blank);
       return true;
     }

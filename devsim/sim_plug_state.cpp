@@ -13,14 +13,17 @@
 
 namespace devsim {
 
-std::string SimPlugStatePath(const std::string& sim_dir) { return sim_dir + "/plugged"; }
+std::string SimPlugStatePath(const std::string& sim_dir) {
+  return sim_dir + "/plugged";
+}
 
 bool ReadSimPlugged(const std::string& sim_dir) {
   // The state folder's rules: non-blocking and regular files only, so a FIFO planted here
   // does not hang the reader.
   std::vector<uint8_t> bytes;
   std::string error;
-  if (ReadStateFile(SimPlugStatePath(sim_dir), 64, bytes, error) != StateFileStatus::kRead || bytes.empty()) {
+  if (ReadStateFile(SimPlugStatePath(sim_dir), 64, bytes, error) != StateFileStatus::kRead ||
+      bytes.empty()) {
     return true;
   }
   return bytes[0] != '0';

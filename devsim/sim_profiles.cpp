@@ -15,12 +15,16 @@ constexpr size_t kMcuStateMaxBytes = 64;
 
 // A state file of exactly `expected` bytes; nullopt when there is none or (with `error` set)
 // when it is not one.
-std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, size_t expected, std::string& error) {
+std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path, size_t expected,
+                                              std::string& error) {
   std::vector<uint8_t> bytes;
   switch (ReadStateFile(path, expected, bytes, error)) {
-    case StateFileStatus::kMissing: return std::nullopt;
-    case StateFileStatus::kBad: return std::nullopt;
-    case StateFileStatus::kRead: break;
+    case StateFileStatus::kMissing:
+      return std::nullopt;
+    case StateFileStatus::kBad:
+      return std::nullopt;
+    case StateFileStatus::kRead:
+      break;
   }
   if (bytes.size() != expected) {
     error = path + ": not a simulated device state file of " + std::to_string(expected) + " bytes";
@@ -92,13 +96,15 @@ void UnplugSimCapture(SimMachine& machine) {
 bool SimStateDir::Load(SimMachine& machine, std::string& error) const {
   error.clear();
   if (!ReadSimPlugged(directory_)) UnplugSimCapture(machine);
-  if (auto flash = ReadWhole(directory_ + "/" + kFlashFile, kSimFlashSize, error)) machine.flash->Store(0, *flash);
+  if (auto flash = ReadWhole(directory_ + "/" + kFlashFile, kSimFlashSize, error))
+    machine.flash->Store(0, *flash);
   if (!error.empty()) return false;
   auto app = ReadWhole(directory_ + "/" + kMcuFile, kMcuAppSize, error);
   if (!error.empty()) return false;
   if (!app) return true;
   std::vector<uint8_t> state;
-  if (ReadStateFile(directory_ + "/" + kMcuStateFile, kMcuStateMaxBytes, state, error) == StateFileStatus::kBad) {
+  if (ReadStateFile(directory_ + "/" + kMcuStateFile, kMcuStateMaxBytes, state, error) ==
+      StateFileStatus::kBad) {
     return false;
   }
   const std::string word(state.begin(), state.end());
@@ -131,6 +137,8 @@ bool SimStateDir::SaveChanges(const SimMachine& machine, std::string& error) {
   return true;
 }
 
-std::vector<std::string> SimStateDir::FileNames() { return {kFlashFile, kMcuFile, kMcuStateFile}; }
+std::vector<std::string> SimStateDir::FileNames() {
+  return {kFlashFile, kMcuFile, kMcuStateFile};
+}
 
 }  // namespace devsim

@@ -14,10 +14,14 @@
 namespace devsim {
 namespace {
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 // ".NAME." : the start of every temporary file that replaces NAME.
-std::string TemporaryPrefix(const std::string& name) { return "." + name + "."; }
+std::string TemporaryPrefix(const std::string& name) {
+  return "." + name + ".";
+}
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
@@ -48,10 +52,11 @@ bool PrepareStateFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-StateFileStatus ReadStateFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
-                              std::string& error) {
+StateFileStatus ReadStateFile(const std::string& path, size_t max_bytes,
+                              std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  platform::UniqueFd fd(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
   if (!fd.valid()) {
     if (errno == ENOENT) return StateFileStatus::kMissing;
     error = errno == ELOOP ? path + ": a symbolic link, not a state file" : SystemError(path);
@@ -113,7 +118,8 @@ bool WriteStateFile(const std::string& path, std::span<const uint8_t> bytes, std
 
 void RemoveLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& names) {
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     for (const std::string& name : names) {
       const std::string prefix = TemporaryPrefix(name);

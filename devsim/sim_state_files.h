@@ -29,8 +29,8 @@ enum class StateFileStatus {
 };
 
 // Reads the state file at `path` whole, refusing files larger than `max_bytes`.
-StateFileStatus ReadStateFile(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
-                              std::string& error);
+StateFileStatus ReadStateFile(const std::string& path, size_t max_bytes,
+                              std::vector<uint8_t>& bytes, std::string& error);
 
 // Replaces the state file at `path` with `bytes` (temporary file and rename). False with `error`.
 bool WriteStateFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);

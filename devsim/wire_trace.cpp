@@ -24,8 +24,8 @@ std::string FormatExchange(const Exchange& exchange) {
   return line;
 }
 
-void TracedHidDevice::Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length, bool ok,
-                             const uint8_t* bytes, size_t n) {
+void TracedHidDevice::Record(ExchangeKind kind, uint8_t report_id, uint32_t requested_length,
+                             bool ok, const uint8_t* bytes, size_t n) {
   std::lock_guard lock(mutex_);
   if (!recording_ && !listener_) return;
   Exchange exchange{kind, report_id, requested_length, ok, std::vector<uint8_t>(bytes, bytes + n)};
@@ -62,7 +62,8 @@ bool TracedHidDevice::GetInputReport(uint8_t* buffer, size_t size, uint32_t requ
 
 bool TracedHidDevice::SetOutputReport(const uint8_t* report, size_t length) {
   const bool ok = inner_->SetOutputReport(report, length);
-  Record(ExchangeKind::kSetOutput, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok, report, length);
+  Record(ExchangeKind::kSetOutput, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok,
+         report, length);
   AfterExchange();
   return ok;
 }
@@ -77,7 +78,8 @@ bool TracedHidDevice::GetFeatureReport(uint8_t* buffer, size_t size, uint32_t re
 
 bool TracedHidDevice::SetFeatureReport(const uint8_t* report, size_t length) {
   const bool ok = inner_->SetFeatureReport(report, length);
-  Record(ExchangeKind::kSetFeature, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok, report, length);
+  Record(ExchangeKind::kSetFeature, length > 0 ? report[0] : 0, static_cast<uint32_t>(length), ok,
+         report, length);
   AfterExchange();
   return ok;
 }

@@ -149,9 +149,9 @@ int32_t XuVideoDevice::KsProperty(std::span<const uint8_t> property, std::span<u
   // Property sets on the filter itself: this chip's driver has none.
   if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
   const XuOp op = (flags & platform::kKsPropertySetSupport) != 0 ? XuOp::kSupport
-                  : (flags & platform::kKsPropertySet) != 0   ? XuOp::kSet
-                  : (flags & platform::kKsPropertyGet) != 0   ? XuOp::kGet
-                                              : XuOp::kAny;
+                  : (flags & platform::kKsPropertySet) != 0      ? XuOp::kSet
+                  : (flags & platform::kKsPropertyGet) != 0      ? XuOp::kGet
+                                                                 : XuOp::kAny;
   if (op == XuOp::kAny) return platform::kEInvalidArg;
   std::lock_guard lock(mutex_);
   const int32_t result =

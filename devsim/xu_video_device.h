@@ -71,8 +71,8 @@ using XuCustomHandler =
 // command byte, `first` the first register (kXuBlockRegisterBase + the register number) and
 // `bytes` the request's count of bytes, to fill (read) or to store (write). Returns false to
 // refuse the command.
-using XuBlockHandler = std::function<bool(bool write, uint8_t command, uint16_t first,
-                                          std::span<uint8_t> bytes)>;
+using XuBlockHandler =
+    std::function<bool(bool write, uint8_t command, uint16_t first, std::span<uint8_t> bytes)>;
 
 // The vendor chip's video side: a capture filter whose topology holds the chip's extension
 // unit. Backed by a 64 KiB register file, the 2595 register spaces and memory, and an I2C bus

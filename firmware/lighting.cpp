@@ -34,7 +34,8 @@ bool SendLightingCommand(UpdaterContext& ctx, const LightingColour& colour, uint
   };
   for (std::vector<uint8_t>& bytes : writes) {
     const auto n = static_cast<uint32_t>(bytes.size());
-    if (bridge::IicAccess(ctx.device, bridge::kKindIicWrite, bridge::kMcuIicAddress, n, bytes, 0) == 0) {
+    if (bridge::IicAccess(ctx.device, bridge::kKindIicWrite, bridge::kMcuIicAddress, n, bytes, 0) ==
+        0) {
       return false;
     }
     ctx.clock.SleepMs(10);

@@ -37,7 +37,8 @@ bool Taken(UpdaterContext& ctx, Routine&& routine) {
 }
 
 // Builds the frame head: register, letter, 0, address (big-endian), block count (big-endian).
-void FrameHead(std::array<uint8_t, kBlockFrameLength>& frame, char letter, uint32_t address, uint16_t blocks) {
+void FrameHead(std::array<uint8_t, kBlockFrameLength>& frame, char letter, uint32_t address,
+               uint16_t blocks) {
   frame[0] = MCU_REG_BOOT_COMMAND;
   frame[1] = static_cast<uint8_t>(letter);
   frame[2] = 0;
@@ -60,7 +61,8 @@ void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t
   char text[32];
   std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(percent));
   ctx.view.SetPercentageText(text);
-  ctx.view.SetActivityText(letter == 'w' ? "MCU firmware is downloading.." : "MCU firmware is verifying..");
+  ctx.view.SetActivityText(letter == 'w' ? "MCU firmware is downloading.."
+                                         : "MCU firmware is verifying..");
 }
 
 bool SetBridgeIic(UpdaterContext& ctx, uint32_t value) {

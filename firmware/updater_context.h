@@ -22,12 +22,12 @@ namespace firmware {
 
 // How the last update or dump ended, for the programs that wait for it.
 enum class UpdateOutcome {
-  kNone,         // nothing has run yet
+  kNone,  // nothing has run yet
   kRunning,
-  kPassed,       // the update wrote and verified what it was asked to
+  kPassed,  // the update wrote and verified what it was asked to
   kUsbFailed,
   kMcuFailed,
-  kNotStarted,   // refused before anything was written
+  kNotStarted,  // refused before anything was written
   kDumpPassed,
   kDumpFailed,
 };

@@ -76,8 +76,8 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
           updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
       !UpdateOffered(v.usb_file, v.usb_device, v.mcu_file, v.mcu_version)) {
-    ctx.view.SetMessageLine(
-        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_uptodate));
+    ctx.view.SetMessageLine(updater_settings::MessageText(
+        ctx.settings, updater_settings::messages::msg_update_uptodate));
     result.up_to_date = true;
     enabled = false;
   }
@@ -92,7 +92,8 @@ void ShowNotice(UpdaterContext& ctx, const std::string& text) {
 
 }  // namespace
 
-RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::UsbTreeBackend& usb) {
+RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
+                      platform::UsbTreeBackend& usb) {
   RefreshResult result;
   ctx.discovery.wanted_vendor_id = updater_settings::WantedVendorId(ctx.settings);
   ctx.discovery.wanted_product_id = updater_settings::WantedProductId(ctx.settings);
@@ -126,7 +127,8 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::
   if (port == usbport::UsbPortStatus::kSuperSpeed) {
     ClearVersionFields(ctx);
     const auto show = [&ctx](const std::string& text) { ShowNotice(ctx, text); };
-    if (usbport::RunModeCheck(ctx.device, ctx.settings, show) == usbport::ModeCheckOutcome::kCloseDialog) {
+    if (usbport::RunModeCheck(ctx.device, ctx.settings, show) ==
+        usbport::ModeCheckOutcome::kCloseDialog) {
       result.outcome = RefreshOutcome::kCloseProgram;
       return result;
     }
@@ -169,7 +171,8 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   if (!ctx.search.mcu_image_found) return UpdateStart::kUsb;
   const FirmwareSearch found = FindFirmwareFiles(ctx.directory);
   if (!found.mcu_image_found) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", "No MCU firmware file (*.bin) was found !");
+    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error",
+                         "No MCU firmware file (*.bin) was found !");
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -199,9 +202,12 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
 
 bool RunUpdateCommand(UpdaterContext& ctx) {
   switch (BeginUpdateCommand(ctx)) {
-    case UpdateStart::kNothing: return false;
-    case UpdateStart::kUsb: return StartUsbUpdate(ctx);
-    case UpdateStart::kMcuAfterWait: break;
+    case UpdateStart::kNothing:
+      return false;
+    case UpdateStart::kUsb:
+      return StartUsbUpdate(ctx);
+    case UpdateStart::kMcuAfterWait:
+      break;
   }
   ctx.clock.SleepMs(1000);
   return McuBurn(ctx);

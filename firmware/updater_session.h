@@ -8,11 +8,11 @@ namespace firmware {
 
 // How a refresh ended.
 enum class RefreshOutcome {
-  kNoDevice,        // no device: title "(No device connected)", Update disabled
-  kDeviceReady,     // device open, versions shown, Update enabled or not by the policy
-  kListFailed,      // the HID list could not be had: nothing changed
-  kBadDevice,       // found, but its reports do not fit the protocol
-  kCloseProgram,    // a port or mode message asked the program to end
+  kNoDevice,      // no device: title "(No device connected)", Update disabled
+  kDeviceReady,   // device open, versions shown, Update enabled or not by the policy
+  kListFailed,    // the HID list could not be had: nothing changed
+  kBadDevice,     // found, but its reports do not fit the protocol
+  kCloseProgram,  // a port or mode message asked the program to end
 };
 
 struct RefreshResult {
@@ -28,7 +28,8 @@ struct RefreshResult {
 // The updater's refresh: port check, device search, mode check, the device's and the files'
 // versions, the update policy and the preserved USB string. setting.cfg has been read into
 // ctx.settings before. Must not run while a worker runs.
-RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid, platform::UsbTreeBackend& usb);
+RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
+                      platform::UsbTreeBackend& usb);
 
 // The Update command after a refresh: the downgrade warnings of policy "1", then the MCU update
 // (which hands over to the USB update) or the USB update alone. Returns false when nothing was
@@ -39,10 +40,10 @@ bool RunUpdateCommand(UpdaterContext& ctx);
 
 // The Update command in two steps, for a window that must keep running during its wait.
 enum class UpdateStart {
-  kNothing,        // nothing was started (declined warning, no images, the MCU image vanished)
-  kMcuAfterWait,   // the MCU image is loaded and the commands are disabled: after 1000 ms call
-                   // McuBurn, which goes on with the USB update
-  kUsb,            // the commands are disabled: run StartUsbUpdate (it waits and starts the worker)
+  kNothing,       // nothing was started (declined warning, no images, the MCU image vanished)
+  kMcuAfterWait,  // the MCU image is loaded and the commands are disabled: after 1000 ms call
+                  // McuBurn, which goes on with the USB update
+  kUsb,           // the commands are disabled: run StartUsbUpdate (it waits and starts the worker)
 };
 
 // The part of the Update command before its wait: the downgrade warnings of policy "1", then

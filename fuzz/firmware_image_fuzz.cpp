@@ -30,7 +30,9 @@ constexpr size_t kImageSize = 0x4F0000 + 64;
 constexpr size_t kPlaces[] = {0x7F0, 0x180000, 0x4EFFF0};
 constexpr size_t kPlaceSize = 48;
 
-bool ValidUtf8Text(const std::string& text) { return cli::ValidUtf8(text) == text; }
+bool ValidUtf8Text(const std::string& text) {
+  return cli::ValidUtf8(text) == text;
+}
 
 bool TerminalClean(const std::string& text) {
   for (const char ch : text) {
@@ -66,12 +68,14 @@ class InputRegisters final : public firmware::McuRegisters {
 void LoadThroughAFile(std::span<const uint8_t> bytes) {
   static const int fd = ::memfd_create("firmware-image", MFD_CLOEXEC);
   if (fd < 0) return;
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     return;
   }
   platform::NullDebugSink sink;
   firmware::FirmwareFile file;
-  const uint32_t read = firmware::LoadFirmwareFile(file, "/proc/self/fd/" + std::to_string(fd), &sink);
+  const uint32_t read =
+      firmware::LoadFirmwareFile(file, "/proc/self/fd/" + std::to_string(fd), &sink);
   if (read != bytes.size() || file.Bytes().size() != read) std::abort();
   if (!std::equal(bytes.begin(), bytes.end(), file.Bytes().begin())) std::abort();
   if (file.data.size() != size_t{read} + 1 || file.data.back() != 0) std::abort();
@@ -83,11 +87,14 @@ void LoadThroughAFile(std::span<const uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static std::vector<uint8_t> image(kImageSize, 0);
-  const size_t length = (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % (kImageSize + 1);
+  const size_t length =
+      (size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16) % (kImageSize + 1);
   const std::span<const uint8_t> rest(data + 3, size - 3);
   for (size_t i = 0; i < std::size(kPlaces); ++i) {
-    const auto part = rest.subspan(std::min(rest.size(), i * kPlaceSize)).first(
-        std::min(kPlaceSize, rest.size() > i * kPlaceSize ? rest.size() - i * kPlaceSize : 0));
+    const auto part =
+        rest.subspan(std::min(rest.size(), i * kPlaceSize))
+            .first(std::min(kPlaceSize,
+                            rest.size() > i * kPlaceSize ? rest.size() - i * kPlaceSize : 0));
     std::copy(part.begin(), part.end(), image.begin() + static_cast<std::ptrdiff_t>(kPlaces[i]));
   }
   const std::span<const uint8_t> view(image.data(), length);
@@ -99,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (header.has_value() != (length >= 0x180014)) std::abort();
   const std::string field = firmware::UsbVersionText(rest);
   InputRegisters registers(rest);
-  const firmware::McuVersionReading reading = firmware::ReadMcuFirmwareVersion(registers, !rest.empty() && rest[0] & 1);
+  const firmware::McuVersionReading reading =
+      firmware::ReadMcuFirmwareVersion(registers, !rest.empty() && rest[0] & 1);
   const std::string device = reading.mcu_version.value_or("");
   for (const std::string* text : {&usb, &mcu, &field, &device}) CheckPrintable(*text);
   if (reading.display) CheckPrintable(*reading.display);

@@ -23,7 +23,9 @@ constexpr uint32_t kCodeSetUsageValueArray = 44;
 
 constexpr uint64_t kMaxPackedBytes = 1u << 20;
 
-bool ValidKind(const HidCallBlock& block) { return block.report_type < kReportKindCount; }
+bool ValidKind(const HidCallBlock& block) {
+  return block.report_type < kReportKindCount;
+}
 
 uint32_t ReportCall(HidCallStatus& status, bool ok) {
   status.failed = ok ? 0 : 1;
@@ -45,8 +47,9 @@ uint32_t GetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
   }
   block.report[0] = block.report_id;
   const uint32_t capacity = block.report_capacity;
-  const bool ok = feature ? block.device->GetFeatureReport(block.report, capacity, block.report_length)
-                          : block.device->GetInputReport(block.report, capacity, block.report_length);
+  const bool ok = feature
+                      ? block.device->GetFeatureReport(block.report, capacity, block.report_length)
+                      : block.device->GetInputReport(block.report, capacity, block.report_length);
   return ReportResult(block, status, ok);
 }
 
@@ -75,9 +78,11 @@ uint32_t GetAttributes(HidCallBlock& block, HidCallStatus& status) {
 const HidValueCaps* FindValueCaps(const HidCallBlock& block) {
   if (block.preparsed == nullptr || !ValidKind(block)) return nullptr;
   for (const HidValueCaps& caps : block.preparsed->value_caps[block.report_type]) {
-    const bool usage_hit = caps.is_range ? (block.usage >= caps.usage && block.usage <= caps.usage_max)
-                                         : block.usage == caps.usage;
-    const bool collection_hit = block.link_collection == 0 || block.link_collection == caps.link_collection;
+    const bool usage_hit = caps.is_range
+                               ? (block.usage >= caps.usage && block.usage <= caps.usage_max)
+                               : block.usage == caps.usage;
+    const bool collection_hit =
+        block.link_collection == 0 || block.link_collection == caps.link_collection;
     if (caps.usage_page == block.usage_page && usage_hit && collection_hit) return &caps;
   }
   return nullptr;
@@ -111,8 +116,10 @@ uint32_t UsageValue(HidCallBlock& block, HidCallStatus& status, bool set) {
   const HidValueCaps* caps = FindValueCaps(block);
   if (!CheckUsageCall(block, caps, status)) return 1;
   const uint32_t field = caps->is_range ? uint32_t{block.usage} - caps->usage : 0;
-  const bool ok = set ? WriteBits(block.report, block.report_length, FieldBit(*caps, field), caps->bit_size, block.value)
-                      : ReadBits(block.report, block.report_length, FieldBit(*caps, field), caps->bit_size, block.value);
+  const bool ok = set ? WriteBits(block.report, block.report_length, FieldBit(*caps, field),
+                                  caps->bit_size, block.value)
+                      : ReadBits(block.report, block.report_length, FieldBit(*caps, field),
+                                 caps->bit_size, block.value);
   if (!ok) {
     status.hidp_status = kHidpStatusBufferTooSmall;
     status.failed = 1;
@@ -132,7 +139,8 @@ uint32_t GetUsageValueArray(HidCallBlock& block, HidCallStatus& status) {
     uint32_t v = 0;
     const unsigned width = std::min<unsigned>(caps->bit_size, 32);
     if (!ReadBits(block.report, block.report_length, FieldBit(*caps, field), width, v) ||
-        !WriteBits(block.list.data(), block.list.size(), uint64_t{field} * caps->bit_size, width, v)) {
+        !WriteBits(block.list.data(), block.list.size(), uint64_t{field} * caps->bit_size, width,
+                   v)) {
       status.hidp_status = kHidpStatusBufferTooSmall;
       status.failed = 1;
       break;
@@ -167,7 +175,8 @@ uint32_t SetUsageValueArray(HidCallBlock& block, HidCallStatus& status) {
 uint32_t InitializeReport(HidCallBlock& block, HidCallStatus& status) {
   status.hidp_status = kHidpStatusSuccess;
   if (block.preparsed == nullptr || !ValidKind(block)) {
-    status.hidp_status = block.preparsed ? kHidpStatusInvalidReportType : kHidpStatusInvalidPreparsedData;
+    status.hidp_status =
+        block.preparsed ? kHidpStatusInvalidReportType : kHidpStatusInvalidPreparsedData;
   } else if (block.report == nullptr || block.report_capacity < block.report_length ||
              block.report_length != block.preparsed->caps.report_byte_length[block.report_type]) {
     status.hidp_status = kHidpStatusInvalidReportLength;
@@ -204,20 +213,34 @@ uint32_t RunHidCall(uint32_t code, HidCallBlock& block, HidCallStatus& status) {
   status.error = platform::HidIoError::kNone;
   try {
     switch (code) {
-      case kCodeFlushQueue: return ReportCall(status, block.device != nullptr);
-      case kCodeGetAttributes: return GetAttributes(block, status);
-      case kCodeSetFeature: return SetReport(block, status, true);
-      case kCodeGetFeature: return GetReport(block, status, true);
-      case kCodeGetInputReport: return GetReport(block, status, false);
-      case kCodeSetOutputReport: return SetReport(block, status, false);
-      case kCodeGetUsageValue: return UsageValue(block, status, false);
-      case kCodeGetUsageValueArray: return GetUsageValueArray(block, status);
-      case kCodeInitializeReport: return InitializeReport(block, status);
-      case kCodeMaxDataListLength: return MaxListLength(block, status, false);
-      case kCodeMaxUsageListLength: return MaxListLength(block, status, true);
-      case kCodeSetUsageValue: return UsageValue(block, status, true);
-      case kCodeSetUsageValueArray: return SetUsageValueArray(block, status);
-      default: return 0;
+      case kCodeFlushQueue:
+        return ReportCall(status, block.device != nullptr);
+      case kCodeGetAttributes:
+        return GetAttributes(block, status);
+      case kCodeSetFeature:
+        return SetReport(block, status, true);
+      case kCodeGetFeature:
+        return GetReport(block, status, true);
+      case kCodeGetInputReport:
+        return GetReport(block, status, false);
+      case kCodeSetOutputReport:
+        return SetReport(block, status, false);
+      case kCodeGetUsageValue:
+        return UsageValue(block, status, false);
+      case kCodeGetUsageValueArray:
+        return GetUsageValueArray(block, status);
+      case kCodeInitializeReport:
+        return InitializeReport(block, status);
+      case kCodeMaxDataListLength:
+        return MaxListLength(block, status, false);
+      case kCodeMaxUsageListLength:
+        return MaxListLength(block, status, true);
+      case kCodeSetUsageValue:
+        return UsageValue(block, status, true);
+      case kCodeSetUsageValueArray:
+        return SetUsageValueArray(block, status);
+      default:
+        return 0;
     }
   } catch (const std::bad_alloc&) {
     return 0;
@@ -246,7 +269,8 @@ PackedUsageValues PackUsageValues(std::span<const uint32_t> values, uint32_t bit
   const size_t n = std::min<size_t>(values.size(), report_count);
   for (size_t j = 0; j < n; ++j) {
     const uint32_t mask = width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1);
-    WriteBits(packed.bytes.data(), packed.bytes.size(), uint64_t{j} * bit_size, width, values[j] & mask);
+    WriteBits(packed.bytes.data(), packed.bytes.size(), uint64_t{j} * bit_size, width,
+              values[j] & mask);
   }
   return packed;
 }

@@ -9,7 +9,9 @@ namespace hid {
 // The three report kinds, numbered as the HID parser numbers them.
 enum class ReportKind : uint8_t { kInput = 0, kOutput = 1, kFeature = 2 };
 constexpr size_t kReportKindCount = 3;
-constexpr size_t KindIndex(ReportKind kind) { return static_cast<size_t>(kind); }
+constexpr size_t KindIndex(ReportKind kind) {
+  return static_cast<size_t>(kind);
+}
 
 // Status words of the parser calls.
 constexpr uint32_t kHidpStatusSuccess = 0x00110000;

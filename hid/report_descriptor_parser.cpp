@@ -12,16 +12,31 @@ constexpr size_t kMaxCollectionDepth = 32;
 constexpr size_t kMaxUsagesPerItem = 1024;
 constexpr size_t kMaxCapsPerKind = 4096;
 constexpr size_t kMaxCollections = 4096;
-constexpr uint32_t kMaxReportSize = 256;   // bits of one field
+constexpr uint32_t kMaxReportSize = 256;     // bits of one field
 constexpr uint32_t kMaxReportBytes = 65534;  // payload of one report; the length is 16-bit
 
 // Item tags (prefix byte with the size bits masked off).
 enum : uint8_t {
-  kInput = 0x80, kOutput = 0x90, kFeature = 0xB0, kCollection = 0xA0, kEndCollection = 0xC0,
-  kUsagePage = 0x04, kLogicalMin = 0x14, kLogicalMax = 0x24, kPhysicalMin = 0x34,
-  kPhysicalMax = 0x44, kUnitExponent = 0x54, kUnit = 0x64, kReportSize = 0x74,
-  kReportId = 0x84, kReportCount = 0x94, kPush = 0xA4, kPop = 0xB4,
-  kUsage = 0x08, kUsageMin = 0x18, kUsageMax = 0x28,
+  kInput = 0x80,
+  kOutput = 0x90,
+  kFeature = 0xB0,
+  kCollection = 0xA0,
+  kEndCollection = 0xC0,
+  kUsagePage = 0x04,
+  kLogicalMin = 0x14,
+  kLogicalMax = 0x24,
+  kPhysicalMin = 0x34,
+  kPhysicalMax = 0x44,
+  kUnitExponent = 0x54,
+  kUnit = 0x64,
+  kReportSize = 0x74,
+  kReportId = 0x84,
+  kReportCount = 0x94,
+  kPush = 0xA4,
+  kPop = 0xB4,
+  kUsage = 0x08,
+  kUsageMin = 0x18,
+  kUsageMax = 0x28,
 };
 
 struct GlobalState {
@@ -103,36 +118,81 @@ class Parser {
 
   static int32_t Signed(const Item& item) {
     switch (item.size) {
-      case 1: return static_cast<int8_t>(item.data);
-      case 2: return static_cast<int16_t>(item.data);
-      case 4: return static_cast<int32_t>(item.data);
-      default: return 0;
+      case 1:
+        return static_cast<int8_t>(item.data);
+      case 2:
+        return static_cast<int16_t>(item.data);
+      case 4:
+        return static_cast<int32_t>(item.data);
+      default:
+        return 0;
     }
   }
 
   void Handle(const Item& item) {
     switch (item.tag) {
-      case kInput: MainItem(ReportKind::kInput, item); break;
-      case kOutput: MainItem(ReportKind::kOutput, item); break;
-      case kFeature: MainItem(ReportKind::kFeature, item); break;
-      case kCollection: OpenCollection(item); break;
-      case kEndCollection: CloseCollection(); break;
-      case kUsagePage: global_.usage_page = static_cast<uint16_t>(item.data); break;
-      case kLogicalMin: global_.logical_min = Signed(item); break;
-      case kLogicalMax: global_.logical_max = Signed(item); break;
-      case kPhysicalMin: global_.physical_min = Signed(item); break;
-      case kPhysicalMax: global_.physical_max = Signed(item); break;
-      case kUnitExponent: global_.unit_exponent = item.data; break;
-      case kUnit: global_.unit = item.data; break;
-      case kReportSize: global_.report_size = item.data; break;
-      case kReportCount: global_.report_count = item.data; break;
-      case kReportId: SetReportId(item.data); break;
-      case kPush: Push(); break;
-      case kPop: Pop(); break;
-      case kUsage: AddUsage(item); break;
-      case kUsageMin: local_.usage_min = ExtendedUsage(item); break;
-      case kUsageMax: local_.usage_max = ExtendedUsage(item); break;
-      default: break;  // designators, strings, delimiters, reserved and long items carry nothing we use
+      case kInput:
+        MainItem(ReportKind::kInput, item);
+        break;
+      case kOutput:
+        MainItem(ReportKind::kOutput, item);
+        break;
+      case kFeature:
+        MainItem(ReportKind::kFeature, item);
+        break;
+      case kCollection:
+        OpenCollection(item);
+        break;
+      case kEndCollection:
+        CloseCollection();
+        break;
+      case kUsagePage:
+        global_.usage_page = static_cast<uint16_t>(item.data);
+        break;
+      case kLogicalMin:
+        global_.logical_min = Signed(item);
+        break;
+      case kLogicalMax:
+        global_.logical_max = Signed(item);
+        break;
+      case kPhysicalMin:
+        global_.physical_min = Signed(item);
+        break;
+      case kPhysicalMax:
+        global_.physical_max = Signed(item);
+        break;
+      case kUnitExponent:
+        global_.unit_exponent = item.data;
+        break;
+      case kUnit:
+        global_.unit = item.data;
+        break;
+      case kReportSize:
+        global_.report_size = item.data;
+        break;
+      case kReportCount:
+        global_.report_count = item.data;
+        break;
+      case kReportId:
+        SetReportId(item.data);
+        break;
+      case kPush:
+        Push();
+        break;
+      case kPop:
+        Pop();
+        break;
+      case kUsage:
+        AddUsage(item);
+        break;
+      case kUsageMin:
+        local_.usage_min = ExtendedUsage(item);
+        break;
+      case kUsageMax:
+        local_.usage_max = ExtendedUsage(item);
+        break;
+      default:
+        break;  // designators, strings, delimiters, reserved and long items carry nothing we use
     }
   }
 
@@ -179,12 +239,14 @@ class Parser {
   }
 
   void OpenCollection(const Item& item) {
-    if (collection_stack_.size() >= kMaxCollectionDepth || out_.link_collections.size() >= kMaxCollections) {
+    if (collection_stack_.size() >= kMaxCollectionDepth ||
+        out_.link_collections.size() >= kMaxCollections) {
       error_ = "too many collections";
       return;
     }
     HidLinkCollectionNode node;
-    const uint32_t usage = !local_.usages.empty() ? local_.usages.front() : local_.usage_min.value_or(0);
+    const uint32_t usage =
+        !local_.usages.empty() ? local_.usages.front() : local_.usage_min.value_or(0);
     node.usage = static_cast<uint16_t>(usage);
     node.usage_page = PageOf(usage);
     node.collection_type = static_cast<uint8_t>(item.data);
@@ -271,8 +333,9 @@ class Parser {
       const size_t n = std::min(local_.usages.size(), std::max<size_t>(fields, 1));
       for (size_t i = 0; i < n; ++i) {
         const bool last = i + 1 == n;
-        HidCapsCommon caps = CommonFor(item, variable ? first_bit + static_cast<uint32_t>(i) * global_.report_size
-                                                      : first_bit);
+        HidCapsCommon caps =
+            CommonFor(item, variable ? first_bit + static_cast<uint32_t>(i) * global_.report_size
+                                     : first_bit);
         caps.usage_page = PageOf(local_.usages[i]);
         caps.usage = caps.usage_max = static_cast<uint16_t>(local_.usages[i]);
         if (variable) {

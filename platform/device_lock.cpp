@@ -60,8 +60,8 @@ DeviceLockStatus DeviceLock::Acquire(std::vector<UniqueFd>& fds, const DeviceLoc
   }
 }
 
-DeviceLockStatus DeviceLock::LockNodes(const std::vector<std::string>& nodes, const DeviceLockWait& wait,
-                                       std::string& error) {
+DeviceLockStatus DeviceLock::LockNodes(const std::vector<std::string>& nodes,
+                                       const DeviceLockWait& wait, std::string& error) {
   Release();
   std::vector<std::string> sorted = nodes;  // one order for every program: no deadlock
   std::sort(sorted.begin(), sorted.end());
@@ -71,7 +71,8 @@ DeviceLockStatus DeviceLock::LockNodes(const std::vector<std::string>& nodes, co
     UniqueFd fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     // A node this user may not open (or that went away) is one the program cannot talk to
     // either; the run then fails on it with its own, clearer message.
-    if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ENXIO)) continue;
+    if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ENXIO))
+      continue;
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
       error = node + ": " + std::strerror(errno);

@@ -66,7 +66,8 @@ class DeviceLock {
  private:
   // Takes the lock of every open file in `fds`, waiting as `wait` says; on success they move
   // into `fds_`. kFailed sets `error`.
-  DeviceLockStatus Acquire(std::vector<UniqueFd>& fds, const DeviceLockWait& wait, std::string& error);
+  DeviceLockStatus Acquire(std::vector<UniqueFd>& fds, const DeviceLockWait& wait,
+                           std::string& error);
 
   std::vector<UniqueFd> fds_;
   long holder_ = 0;

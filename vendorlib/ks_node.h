@@ -41,8 +41,8 @@ constexpr uint32_t kXuSupportFlags =
 
 // The KSP_NODE block belongs to the platform's property-call contract.
 using platform::BuildKsPNode;
-using platform::KsPNodeFields;
 using platform::kKsPNodeSize;
+using platform::KsPNodeFields;
 using platform::ParseKsPNode;
 
 enum class XuDirection { kGet, kSet };

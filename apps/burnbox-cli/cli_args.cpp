@@ -60,29 +60,38 @@ struct CommandHelp {
 };
 
 constexpr CommandHelp kCommandHelp[] = {
-    {"info", "Usage: burnbox-cli [OPTIONS] info\n\nChecks the USB port, finds the device and shows the "
-             "USB and MCU firmware versions\nof the device and of the images in --dir, and the flash chip.\n"},
-    {"update", "Usage: burnbox-cli [OPTIONS] update [--area AREAS] [--yes]\n\nWrites the MCU image "
-               "(*.bin) through the MCU's boot loader, then the USB image\n(*.hex) into the flash, "
-               "with verification. Exit status 2 when the images are not\nnewer than the device's "
-               "firmware (setting.cfg FW_Overwrite=0).\n"},
-    {"dump", "Usage: burnbox-cli [OPTIONS] dump FILE\n\nReads the whole flash into FILE. The flash goes "
-             "into a new file beside FILE,\nwhich replaces FILE only once the dump is complete: a "
-             "failed dump leaves FILE as it was.\n"},
-    {"reg", "Usage: burnbox-cli [OPTIONS] reg read ADDR | reg write ADDR VALUE\n\nBridge registers; "
-            "numbers in hexadecimal.\n"},
-    {"iic", "Usage: burnbox-cli [OPTIONS] iic read DEV REG | iic write DEV BYTE...\n\nIIC bus behind "
-            "the bridge; numbers in hexadecimal. Shows the bridge's return code.\n"},
-    {"gpio", "Usage: burnbox-cli [OPTIONS] gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN\n"},
-    {"hdmi-info", "Usage: burnbox-cli [OPTIONS] hdmi-info\n\nThe 24 bytes of the HDMI information block.\n"},
-    {"flash-id", "Usage: burnbox-cli [OPTIONS] flash-id\n\nThe flash chip, its geometry and size.\n"},
-    {"plug", "Usage: burnbox-cli --simulate [--sim-dir DIR] plug\n\nPlugs the simulated device in "
-             "again: the MCU starts its application, and a\nburnbox window watching DIR refreshes.\n"},
-    {"unplug", "Usage: burnbox-cli --simulate [--sim-dir DIR] unplug\n\nPulls the simulated device out: "
-               "the commands find no device until it is\nplugged in again.\n"},
+    {"info",
+     "Usage: burnbox-cli [OPTIONS] info\n\nChecks the USB port, finds the device and shows the "
+     "USB and MCU firmware versions\nof the device and of the images in --dir, and the flash "
+     "chip.\n"},
+    {"update",
+     "Usage: burnbox-cli [OPTIONS] update [--area AREAS] [--yes]\n\nWrites the MCU image "
+     "(*.bin) through the MCU's boot loader, then the USB image\n(*.hex) into the flash, "
+     "with verification. Exit status 2 when the images are not\nnewer than the device's "
+     "firmware (setting.cfg FW_Overwrite=0).\n"},
+    {"dump",
+     "Usage: burnbox-cli [OPTIONS] dump FILE\n\nReads the whole flash into FILE. The flash goes "
+     "into a new file beside FILE,\nwhich replaces FILE only once the dump is complete: a "
+     "failed dump leaves FILE as it was.\n"},
+    {"reg",
+     "Usage: burnbox-cli [OPTIONS] reg read ADDR | reg write ADDR VALUE\n\nBridge registers; "
+     "numbers in hexadecimal.\n"},
+    {"iic",
+     "Usage: burnbox-cli [OPTIONS] iic read DEV REG | iic write DEV BYTE...\n\nIIC bus behind "
+     "the bridge; numbers in hexadecimal. Shows the bridge's return code.\n"},
+    {"gpio",
+     "Usage: burnbox-cli [OPTIONS] gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN\n"},
+    {"hdmi-info",
+     "Usage: burnbox-cli [OPTIONS] hdmi-info\n\nThe 24 bytes of the HDMI information block.\n"},
+    {"flash-id",
+     "Usage: burnbox-cli [OPTIONS] flash-id\n\nThe flash chip, its geometry and size.\n"},
+    {"plug",
+     "Usage: burnbox-cli --simulate [--sim-dir DIR] plug\n\nPlugs the simulated device in "
+     "again: the MCU starts its application, and a\nburnbox window watching DIR refreshes.\n"},
+    {"unplug",
+     "Usage: burnbox-cli --simulate [--sim-dir DIR] unplug\n\nPulls the simulated device out: "
+     "the commands find no device until it is\nplugged in again.\n"},
 };
-
-
 
 }  // namespace
 
@@ -109,13 +118,16 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     } else if (cli::OptionMatches(arg, "--dir")) {
       if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
     } else if (cli::OptionMatches(arg, "--sim-dir")) {
-      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error)) return std::nullopt;
+      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error))
+        return std::nullopt;
     } else if (cli::OptionMatches(arg, "--trace")) {
-      if (!cli::TakeOptionValue(arg, "--trace", i, argc, argv, args.trace_file, error)) return std::nullopt;
+      if (!cli::TakeOptionValue(arg, "--trace", i, argc, argv, args.trace_file, error))
+        return std::nullopt;
     } else if (arg == "--wait") {
       args.wait = true;
     } else if (cli::OptionMatches(arg, "--sim-fault")) {
-      if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error)) return std::nullopt;
+      if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error))
+        return std::nullopt;
       const auto fault = devsim::ParseExchangeFault(value, error);
       if (!fault) return std::nullopt;
       args.sim_faults.push_back(*fault);
@@ -140,7 +152,8 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     return std::nullopt;
   }
   if (args.simulate && !devsim::FindSimProfile(args.profile)) {
-    error = "unknown simulation profile '" + args.profile + "' (usb3, usb3-hub, usb2, working, blank-mcu, unplugged)";
+    error = "unknown simulation profile '" + args.profile +
+            "' (usb3, usb3-hub, usb2, working, blank-mcu, unplugged)";
     return std::nullopt;
   }
   if (args.command.empty() && !args.help && !args.version) {

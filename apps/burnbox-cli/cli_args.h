@@ -10,25 +10,26 @@ namespace burnbox_cli {
 
 // The command line of burnbox-cli.
 struct CliArgs {
-  std::string command;            // info, update, dump, reg, iic, gpio, hdmi-info, flash-id, plug, unplug
+  std::string command;  // info, update, dump, reg, iic, gpio, hdmi-info, flash-id, plug, unplug
   std::vector<std::string> operands;
-  std::string dir = ".";          // where the images and setting.cfg are
-  bool yes = false;               // answer the dialog's warnings with OK
-  bool json = false;              // one JSON document on standard output
-  bool verbose = false;           // diagnostic lines on standard error
+  std::string dir = ".";  // where the images and setting.cfg are
+  bool yes = false;       // answer the dialog's warnings with OK
+  bool json = false;      // one JSON document on standard output
+  bool verbose = false;   // diagnostic lines on standard error
   bool help = false;
   bool version = false;  // --version: print the version and do nothing else
   bool simulate = false;
-  std::string profile = "usb3";   // with --simulate=PROFILE
-  std::string sim_dir;            // empty: the default folder
-  std::string trace_file;         // empty: no wire trace
+  std::string profile = "usb3";                   // with --simulate=PROFILE
+  std::string sim_dir;                            // empty: the default folder
+  std::string trace_file;                         // empty: no wire trace
   std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
-  bool wait = false;              // wait for a device another program uses
-  std::optional<std::string> area;  // --area entire | firmware,private,customized
+  bool wait = false;                              // wait for a device another program uses
+  std::optional<std::string> area;                // --area entire | firmware,private,customized
 };
 
 // The options that take a value as the next argument ("--dir DIR").
-inline constexpr const char* kValueOptions[] = {"--dir", "--sim-dir", "--trace", "--area", "--sim-fault"};
+inline constexpr const char* kValueOptions[] = {"--dir", "--sim-dir", "--trace", "--area",
+                                                "--sim-fault"};
 
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);

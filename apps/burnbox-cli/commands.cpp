@@ -61,9 +61,12 @@ std::optional<uint32_t> ParseHex(const std::string& text, uint32_t max) {
 
 const char* PortText(usbport::UsbPortStatus status) {
   switch (status) {
-    case usbport::UsbPortStatus::kSuperSpeed: return "superspeed";
-    case usbport::UsbPortStatus::kNotSuperSpeed: return "not-superspeed";
-    case usbport::UsbPortStatus::kNoDevice: break;
+    case usbport::UsbPortStatus::kSuperSpeed:
+      return "superspeed";
+    case usbport::UsbPortStatus::kNotSuperSpeed:
+      return "not-superspeed";
+    case usbport::UsbPortStatus::kNoDevice:
+      break;
   }
   return "not-found";
 }
@@ -89,13 +92,18 @@ void PrintVersions(const CommandEnv& env, const char* heading) {
 std::optional<int> RefreshOrFail(CommandEnv& env, firmware::RefreshResult& result) {
   result = firmware::Refresh(env.ctx, env.session.Hid(), env.session.Usb());
   switch (result.outcome) {
-    case firmware::RefreshOutcome::kDeviceReady: return std::nullopt;
-    case firmware::RefreshOutcome::kNoDevice: return NoDevice(env);
+    case firmware::RefreshOutcome::kDeviceReady:
+      return std::nullopt;
+    case firmware::RefreshOutcome::kNoDevice:
+      return NoDevice(env);
     case firmware::RefreshOutcome::kCloseProgram:
-      return Fail(env, cli::kExitFailure, "the device cannot be updated where it is now (see the message above)");
+      return Fail(env, cli::kExitFailure,
+                  "the device cannot be updated where it is now (see the message above)");
     case firmware::RefreshOutcome::kBadDevice:
-      return Fail(env, cli::kExitFailure, "the device's HID reports do not fit the bridge protocol");
-    case firmware::RefreshOutcome::kListFailed: break;
+      return Fail(env, cli::kExitFailure,
+                  "the device's HID reports do not fit the bridge protocol");
+    case firmware::RefreshOutcome::kListFailed:
+      break;
   }
   return Fail(env, cli::kExitFailure, "the list of HID devices cannot be read");
 }
@@ -110,7 +118,8 @@ bool ApplyAreaOption(CommandEnv& env) {
   areas.entire_flash = false;
   areas.other_area = true;
   std::string list = *env.args.area + ",";
-  for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+  for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
+       start = comma + 1) {
     const std::string name = list.substr(start, comma - start);
     if (name == "firmware") {
       areas.firmware = true;
@@ -142,11 +151,11 @@ cli::JsonValue IdentityJson(const bridge::FlashIdentityTexts& t) {
 }
 
 void PrintIdentity(const CommandEnv& env, const bridge::FlashIdentityTexts& t) {
-  Print(env, "Flash: " + (t.device_name.empty() ? std::string("(unknown chip)") : t.device_name) + ", id " +
-                 t.flash_id + ", " + t.total_size);
+  Print(env, "Flash: " + (t.device_name.empty() ? std::string("(unknown chip)") : t.device_name) +
+                 ", id " + t.flash_id + ", " + t.total_size);
   Print(env, "  page " + t.page_size + ", sector " + t.sector_size + ", " + t.pages_per_sector +
-                 " pages per sector, " + t.sectors_per_block + " sectors per block, " + t.total_blocks +
-                 " blocks");
+                 " pages per sector, " + t.sectors_per_block + " sectors per block, " +
+                 t.total_blocks + " blocks");
 }
 
 // What the bridge answers: the MCU version registers, the IIC control register, GPIO 0 and the
@@ -160,7 +169,8 @@ void ShowBridgeReadings(CommandEnv& env) {
       bridge::ReadMcuRegister(device, bridge::MCU_REG_VERSION_2, minor)) {
     std::snprintf(text, sizeof text, "MCU registers: 0xA0 = 0x%02X, 0xA1 = 0x%02X", major, minor);
     Print(env, text);
-    readings.Set("mcu_version_1", static_cast<int>(major)).Set("mcu_version_2", static_cast<int>(minor));
+    readings.Set("mcu_version_1", static_cast<int>(major))
+        .Set("mcu_version_2", static_cast<int>(minor));
   }
   constexpr uint32_t kIicControl = 0x03FF0000;
   uint32_t value = 0;
@@ -233,18 +243,19 @@ int Interrupted(CommandEnv& env, bool passed) {
 }  // namespace
 
 int RunInfo(CommandEnv& env) {
-  const usbport::UsbPortStatus port = usbport::CheckUsbPort(
-      env.session.Usb(), updater_settings::WantedVendorId(env.ctx.settings),
-      updater_settings::WantedProductId(env.ctx.settings));
+  const usbport::UsbPortStatus port =
+      usbport::CheckUsbPort(env.session.Usb(), updater_settings::WantedVendorId(env.ctx.settings),
+                            updater_settings::WantedProductId(env.ctx.settings));
   env.doc.Set("port", PortText(port));
   Print(env, std::string("USB port: ") + PortText(port));
   firmware::RefreshResult refreshed;
   if (auto status = RefreshOrFail(env, refreshed)) return *status;
   const hid::HidDeviceRecord& record = env.ctx.device.record;
   char device[128];
-  std::snprintf(device, sizeof device, "Device #%u: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X",
-                env.ctx.discovery.found_index, record.attributes.vendor_id, record.attributes.product_id,
-                record.caps.usage_page, record.caps.usage);
+  std::snprintf(device, sizeof device,
+                "Device #%u: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X",
+                env.ctx.discovery.found_index, record.attributes.vendor_id,
+                record.attributes.product_id, record.caps.usage_page, record.caps.usage);
   Print(env, device);
   env.doc.Set("device", device).Set("path", record.device_path);
   PrintVersions(env, "Versions:");
@@ -270,12 +281,14 @@ std::string FailureReason(const CommandEnv& env, const std::string& message) {
 }
 
 int RunUpdate(CommandEnv& env) {
-  if (!ApplyAreaOption(env)) return Fail(env, cli::kExitUsage, "--area takes entire, or firmware,private,customized");
+  if (!ApplyAreaOption(env))
+    return Fail(env, cli::kExitUsage, "--area takes entire, or firmware,private,customized");
   firmware::RefreshResult refreshed;
   if (auto status = RefreshOrFail(env, refreshed)) return *status;
   env.doc.Set("before", VersionsJson(env.ctx.versions));
   if (!env.ctx.search.usb_image_found && !env.ctx.search.mcu_image_found) {
-    return Fail(env, cli::kExitFailure, "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
+    return Fail(env, cli::kExitFailure,
+                "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
   }
   if (!refreshed.problem.empty()) return Fail(env, cli::kExitFailure, refreshed.problem);
   if (!refreshed.update_enabled) {
@@ -310,7 +323,8 @@ int RunUpdate(CommandEnv& env) {
 int RunDump(CommandEnv& env) {
   if (env.args.operands.size() != 1) return Fail(env, cli::kExitUsage, "dump takes one FILE");
   if (!OpenBridgeOnly(env)) return NoDevice(env);
-  if (!bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view)) return Fail(env, cli::kExitFailure, "Get ID failed");
+  if (!bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view))
+    return Fail(env, cli::kExitFailure, "Get ID failed");
   const std::string& target = env.args.operands[0];
   std::string temporary;
   if (!OpenDumpTemporary(env, target, temporary)) return cli::kExitFailure;
@@ -338,11 +352,14 @@ namespace {
 
 int RunRegister(CommandEnv& env, const std::vector<std::string>& op) {
   const bool write = op.size() == 3 && op[0] == "write";
-  if (!(write || (op.size() == 2 && op[0] == "read"))) return Fail(env, cli::kExitUsage, "reg read ADDR | reg write ADDR VALUE");
+  if (!(write || (op.size() == 2 && op[0] == "read")))
+    return Fail(env, cli::kExitUsage, "reg read ADDR | reg write ADDR VALUE");
   const auto address = ParseHex(op[1], 0xFFFFFFFF);
   auto value = write ? ParseHex(op[2], 0xFFFFFFFF) : std::optional<uint32_t>(0);
-  if (!address || !value) return Fail(env, cli::kExitUsage, "addresses and values are hexadecimal numbers");
-  if (bridge::RegAccess(env.ctx.device, write ? bridge::kKindRegWrite : bridge::kKindRegRead, *address, *value) == 0) {
+  if (!address || !value)
+    return Fail(env, cli::kExitUsage, "addresses and values are hexadecimal numbers");
+  if (bridge::RegAccess(env.ctx.device, write ? bridge::kKindRegWrite : bridge::kKindRegRead,
+                        *address, *value) == 0) {
     return Fail(env, cli::kExitFailure, "the register access failed");
   }
   char text[64];
@@ -353,7 +370,8 @@ int RunRegister(CommandEnv& env, const std::vector<std::string>& op) {
 }
 
 int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
-  if (op.size() < 3 || (op[0] != "read" && op[0] != "write") || (op[0] == "read" && op.size() != 3)) {
+  if (op.size() < 3 || (op[0] != "read" && op[0] != "write") ||
+      (op[0] == "read" && op.size() != 3)) {
     return Fail(env, cli::kExitUsage, "iic read DEV REG | iic write DEV BYTE...");
   }
   const auto device = ParseHex(op[1], 0xFF);
@@ -376,8 +394,8 @@ int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
   if (buffer[0] != 0) {
     // A non-zero status byte: the bus did not complete the transfer (no device answers at
     // that address); the data byte means nothing.
-    std::snprintf(text, sizeof text, "the IIC %s of device %02x failed: return code %02x", read ? "read" : "write",
-                  static_cast<unsigned>(*device), buffer[0]);
+    std::snprintf(text, sizeof text, "the IIC %s of device %02x failed: return code %02x",
+                  read ? "read" : "write", static_cast<unsigned>(*device), buffer[0]);
     return Fail(env, cli::kExitFailure, text);
   }
   if (read) {
@@ -417,7 +435,9 @@ int RunGpio(CommandEnv& env, const std::vector<std::string>& op) {
 }  // namespace
 
 int RunEngineering(CommandEnv& env) {
-  if (!OpenBridgeOnly(env)) return env.ctx.discovery.device_found ? Fail(env, cli::kExitFailure, "bad device") : NoDevice(env);
+  if (!OpenBridgeOnly(env))
+    return env.ctx.discovery.device_found ? Fail(env, cli::kExitFailure, "bad device")
+                                          : NoDevice(env);
   const std::string& command = env.args.command;
   if (command == "reg") return RunRegister(env, env.args.operands);
   if (command == "iic") return RunIic(env, env.args.operands);
@@ -428,7 +448,8 @@ int RunEngineering(CommandEnv& env) {
     const std::string text = bridge::FormatHdmiInfo(info);
     env.doc.Set("hdmi_info", text);
     Print(env, text);
-    return ok ? cli::kExitSuccess : Fail(env, cli::kExitFailure, "the HDMI information request failed");
+    return ok ? cli::kExitSuccess
+              : Fail(env, cli::kExitFailure, "the HDMI information request failed");
   }
   if (command == "flash-id") {
     bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view);
@@ -439,7 +460,9 @@ int RunEngineering(CommandEnv& env) {
   return Fail(env, cli::kExitUsage, "unknown command " + command);
 }
 
-bool IsPlugCommand(const std::string& command) { return command == "plug" || command == "unplug"; }
+bool IsPlugCommand(const std::string& command) {
+  return command == "plug" || command == "unplug";
+}
 
 int RunPlug(const CliArgs& args) {
   const bool plugged = args.command == "plug";
@@ -451,8 +474,9 @@ int RunPlug(const CliArgs& args) {
   } else if (!args.operands.empty()) {
     error = args.command + " takes no arguments";
     status = cli::kExitUsage;
-  } else if (!devsim::WriteSimPlugged(args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir, plugged,
-                                      error)) {
+  } else if (!devsim::WriteSimPlugged(
+                 args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir, plugged,
+                 error)) {
     status = cli::kExitFailure;
   }
   if (args.json) {
@@ -463,7 +487,8 @@ int RunPlug(const CliArgs& args) {
     doc.Set("messages", cli::JsonValue::Array()).Set("exit_status", status);
     std::printf("%s\n", doc.Dump().c_str());
   } else if (status == cli::kExitSuccess) {
-    std::printf("%s\n", plugged ? "The simulated device is plugged in." : "The simulated device is unplugged.");
+    std::printf("%s\n", plugged ? "The simulated device is plugged in."
+                                : "The simulated device is unplugged.");
   } else {
     std::fprintf(stderr, "burnbox-cli: %s\n", error.c_str());
   }

@@ -39,7 +39,8 @@ std::vector<fs::path> FilesInUse(const CliArgs& args, const std::string& sim_dir
   for (fs::directory_iterator it(args.dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (IsImageName(it->path())) files.push_back(it->path());
   }
-  for (const std::string& name : devsim::SimStateDir::FileNames()) files.push_back(fs::path(sim_dir) / name);
+  for (const std::string& name : devsim::SimStateDir::FileNames())
+    files.push_back(fs::path(sim_dir) / name);
   if (args.command == "dump" && args.operands.size() == 1) files.emplace_back(args.operands[0]);
   return files;
 }
@@ -54,7 +55,8 @@ DeviceSession::~DeviceSession() {
   if (trace_ != nullptr) std::fclose(trace_);
 }
 
-bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t product_id, std::string& error) {
+bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
+                         std::string& error) {
   if (args.simulate) return OpenSimulated(args, vendor_id, product_id, error);
   clock_ = std::make_unique<platform::RealClock>();
   hid_owned_ = std::make_unique<platform::HidrawBackend>();
@@ -113,11 +115,13 @@ bool DeviceSession::OpenTrace(const CliArgs& args, const std::string& sim_dir, s
   if (args.trace_file.empty()) return true;
   for (const fs::path& file : FilesInUse(args, sim_dir)) {
     if (SameFile(args.trace_file, file)) {
-      error = "--trace " + args.trace_file + " is " + file.string() + ", which this run reads or writes";
+      error = "--trace " + args.trace_file + " is " + file.string() +
+              ", which this run reads or writes";
       return false;
     }
   }
-  const int fd = ::open(args.trace_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd =
+      ::open(args.trace_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   trace_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (trace_ == nullptr && fd >= 0) ::close(fd);
   if (trace_ == nullptr) {
@@ -125,7 +129,9 @@ bool DeviceSession::OpenTrace(const CliArgs& args, const std::string& sim_dir, s
     return false;
   }
   FILE* out = trace_;
-  sim_->trace->SetListener([out](const devsim::Exchange& e) { std::fprintf(out, "%s\n", devsim::FormatExchange(e).c_str()); });
+  sim_->trace->SetListener([out](const devsim::Exchange& e) {
+    std::fprintf(out, "%s\n", devsim::FormatExchange(e).c_str());
+  });
   return true;
 }
 

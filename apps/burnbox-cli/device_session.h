@@ -45,8 +45,10 @@ class DeviceSession {
   const std::string& SimDirectory() const { return sim_directory_; }
 
  private:
-  bool OpenSimulated(const CliArgs& args, uint16_t vendor_id, uint16_t product_id, std::string& error);
-  bool LockRealDevice(const CliArgs& args, uint16_t vendor_id, uint16_t product_id, std::string& error);
+  bool OpenSimulated(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
+                     std::string& error);
+  bool LockRealDevice(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
+                      std::string& error);
   bool OpenTrace(const CliArgs& args, const std::string& sim_dir, std::string& error);
   // After every exchange: writes the state the exchange changed.
   void WriteThrough();

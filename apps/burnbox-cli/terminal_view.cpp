@@ -14,7 +14,8 @@ namespace {
 constexpr int kBarWidth = 30;
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -23,7 +24,9 @@ int64_t NowMs() {
 TerminalView::TerminalView(OutputMode mode, bool assume_yes, FILE* out)
     : mode_(mode), assume_yes_(assume_yes), out_(out) {}
 
-TerminalView::~TerminalView() { FinishProgress(); }
+TerminalView::~TerminalView() {
+  FinishProgress();
+}
 
 void TerminalView::SetActivityText(std::string_view text) {
   std::lock_guard lock(mutex_);
@@ -53,7 +56,8 @@ void TerminalView::Draw() {
     const int filled = static_cast<int>(percent_ / 100.0 * kBarWidth);
     std::string bar(static_cast<size_t>(filled), '#');
     bar.resize(kBarWidth, ' ');
-    std::fprintf(out_, "\r[%s] %5.1f%% %-32s", bar.c_str(), percent_, cli::TerminalSafe(activity_).c_str());
+    std::fprintf(out_, "\r[%s] %5.1f%% %-32s", bar.c_str(), percent_,
+                 cli::TerminalSafe(activity_).c_str());
     std::fflush(out_);
     bar_open_ = true;
   } else if (mode_ == OutputMode::kLines) {
@@ -80,7 +84,8 @@ void TerminalView::Say(const std::string& line) {
   std::fflush(out_);
 }
 
-void TerminalView::ShowMessage(bridge::MessageKind kind, std::string_view title, std::string_view text) {
+void TerminalView::ShowMessage(bridge::MessageKind kind, std::string_view title,
+                               std::string_view text) {
   std::lock_guard lock(mutex_);
   const char* label = kind == bridge::MessageKind::kError     ? "Error"
                       : kind == bridge::MessageKind::kWarning ? "Warning"
@@ -116,7 +121,8 @@ int TerminalView::SecondsLeftEstimate() const {
   const double elapsed_s = static_cast<double>(NowMs() - phase_start_ms_.load()) / 1000.0;
   const double percent = phase_tenths_.load() / 10.0;
   constexpr double kUnknownPhaseSeconds = 30;
-  const double phase_total = percent >= 1 ? elapsed_s * 100.0 / percent : std::max(elapsed_s, kUnknownPhaseSeconds);
+  const double phase_total =
+      percent >= 1 ? elapsed_s * 100.0 / percent : std::max(elapsed_s, kUnknownPhaseSeconds);
   double left = std::max(0.0, phase_total - elapsed_s);
   if (phase_writes_.load()) left += phase_total;  // the verification reads it all again
   return std::clamp(static_cast<int>(left + 0.999), 1, 24 * 3600);

@@ -35,7 +35,8 @@ class TerminalView final : public firmware::UpdaterView {
   void SetPercentageText(std::string_view text) override;
   void SetActivityText(std::string_view text) override;
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity_ = texts; }
-  void ShowMessage(bridge::MessageKind kind, std::string_view title, std::string_view text) override;
+  void ShowMessage(bridge::MessageKind kind, std::string_view title,
+                   std::string_view text) override;
   void SetMessageLine(std::string_view text) override;
   // The Exit command is disabled while an update writes to the device: the listener hears
   // when writing starts (true) and ends (false).
@@ -52,7 +53,9 @@ class TerminalView final : public firmware::UpdaterView {
   // Ends a progress bar line, if one is open.
   void FinishProgress();
   // Called with true when the update starts writing to the device and false when it ends.
-  void SetWritingListener(std::function<void(bool)> listener) { writing_listener_ = std::move(listener); }
+  void SetWritingListener(std::function<void(bool)> listener) {
+    writing_listener_ = std::move(listener);
+  }
   // A rough estimate of the seconds until the running pass ends, from the progress so far (a
   // write pass is followed by its verification). Safe from any thread, never blocks.
   int SecondsLeftEstimate() const;

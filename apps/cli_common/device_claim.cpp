@@ -5,12 +5,19 @@
 namespace cli {
 namespace {
 
-bool Outcome(platform::DeviceLockStatus status, const std::string& what, long holder, std::string& error) {
+bool Outcome(platform::DeviceLockStatus status, const std::string& what, long holder,
+             std::string& error) {
   switch (status) {
-    case platform::DeviceLockStatus::kHeld: return true;
-    case platform::DeviceLockStatus::kBusy: error = platform::DeviceBusyText(what, holder); return false;
-    case platform::DeviceLockStatus::kStopped: error = "stopped while waiting for " + what; return false;
-    case platform::DeviceLockStatus::kFailed: break;
+    case platform::DeviceLockStatus::kHeld:
+      return true;
+    case platform::DeviceLockStatus::kBusy:
+      error = platform::DeviceBusyText(what, holder);
+      return false;
+    case platform::DeviceLockStatus::kStopped:
+      error = "stopped while waiting for " + what;
+      return false;
+    case platform::DeviceLockStatus::kFailed:
+      break;
   }
   if (error.empty()) error = what + " cannot be locked";
   return false;

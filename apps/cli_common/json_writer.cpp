@@ -12,11 +12,21 @@ std::string JsonQuote(std::string_view raw) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escaped[8];
@@ -73,10 +83,16 @@ std::string JsonValue::Dump() const {
 
 void JsonValue::DumpTo(std::string& out) const {
   switch (kind_) {
-    case Kind::kNull: out += "null"; return;
+    case Kind::kNull:
+      out += "null";
+      return;
     case Kind::kBool:
-    case Kind::kNumber: out += text_; return;
-    case Kind::kString: out += JsonQuote(text_); return;
+    case Kind::kNumber:
+      out += text_;
+      return;
+    case Kind::kString:
+      out += JsonQuote(text_);
+      return;
     case Kind::kArray:
       out += '[';
       for (size_t i = 0; i < items_.size(); ++i) {

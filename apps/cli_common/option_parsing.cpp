@@ -3,7 +3,8 @@
 namespace cli {
 
 bool OptionMatches(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+  return arg == name ||
+         (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
 }
 
 bool TakeOptionValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv,

@@ -25,10 +25,14 @@ void WriteError(const std::string& text) {
 
 std::string SignalName(int signal) {
   switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(signal);
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal);
   }
 }
 
@@ -48,7 +52,9 @@ SignalGuard::~SignalGuard() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void SignalGuard::SetWriting(bool writing) { writing_ = writing; }
+void SignalGuard::SetWriting(bool writing) {
+  writing_ = writing;
+}
 
 bool SignalGuard::ClaimFinalOutput() {
   int expected = kNobody;
@@ -69,9 +75,10 @@ void SignalGuard::Answer(int signal) {
     deferred_ = signal;
     if (callbacks_.on_deferred) callbacks_.on_deferred(signal);
     const int seconds = callbacks_.seconds_left ? callbacks_.seconds_left() : 1;
-    WriteError(program_ + ": the update cannot be stopped safely; it ends in about " +
-               std::to_string(seconds < 1 ? 1 : seconds) +
-               " s. Press Ctrl+C again to stop at once (the device may then need the update again).");
+    WriteError(
+        program_ + ": the update cannot be stopped safely; it ends in about " +
+        std::to_string(seconds < 1 ? 1 : seconds) +
+        " s. Press Ctrl+C again to stop at once (the device may then need the update again).");
     return;
   }
   if (deferred_.load() != 0) {

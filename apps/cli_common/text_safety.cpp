@@ -38,7 +38,8 @@ size_t SequenceAt(std::string_view text, uint32_t& code_point) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
     code_point = code_point << 6 | (byte(i) & 0x3Fu);
   }
-  if (code_point < min || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return 0;
+  if (code_point < min || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
+    return 0;
   return length;
 }
 
@@ -63,12 +64,14 @@ std::string Rewrite(std::string_view text, Emit emit) {
 }  // namespace
 
 std::string ValidUtf8(std::string_view text) {
-  return Rewrite(text, [](std::string& out, std::string_view sequence, uint32_t) { out += sequence; });
+  return Rewrite(text,
+                 [](std::string& out, std::string_view sequence, uint32_t) { out += sequence; });
 }
 
 std::string TerminalSafe(std::string_view text) {
   return Rewrite(text, [](std::string& out, std::string_view sequence, uint32_t code_point) {
-    const bool control = code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point <= 0x9F);
+    const bool control =
+        code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point <= 0x9F);
     if (control && code_point != '\n' && code_point != '\t') {
       out += '?';
     } else {

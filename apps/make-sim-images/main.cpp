@@ -19,7 +19,8 @@ constexpr const char* kUsage =
 bool ParseMcuVersion(const std::string& text, devsim::SyntheticMcuOptions& options) {
   unsigned major = 0, minor = 0;
   char dot = 0;
-  if (std::sscanf(text.c_str(), "%x%c%x", &major, &dot, &minor) != 3 || dot != '.' || major > 0xFF || minor > 0xFF) {
+  if (std::sscanf(text.c_str(), "%x%c%x", &major, &dot, &minor) != 3 || dot != '.' ||
+      major > 0xFF || minor > 0xFF) {
     return false;
   }
   options.major = static_cast<uint8_t>(major);
@@ -52,12 +53,14 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec || !devsim::WriteImageFile((dir / "firmware.hex").string(), devsim::MakeSyntheticFlashImage(usb)) ||
+  if (ec ||
+      !devsim::WriteImageFile((dir / "firmware.hex").string(),
+                              devsim::MakeSyntheticFlashImage(usb)) ||
       !devsim::WriteImageFile((dir / "mcu.bin").string(), devsim::MakeSyntheticMcuImage(mcu))) {
     std::fprintf(stderr, "make-sim-images: cannot write the images into %s\n", dir.c_str());
     return 1;
   }
-  std::printf("Wrote %s/firmware.hex (USB %s) and %s/mcu.bin (MCU %02x.%02x)\n", dir.c_str(), usb.version.c_str(),
-              dir.c_str(), mcu.major, mcu.minor);
+  std::printf("Wrote %s/firmware.hex (USB %s) and %s/mcu.bin (MCU %02x.%02x)\n", dir.c_str(),
+              usb.version.c_str(), dir.c_str(), mcu.major, mcu.minor);
   return 0;
 }

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   }
   int size = 0;
   if (!ParseSize(argv[2], size)) {
-    std::fprintf(stderr, "render-icons: the size must be a number from 1 to 1024, got '%s'\n", argv[2]);
+    std::fprintf(stderr, "render-icons: the size must be a number from 1 to 1024, got '%s'\n",
+                 argv[2]);
     return 64;
   }
   // No window is shown: the offscreen platform needs no display.

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "apps/cli_common/sim_options.h"
+#include "audio/hid_identities.h"
 #include "devsim/faulty_backends.h"
 #include "devsim/sim_state_files.h"
-#include "audio/hid_identities.h"
 #include "platform/linux/hidraw_backend.h"
 #include "platform/linux/udev_usb_backend.h"
 #include "platform/linux/v4l2_video_backend.h"
@@ -71,7 +71,8 @@ bool AudioSession::OpenSimulated(const CliArgs& args, audio::AudioEnvironment& e
   if (args.sim_controller) sim_->SetController(*args.sim_controller);
   auto faults = std::make_shared<devsim::FaultSchedule>(args.sim_faults);
   environment.hid = std::make_shared<devsim::FaultyHidBackend>(sim_->Hid(), faults);
-  if (sim_->Video()) environment.video = std::make_shared<devsim::FaultyVideoBackend>(sim_->Video(), faults);
+  if (sim_->Video())
+    environment.video = std::make_shared<devsim::FaultyVideoBackend>(sim_->Video(), faults);
   environment.usb = sim_->Usb();
   // The simulated device needs no real waits: its settle delays and polls take no time.
   environment.clock = std::make_shared<platform::VirtualClock>();
@@ -80,12 +81,14 @@ bool AudioSession::OpenSimulated(const CliArgs& args, audio::AudioEnvironment& e
   return true;
 }
 
-bool AudioSession::LockRealDevice(const CliArgs& args, platform::HidBackend& hid, std::string& error) {
+bool AudioSession::LockRealDevice(const CliArgs& args, platform::HidBackend& hid,
+                                  std::string& error) {
   std::vector<std::string> nodes;
   if (auto interfaces = hid.Enumerate()) {
     for (const platform::HidInterfaceInfo& info : *interfaces) {
       for (const audio::HidIdentity& identity : audio::AudioHidIdentities()) {
-        if (info.vendor_id == identity.vendor_id && info.product_id == identity.product_id) nodes.push_back(info.path);
+        if (info.vendor_id == identity.vendor_id && info.product_id == identity.product_id)
+          nodes.push_back(info.path);
       }
     }
   }

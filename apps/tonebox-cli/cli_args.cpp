@@ -56,8 +56,6 @@ constexpr ChannelName kChannels[] = {{"input", audio::AudioChannel::kInput},
                                      {"earphone", audio::AudioChannel::kEarphone},
                                      {"mic", audio::AudioChannel::kMic}};
 
-
-
 // A decimal number from 0 to `max`, digits only.
 std::optional<uint8_t> ParseNumber(std::string_view text, unsigned max) {
   if (text.empty() || text.size() > 3) return std::nullopt;

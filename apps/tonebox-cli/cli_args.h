@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include "audio/audio_types.h"
@@ -26,7 +25,7 @@ struct CliArgs {
   std::optional<uint8_t> sim_input;
   std::optional<uint8_t> sim_controller;
   std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
-  bool wait = false;  // wait for a device another program uses
+  bool wait = false;                              // wait for a device another program uses
 };
 
 // The options that take a value as the next argument ("--sim-dir DIR").

@@ -91,9 +91,15 @@ class HidrawConnection final : public HidConnection {
       case ENODEV:
       case ESHUTDOWN:
       case ENXIO:
-      case ENOENT: last_error_ = HidIoError::kGone; break;
-      case ETIMEDOUT: last_error_ = HidIoError::kTimedOut; break;
-      default: last_error_ = HidIoError::kRefused; break;
+      case ENOENT:
+        last_error_ = HidIoError::kGone;
+        break;
+      case ETIMEDOUT:
+        last_error_ = HidIoError::kTimedOut;
+        break;
+      default:
+        last_error_ = HidIoError::kRefused;
+        break;
     }
     return false;
   }
@@ -142,7 +148,8 @@ std::optional<std::vector<HidInterfaceInfo>> HidrawBackend::Enumerate() {
   std::vector<HidInterfaceInfo> interfaces;
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-    UdevDevicePtr node(udev_device_new_from_syspath(udev_ctx.get(), udev_list_entry_get_name(entry)));
+    UdevDevicePtr node(
+        udev_device_new_from_syspath(udev_ctx.get(), udev_list_entry_get_name(entry)));
     if (!node) continue;
     const char* devnode = udev_device_get_devnode(node.get());
     if (devnode == nullptr) continue;

@@ -37,25 +37,31 @@ std::vector<char> ReadFile(const fs::path& path) {
 class BurnboxCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("burnbox-cli-test-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("burnbox-cli-test-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "images");
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  RunResult Cli(const std::string& arguments) { return RunShell(CliLine(arguments) + " 2>/dev/null"); }
+  RunResult Cli(const std::string& arguments) {
+    return RunShell(CliLine(arguments) + " 2>/dev/null");
+  }
   // The same, with standard error in the output (and standard output dropped).
   RunResult CliErrors(const std::string& arguments) {
     return RunShell(CliLine(arguments) + " 2>&1 >/dev/null");
   }
   std::string CliLine(const std::string& arguments) const {
     return "XDG_STATE_HOME=" + (dir / "state").string() + " " + std::string(BURNBOX_CLI) +
-           " --simulate --sim-dir " + (dir / "sim").string() + " --dir " + (dir / "images").string() +
-           " " + arguments;
+           " --simulate --sim-dir " + (dir / "sim").string() + " --dir " +
+           (dir / "images").string() + " " + arguments;
   }
   void MakeImages(const std::string& options = "") {
-    ASSERT_EQ(RunShell(std::string(MAKE_SIM_IMAGES) + " " + (dir / "images").string() + " " + options + " >/dev/null").status, 0);
+    ASSERT_EQ(RunShell(std::string(MAKE_SIM_IMAGES) + " " + (dir / "images").string() + " " +
+                       options + " >/dev/null")
+                  .status,
+              0);
   }
 
   fs::path dir;
@@ -113,13 +119,15 @@ TEST_F(BurnboxCliTest, ProblemsWithTheFilesAreFailuresThatNameThem) {
   std::ofstream(dir / "images" / "firmware.hex", std::ios::trunc).flush();  // empty
   const RunResult empty = CliErrors("update");
   EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.out.find("The firmware image firmware.hex is empty."), std::string::npos) << empty.out;
+  EXPECT_NE(empty.out.find("The firmware image firmware.hex is empty."), std::string::npos)
+      << empty.out;
 
   MakeImages();
   fs::create_directory(dir / "images" / "setting.cfg");
   const RunResult folder = CliErrors("update");
   EXPECT_EQ(folder.status, 1);
-  EXPECT_NE(folder.out.find((dir / "images" / "setting.cfg").string() + " is there but is not a regular file"),
+  EXPECT_NE(folder.out.find((dir / "images" / "setting.cfg").string() +
+                            " is there but is not a regular file"),
             std::string::npos)
       << folder.out;
   fs::remove(dir / "images" / "setting.cfg");
@@ -136,7 +144,9 @@ TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
   EXPECT_EQ(write.status, 0);
   const std::vector<char> lines = ReadFile(trace);
   const std::string text(lines.begin(), lines.end());
-  EXPECT_NE(text.find("set-output id=02 len=32 ok 02 0a 00 00 00 ff 03 01 00 00 80"), std::string::npos) << text;
+  EXPECT_NE(text.find("set-output id=02 len=32 ok 02 0a 00 00 00 ff 03 01 00 00 80"),
+            std::string::npos)
+      << text;
   const RunResult iic = Cli("iic read 1a a0");
   EXPECT_EQ(iic.status, 0);
   EXPECT_NE(iic.out.find("return code 00, data 01"), std::string::npos) << iic.out;
@@ -145,9 +155,11 @@ TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
   EXPECT_NE(Cli("flash-id").out.find("MX_25L6445E"), std::string::npos);
   EXPECT_EQ(Cli("reg read zz").status, 64);
   const RunResult info = Cli("info");
-  EXPECT_NE(info.out.find("MCU registers: 0xA0 = 0x01, 0xA1 = 0x02"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("MCU registers: 0xA0 = 0x01, 0xA1 = 0x02"), std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("HDMI Info: 00 1f a0"), std::string::npos) << info.out;
-  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " --trace x info 2>/dev/null").status, 64) << "--trace needs --simulate";
+  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " --trace x info 2>/dev/null").status, 64)
+      << "--trace needs --simulate";
 }
 
 TEST_F(BurnboxCliTest, UnplugHidesTheDeviceAndPlugBringsItBackWithWhatWasWritten) {
@@ -170,8 +182,10 @@ TEST_F(BurnboxCliTest, UnplugHidesTheDeviceAndPlugBringsItBackWithWhatWasWritten
   EXPECT_NE(back.out.find("USB firmware: device 1.0.3.0"), std::string::npos) << back.out;
   EXPECT_NE(back.out.find("MCU firmware: device 01.06"), std::string::npos) << back.out;
 
-  EXPECT_EQ(Cli("--json plug").out, "{\"command\":\"plug\",\"plugged\":true,\"messages\":[],\"exit_status\":0}\n");
-  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " unplug 2>/dev/null").status, 64) << "needs --simulate";
+  EXPECT_EQ(Cli("--json plug").out,
+            "{\"command\":\"plug\",\"plugged\":true,\"messages\":[],\"exit_status\":0}\n");
+  EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " unplug 2>/dev/null").status, 64)
+      << "needs --simulate";
   EXPECT_EQ(Cli("plug now").status, 64);
 }
 

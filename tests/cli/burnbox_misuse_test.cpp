@@ -36,8 +36,9 @@ constexpr const char* kFlashReadMarker = "get-input id=01";
 class BurnboxMisuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("burnbox-misuse-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("burnbox-misuse-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     sim = (dir / "sim").string();
@@ -47,12 +48,14 @@ class BurnboxMisuse : public ::testing::Test {
   // Images in dir/NAME with the given USB and MCU versions.
   std::string MakeImages(const std::string& name, const std::string& usb, const std::string& mcu) {
     const std::string folder = (dir / name).string();
-    const Finished made = RunToEnd({MAKE_SIM_IMAGES, folder, "--usb-version", usb, "--mcu-version", mcu});
+    const Finished made =
+        RunToEnd({MAKE_SIM_IMAGES, folder, "--usb-version", usb, "--mcu-version", mcu});
     EXPECT_EQ(made.status, 0) << made.err;
     return folder;
   }
   // burnbox-cli on the simulated device in `sim`, images from `images`.
-  std::vector<std::string> Cli(const std::string& images, std::vector<std::string> arguments) const {
+  std::vector<std::string> Cli(const std::string& images,
+                               std::vector<std::string> arguments) const {
     std::vector<std::string> argv = {BURNBOX_CLI, "--simulate", "--sim-dir", sim, "--dir", images};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
@@ -69,7 +72,8 @@ class BurnboxMisuse : public ::testing::Test {
     return info.out.substr(start, end - start);
   }
   static std::string Versions(const std::string& usb, const std::string& mcu) {
-    return "\"usb_device\":\"" + usb + "\",\"usb_file\":\"" + usb + "\",\"mcu_device\":\"" + mcu + "\",";
+    return "\"usb_device\":\"" + usb + "\",\"usb_file\":\"" + usb + "\",\"mcu_device\":\"" + mcu +
+           "\",";
   }
 
   fs::path dir;
@@ -110,8 +114,9 @@ TEST_F(BurnboxMisuse, AReadOnlyRunBesideAnUpdateIsRefusedAndNeverWritesTheState)
   {
     CliProcess update(Cli(a, {"--trace", trace, "update"}), "", trace);
     ASSERT_TRUE(update.ReadTraceUntil(kFlashWriteMarker));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"info"}, {"dump", (dir / "d.bin").string()}, {"reg", "read", "0"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"info"},
+                                                    {"dump", (dir / "d.bin").string()},
+                                                    {"reg", "read", "0"}}) {
       const Finished beside = Run(a, command);
       EXPECT_EQ(beside.status, 1) << command[0];
       EXPECT_NE(beside.err.find("in use by another program"), std::string::npos) << beside.err;
@@ -139,8 +144,9 @@ TEST_F(BurnboxMisuse, WaitWaitsForTheOtherProgram) {
 
   const Finished refused = Run(a, {"info"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("in use by another program (process " + std::to_string(::getpid()) + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find("in use by another program (process " + std::to_string(::getpid()) + ")"),
+      std::string::npos)
       << refused.err;
 
   // With --wait the run goes on once the lock is free; it cannot have printed before.
@@ -159,7 +165,8 @@ TEST_F(BurnboxMisuse, TheFirstSignalDuringTheFlashWriteIsAnsweredAndThePassFinis
   CliProcess update(Cli(a, {"--json", "--trace", trace, "update"}), "", trace);
   ASSERT_TRUE(update.ReadTraceUntil(kFlashWriteMarker));
   update.Signal(SIGINT);
-  ASSERT_TRUE(update.WaitForError("the update cannot be stopped safely; it ends in about ")) << update.err;
+  ASSERT_TRUE(update.WaitForError("the update cannot be stopped safely; it ends in about "))
+      << update.err;
   const int raw = update.Finish();
   EXPECT_EQ(CliProcess::ExitStatus(raw), 1) << update.err;
   EXPECT_TRUE(IsOneJsonDocument(update.out)) << update.out;
@@ -175,7 +182,8 @@ TEST_F(BurnboxMisuse, ASignalDuringTheMcuWriteFinishesTheMcuAndSkipsTheUsbUpdate
   update.Signal(SIGTERM);
   ASSERT_TRUE(update.WaitForError("cannot be stopped safely")) << update.err;
   EXPECT_EQ(CliProcess::ExitStatus(update.Finish()), 1);
-  EXPECT_NE(update.err.find("the MCU was updated, the USB firmware was not written"), std::string::npos)
+  EXPECT_NE(update.err.find("the MCU was updated, the USB firmware was not written"),
+            std::string::npos)
       << update.err;
   const std::string versions = DeviceVersions(a);
   EXPECT_NE(versions.find("\"usb_device\":\"1.0.2.5\""), std::string::npos) << versions;
@@ -266,7 +274,8 @@ TEST_F(BurnboxMisuse, TextFromImagesIsValidJsonAndHasNoControlCharactersOnATermi
   const Finished json = Run(a, {"--json", "info"});
   EXPECT_EQ(json.status, 0);
   EXPECT_TRUE(IsOneJsonDocument(json.out)) << json.out;
-  EXPECT_NE(json.out.find("\"usb_file\":\"1.0\xEF\xBF\xBD\\u001b[2J\\u0007\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"usb_file\":\"1.0\xEF\xBF\xBD\\u001b[2J\\u0007\""), std::string::npos)
+      << json.out;
   const Finished text = Run(a, {"info"});
   EXPECT_EQ(text.status, 0);
   EXPECT_TRUE(cli_test::HasNoControlCharacters(text.out)) << text.out;
@@ -286,8 +295,8 @@ TEST_F(BurnboxMisuse, ExitStatusesTellFailures) {
 
   // A state "folder" that is a file: nothing runs.
   std::ofstream(dir / "file") << "x";
-  const Finished file_dir = RunToEnd({BURNBOX_CLI, "--json", "--simulate", "--sim-dir", (dir / "file").string(),
-                                      "--dir", a, "update"});
+  const Finished file_dir = RunToEnd({BURNBOX_CLI, "--json", "--simulate", "--sim-dir",
+                                      (dir / "file").string(), "--dir", a, "update"});
   EXPECT_EQ(file_dir.status, 1);
   EXPECT_TRUE(IsOneJsonDocument(file_dir.out)) << file_dir.out;
   EXPECT_EQ(file_dir.out.find("passed"), std::string::npos) << file_dir.out;
@@ -329,7 +338,8 @@ TEST_F(BurnboxMisuse, TheTraceNeverOverwritesAnImageOrTheState) {
   const std::string a = MakeImages("a", "1.0.3.0", "01.06");
   const std::string image = (fs::path(a) / "firmware.hex").string();
   const std::string before = ReadText(image);
-  for (const std::string& target : {image, (fs::path(a) / "mcu.bin").string(), sim + "/flash.bin"}) {
+  for (const std::string& target :
+       {image, (fs::path(a) / "mcu.bin").string(), sim + "/flash.bin"}) {
     const Finished run = Run(a, {"--trace", target, "update"});
     EXPECT_EQ(run.status, 1) << target;
     EXPECT_NE(run.err.find("--trace"), std::string::npos) << run.err;
@@ -373,10 +383,12 @@ TEST_F(BurnboxMisuse, SimFaultHitsTheExchangeCountedInTheTrace) {
   const Finished clean = Run(a, {"--json", "--trace", trace, "reg", "read", "3ff0000"});
   ASSERT_EQ(clean.status, 0);
   const std::string clean_trace = ReadText(trace);
-  ASSERT_EQ(std::count(clean_trace.begin(), clean_trace.end(), '\n'), 2);  // the command, then the answer
+  ASSERT_EQ(std::count(clean_trace.begin(), clean_trace.end(), '\n'),
+            2);  // the command, then the answer
 
   // Exchange 2, the answer, as the trace counts it.
-  ASSERT_EQ(Run(a, {"--trace", trace, "--sim-fault", "refuse@2", "reg", "read", "3ff0000"}).status, 0);
+  ASSERT_EQ(Run(a, {"--trace", trace, "--sim-fault", "refuse@2", "reg", "read", "3ff0000"}).status,
+            0);
   const std::string text = ReadText(trace);
   const std::string second_line = text.substr(text.find('\n') + 1);
   EXPECT_TRUE(second_line.starts_with("get-input id=02 len=")) << text;
@@ -385,13 +397,15 @@ TEST_F(BurnboxMisuse, SimFaultHitsTheExchangeCountedInTheTrace) {
 
   const Finished corrupt = Run(a, {"--json", "--sim-fault", "corrupt@2", "reg", "read", "3ff0000"});
   EXPECT_NE(corrupt.out.find("\"value\":\""), std::string::npos) << corrupt.out;
-  EXPECT_NE(corrupt.out.substr(corrupt.out.find("\"value\"")), clean.out.substr(clean.out.find("\"value\"")));
+  EXPECT_NE(corrupt.out.substr(corrupt.out.find("\"value\"")),
+            clean.out.substr(clean.out.find("\"value\"")));
 
   // Faults that end a whole command.
   EXPECT_EQ(Run(a, {"--sim-fault", "disconnect@1", "--sim-fault", "drop@5", "update"}).status, 1);
   EXPECT_EQ(Run(a, {"--sim-fault", "drop@0", "info"}).status, 64);
   EXPECT_EQ(Run(a, {"--sim-fault", "drop", "info"}).status, 64);
-  EXPECT_EQ(RunToEnd({BURNBOX_CLI, "--sim-fault", "drop@3", "info"}).status, 64) << "needs --simulate";
+  EXPECT_EQ(RunToEnd({BURNBOX_CLI, "--sim-fault", "drop@3", "info"}).status, 64)
+      << "needs --simulate";
 }
 
 }  // namespace

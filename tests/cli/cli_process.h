@@ -139,7 +139,8 @@ class CliProcess {
   int CountTraceLines() {
     size_t start = 0;
     for (size_t end; (end = trace_tail_.find('\n', start)) != std::string::npos; start = end + 1) {
-      if (!partial_counted_ && trace_tail_.compare(start, trace_marker_.size(), trace_marker_) == 0) ++trace_seen_;
+      if (!partial_counted_ && trace_tail_.compare(start, trace_marker_.size(), trace_marker_) == 0)
+        ++trace_seen_;
       partial_counted_ = false;
     }
     trace_tail_.erase(0, start);
@@ -176,7 +177,8 @@ struct Finished {
   std::string out;
   std::string err;
 };
-inline Finished RunToEnd(const std::vector<std::string>& argv, const std::string& stdout_file = "") {
+inline Finished RunToEnd(const std::vector<std::string>& argv,
+                         const std::string& stdout_file = "") {
   CliProcess process(argv, stdout_file);
   Finished result;
   result.raw = process.Finish();

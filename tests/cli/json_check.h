@@ -24,13 +24,20 @@ class JsonChecker {
     SkipSpace();
     if (pos_ >= text_.size()) return false;
     switch (text_[pos_]) {
-      case '{': return Container('}', true);
-      case '[': return Container(']', false);
-      case '"': return String();
-      case 't': return Word("true");
-      case 'f': return Word("false");
-      case 'n': return Word("null");
-      default: return Number();
+      case '{':
+        return Container('}', true);
+      case '[':
+        return Container(']', false);
+      case '"':
+        return String();
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
     }
   }
   bool Container(char close, bool object) {
@@ -64,7 +71,8 @@ class JsonChecker {
         const char e = text_[pos_];
         if (e == 'u') {
           for (int i = 0; i < 4; ++i) {
-            if (++pos_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_]))) return false;
+            if (++pos_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[pos_])))
+              return false;
           }
         } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
           return false;
@@ -78,7 +86,11 @@ class JsonChecker {
   }
   bool Utf8Sequence() {
     const auto c = static_cast<uint8_t>(text_[pos_]);
-    size_t length = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    size_t length = c < 0x80                   ? 1
+                    : (c >= 0xC2 && c <= 0xDF) ? 2
+                    : (c >= 0xE0 && c <= 0xEF) ? 3
+                    : (c >= 0xF0 && c <= 0xF4) ? 4
+                                               : 0;
     if (length == 0 || pos_ + length > text_.size()) return false;
     uint32_t cp = length == 1 ? c : c & (0xFFu >> (length + 1));
     for (size_t i = 1; i < length; ++i) {
@@ -94,7 +106,9 @@ class JsonChecker {
   bool Number() {
     const size_t start = pos_;
     if (Peek('-')) ++pos_;
-    while (pos_ < text_.size() && std::string_view("0123456789.eE+-").find(text_[pos_]) != std::string_view::npos) ++pos_;
+    while (pos_ < text_.size() &&
+           std::string_view("0123456789.eE+-").find(text_[pos_]) != std::string_view::npos)
+      ++pos_;
     return pos_ > start && std::isdigit(static_cast<unsigned char>(text_[pos_ - 1]));
   }
   bool Word(std::string_view word) {
@@ -104,7 +118,9 @@ class JsonChecker {
   }
   bool Peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
   }
 
   std::string_view text_;

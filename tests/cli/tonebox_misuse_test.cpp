@@ -24,15 +24,17 @@ using cli_test::RunToEnd;
 class ToneboxMisuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tonebox-misuse-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("tonebox-misuse-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     sim = (dir / "sim").string();
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::vector<std::string> Cli(std::vector<std::string> arguments, const std::string& profile = "type0") const {
+  std::vector<std::string> Cli(std::vector<std::string> arguments,
+                               const std::string& profile = "type0") const {
     std::vector<std::string> argv = {TONEBOX_CLI, "--simulate=" + profile, "--sim-dir", sim};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
@@ -95,9 +97,12 @@ TEST_F(ToneboxMisuse, ReadingNeverWritesTheState) {
 
 TEST_F(ToneboxMisuse, UsageErrorsPrintOneJsonDocument) {
   const std::vector<std::vector<std::string>> cases = {
-      {TONEBOX_CLI, "--json", "--bogus", "status"},  {TONEBOX_CLI, "--json", "status", "--sim-dir"},
-      {TONEBOX_CLI, "--json", "--simulate=type9", "status"}, {TONEBOX_CLI, "--json", "get", "bass"},
-      {TONEBOX_CLI, "--json", "frobnicate"},          {TONEBOX_CLI, "--json"},
+      {TONEBOX_CLI, "--json", "--bogus", "status"},
+      {TONEBOX_CLI, "--json", "status", "--sim-dir"},
+      {TONEBOX_CLI, "--json", "--simulate=type9", "status"},
+      {TONEBOX_CLI, "--json", "get", "bass"},
+      {TONEBOX_CLI, "--json", "frobnicate"},
+      {TONEBOX_CLI, "--json"},
       {TONEBOX_CLI, "--json", "--simulate", "--sim-fault", "refuse", "status"},
   };
   for (const std::vector<std::string>& argv : cases) {
@@ -130,8 +135,8 @@ TEST_F(ToneboxMisuse, BadStateFilesAreClearErrorsNeverHangs) {
 
   // A state folder that is a file.
   std::ofstream(dir / "file") << "x";
-  const Finished file = RunToEnd({TONEBOX_CLI, "--json", "--simulate", "--sim-dir", (dir / "file").string(), "set",
-                                  "mic", "3"});
+  const Finished file = RunToEnd({TONEBOX_CLI, "--json", "--simulate", "--sim-dir",
+                                  (dir / "file").string(), "set", "mic", "3"});
   EXPECT_EQ(file.status, 1);
   EXPECT_TRUE(IsOneJsonDocument(file.out)) << file.out;
 }
@@ -151,7 +156,8 @@ TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
     ASSERT_EQ(Run({"set", "mic", "9"}, profile).status, 0);
     bool some_reading_changed = false;
     for (int n = 1; n <= 60 && !some_reading_changed; ++n) {
-      const Finished faulted = Run({"--json", "--sim-fault", "corrupt@" + std::to_string(n), "get", "mic"}, profile);
+      const Finished faulted =
+          Run({"--json", "--sim-fault", "corrupt@" + std::to_string(n), "get", "mic"}, profile);
       EXPECT_TRUE(IsOneJsonDocument(faulted.out)) << faulted.out;
       some_reading_changed = faulted.out.find("\"volume\":9,") == std::string::npos;
     }

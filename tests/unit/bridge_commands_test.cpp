@@ -24,7 +24,8 @@ TEST_F(BridgeCommandsTest, RegisterWriteSendsAddressAndValueLittleEndian) {
   ASSERT_NE(bridge::RegAccess(device, bridge::kKindRegWrite, 0x03FF0000, value), 0u);
   const auto wire = Wire();
   ASSERT_EQ(wire.size(), 1u);
-  std::vector<uint8_t> expected = {0x02, 0x0A, 0x00, 0x00, 0x00, 0xFF, 0x03, 0x01, 0x00, 0x00, 0x80};
+  std::vector<uint8_t> expected = {0x02, 0x0A, 0x00, 0x00, 0x00, 0xFF,
+                                   0x03, 0x01, 0x00, 0x00, 0x80};
   expected.resize(32, 0);
   EXPECT_EQ(wire[0].bytes, expected);
   EXPECT_EQ(machine.bridge->Register(0x03FF0000), 0x80000001u);
@@ -108,10 +109,12 @@ TEST_F(BridgeCommandsTest, IicCountsThatDoNotFitAreRefusedBeforeSending) {
     EXPECT_EQ(bridge::IicAccess(device, c.kind, 0x1A, c.n, big, c.c), 0u) << c.n << " " << c.c;
   }
   std::vector<uint8_t> small(2, 0);
-  EXPECT_EQ(bridge::IicAccess(device, bridge::kKindIicRead, 0x1A, 1, small, 4), 0u) << "caller buffer";
+  EXPECT_EQ(bridge::IicAccess(device, bridge::kKindIicRead, 0x1A, 1, small, 4), 0u)
+      << "caller buffer";
   EXPECT_TRUE(Wire().empty());
   EXPECT_TRUE(debug.Contains("Unknown error: Couldn't execute REPORT_IIC_READ(OUTPUT) function\n"));
-  EXPECT_TRUE(debug.Contains("Unknown error: Couldn't execute REPORT_IIC_WRITE(OUTPUT) function\n"));
+  EXPECT_TRUE(
+      debug.Contains("Unknown error: Couldn't execute REPORT_IIC_WRITE(OUTPUT) function\n"));
   // The largest transfers that fit still go through.
   EXPECT_NE(bridge::IicAccess(device, bridge::kKindIicWrite, 0x1A, 187, big, 0), 0u);
   EXPECT_NE(bridge::IicAccess(device, bridge::kKindIicRead, 0x1A, 1, big, 191), 0u);

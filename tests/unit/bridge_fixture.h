@@ -14,7 +14,8 @@ constexpr uint16_t kProductId = 0x7101;
 // A simulated machine with the capture device, and the bridge opened on it.
 class BridgeFixture : public ::testing::Test {
  protected:
-  explicit BridgeFixture(devsim::BridgeReportShape shape = {}) : machine(kVendorId, kProductId, shape) {
+  explicit BridgeFixture(devsim::BridgeReportShape shape = {})
+      : machine(kVendorId, kProductId, shape) {
     device.debug = &debug;
     discovery.wanted_vendor_id = kVendorId;
     discovery.wanted_product_id = kProductId;

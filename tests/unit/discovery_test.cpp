@@ -63,7 +63,8 @@ TEST_F(DiscoveryTest, FirstOfTwoMatchesIsTakenAndSecondNeverOpened) {
   EXPECT_EQ(record.Reports(hid::ReportKind::kInput).report_buffer.size(), 4100u);
 }
 
-class DiscoveryGrowthTest : public DiscoveryTest, public ::testing::WithParamInterface<std::pair<int, size_t>> {};
+class DiscoveryGrowthTest : public DiscoveryTest,
+                            public ::testing::WithParamInterface<std::pair<int, size_t>> {};
 
 TEST_P(DiscoveryGrowthTest, ArrayDoublesAndKeepsTheFoundRecord) {
   const auto [before, slots] = GetParam();
@@ -135,7 +136,8 @@ TEST_F(DiscoveryTest, CloseTwiceIsHarmless) {
 TEST_F(DiscoveryTest, ZeroReportCountsAreAccepted) {
   devsim::BridgeReportShape shape;
   shape.flash_count = shape.command_count = shape.iic_count = 0;
-  backend.AddDevice("tiny", std::make_shared<devsim::BridgeChip>(platform::HidAttributes{kVid, kPid, 1}, shape));
+  backend.AddDevice(
+      "tiny", std::make_shared<devsim::BridgeChip>(platform::HidAttributes{kVid, kPid, 1}, shape));
   ASSERT_TRUE(Find());
   ASSERT_TRUE(discovery.device_found);
   EXPECT_LE(records[0].Reports(hid::ReportKind::kOutput).report_buffer.size(), 1u);

@@ -11,7 +11,9 @@ namespace {
 // Remembers what the dispatcher handed to the device.
 class ProbeConnection final : public platform::HidConnection {
  public:
-  std::optional<platform::HidAttributes> Attributes() override { return platform::HidAttributes{1, 2, 3}; }
+  std::optional<platform::HidAttributes> Attributes() override {
+    return platform::HidAttributes{1, 2, 3};
+  }
   std::optional<std::vector<uint8_t>> ReportDescriptor() override { return std::nullopt; }
   bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested) override {
     ++calls;
@@ -127,9 +129,9 @@ TEST(DispatcherTest, UsageValuesRoundTripThroughAReport) {
 
 TEST(DispatcherTest, UsageValueArraySetPacksTheCallersValues) {
   // A vendor report with one 4-bit value array of 3 fields.
-  const std::vector<uint8_t> descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x02,
-                                           0x75, 0x04, 0x95, 0x03, 0x91, 0x02, 0x75, 0x04,
-                                           0x95, 0x01, 0x91, 0x01, 0xC0};
+  const std::vector<uint8_t> descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09,
+                                           0x02, 0x75, 0x04, 0x95, 0x03, 0x91, 0x02, 0x75,
+                                           0x04, 0x95, 0x01, 0x91, 0x01, 0xC0};
   const auto parsed = hid::ParseReportDescriptor(descriptor);
   ASSERT_TRUE(parsed.data) << parsed.error;
   std::vector<uint8_t> report(3, 0);
@@ -141,7 +143,8 @@ TEST(DispatcherTest, UsageValueArraySetPacksTheCallersValues) {
   block.report = report.data();
   block.report_capacity = block.report_length = 3;
   const uint32_t values[] = {0x1F, 0x2, 0x3};
-  block.list.assign(reinterpret_cast<const uint8_t*>(values), reinterpret_cast<const uint8_t*>(values) + 12);
+  block.list.assign(reinterpret_cast<const uint8_t*>(values),
+                    reinterpret_cast<const uint8_t*>(values) + 12);
   block.list_length = 3;
   hid::HidCallStatus status;
   ASSERT_EQ(hid::RunHidCall(44, block, status), 1u);
@@ -177,6 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PackCase{{0xFFFFFFFF}, 32, 1, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
                       PackCase{{1}, 8, 3, {0x01, 0x00, 0x00}, 0},  // fewer values than fields
                       PackCase{{1, 2}, 8, 0, {}, 87},              // no fields: no bytes, no marker
-                      PackCase{{1}, 32, 0x40000000, {}, 14}));      // too large to allocate
+                      PackCase{{1}, 32, 0x40000000, {}, 14}));     // too large to allocate
 
 }  // namespace

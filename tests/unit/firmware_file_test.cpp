@@ -113,9 +113,11 @@ TEST_F(TempDirTest, SearchTakesTheFirstMatchByNameAndSaysWhichWereNotTaken) {
   ASSERT_TRUE(found.mcu_image_found);
   EXPECT_EQ(found.mcu_image_name, "four.BIN") << "the first by name, letter case aside";
   EXPECT_EQ(found.mcu_image_path, PathOf("four.BIN"));
-  EXPECT_EQ(found.mcu_images_not_taken, (std::vector<std::string>{"one.bin", "Three.bin", "two.bin"}));
+  EXPECT_EQ(found.mcu_images_not_taken,
+            (std::vector<std::string>{"one.bin", "Three.bin", "two.bin"}));
   EXPECT_EQ(firmware::SeveralImagesNotice(found),
-            "Several *.bin images are in the folder: four.BIN is used, one.bin, Three.bin, two.bin are not.");
+            "Several *.bin images are in the folder: four.BIN is used, one.bin, Three.bin, two.bin "
+            "are not.");
 
   Make("IMAGE.HEX", {4});
   found = firmware::FindFirmwareFiles(dir.string());

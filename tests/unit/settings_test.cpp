@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LoneCrIsText", "a=b\rc=d\n", {{"a", "b\rc=d"}}},
         LineCase{"LastLineWithoutLineFeed", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}},
         LineCase{"CrAtEndOfFileBelongsToTheLineEnd", "a=1\r", {{"a", "1"}}},
-        LineCase{"CrLfFileWithoutFinalLineFeed", "a=1\r\nFW_Overwrite=0\r",
+        LineCase{"CrLfFileWithoutFinalLineFeed",
+                 "a=1\r\nFW_Overwrite=0\r",
                  {{"FW_Overwrite", "0"}, {"a", "1"}}},
         LineCase{"EmptyKey", "=value\n", {{"", "value"}}},
         LineCase{"OnlyCrAfterEquals", "a=\r\n", {}},
@@ -211,13 +212,15 @@ TEST_F(SettingsFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
 }
 
 TEST_F(SettingsFileTest, WhiteSpaceAroundAKeyTheUpdaterReadsIsToldOncePerKey) {
-  Write("USB_VID = 0x1234\nFW_Overwrite= 0\nmsg_update_pass=Done \nOther key =x\n"
-        "USB_PID=0x5678\nFW_Overwrite= 0\n");
+  Write(
+      "USB_VID = 0x1234\nFW_Overwrite= 0\nmsg_update_pass=Done \nOther key =x\n"
+      "USB_PID=0x5678\nFW_Overwrite= 0\n");
   ASSERT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kRead);
   const std::vector<std::string> expected = {
       "setting.cfg: the value of FW_Overwrite has white space around it (\" 0\"); it is used as "
       "written.",
-      "setting.cfg: the key \"USB_VID \" has white space around USB_VID; the key is read as written, "
+      "setting.cfg: the key \"USB_VID \" has white space around USB_VID; the key is read as "
+      "written, "
       "so that line does not set USB_VID.",
       "setting.cfg: the value of msg_update_pass has white space around it (\"Done \"); it is used "
       "as written.",

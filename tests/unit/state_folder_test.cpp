@@ -1,7 +1,7 @@
 // The device lock and the rules of the simulated device's state folder: one holder at a time,
 // waits that end, files read only when they are regular files, writes that replace a file whole.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +37,8 @@ TEST_F(StateFolder, OneHolderAtATimeAndAWaitThatEnds) {
   platform::DeviceLock second;
   EXPECT_EQ(second.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kBusy);
   EXPECT_EQ(second.Holder(), ::getpid());
-  EXPECT_NE(platform::DeviceBusyText("the device", second.Holder()).find("--wait"), std::string::npos);
+  EXPECT_NE(platform::DeviceBusyText("the device", second.Holder()).find("--wait"),
+            std::string::npos);
 
   // A wait polls on its clock until its stop condition holds.
   platform::VirtualClock clock;
@@ -84,10 +85,12 @@ TEST_F(StateFolder, NodesAreLockedAllOrNone) {
   EXPECT_EQ(lock.LockNodes({}, {}, error), platform::DeviceLockStatus::kHeld);
   EXPECT_EQ(lock.LockNodes({first_node}, {}, error), platform::DeviceLockStatus::kHeld) << error;
   platform::DeviceLock other;
-  EXPECT_EQ(other.LockNodes({second_node, first_node}, {}, error), platform::DeviceLockStatus::kBusy);
+  EXPECT_EQ(other.LockNodes({second_node, first_node}, {}, error),
+            platform::DeviceLockStatus::kBusy);
   EXPECT_FALSE(other.Held());
   platform::DeviceLock third;
-  EXPECT_EQ(third.LockNodes({second_node}, {}, error), platform::DeviceLockStatus::kHeld) << "none kept";
+  EXPECT_EQ(third.LockNodes({second_node}, {}, error), platform::DeviceLockStatus::kHeld)
+      << "none kept";
   EXPECT_EQ(lock.LockNodes({folder}, {}, error), platform::DeviceLockStatus::kFailed);
   EXPECT_NE(error.find("not a device node"), std::string::npos) << error;
   ::close(first_fd);
@@ -97,15 +100,20 @@ TEST_F(StateFolder, NodesAreLockedAllOrNone) {
 TEST_F(StateFolder, StateFilesAreReadOnlyWhenTheyAreRegularFiles) {
   std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_EQ(devsim::ReadStateFile(folder + "/missing", 100, bytes, error), devsim::StateFileStatus::kMissing);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/missing", 100, bytes, error),
+            devsim::StateFileStatus::kMissing);
   ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
-  EXPECT_EQ(devsim::ReadStateFile(folder + "/fifo", 100, bytes, error), devsim::StateFileStatus::kBad);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/fifo", 100, bytes, error),
+            devsim::StateFileStatus::kBad);
   EXPECT_NE(error.find("not a regular file"), std::string::npos);
   std::ofstream(folder + "/big") << std::string(101, 'x');
-  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 100, bytes, error), devsim::StateFileStatus::kBad);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 100, bytes, error),
+            devsim::StateFileStatus::kBad);
   fs::create_symlink(folder + "/big", folder + "/link");
-  EXPECT_EQ(devsim::ReadStateFile(folder + "/link", 1000, bytes, error), devsim::StateFileStatus::kBad);
-  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 1000, bytes, error), devsim::StateFileStatus::kRead);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/link", 1000, bytes, error),
+            devsim::StateFileStatus::kBad);
+  EXPECT_EQ(devsim::ReadStateFile(folder + "/big", 1000, bytes, error),
+            devsim::StateFileStatus::kRead);
   EXPECT_EQ(bytes.size(), 101u);
 
   std::ofstream(folder + "/plain") << "x";

@@ -27,7 +27,8 @@ std::vector<uint8_t> Colour(uint8_t r, uint8_t g, uint8_t b) {
   return bytes;
 }
 
-int CountWindows(const std::vector<devsim::SimFlashWindow>& windows, devsim::SimFlashWindow wanted) {
+int CountWindows(const std::vector<devsim::SimFlashWindow>& windows,
+                 devsim::SimFlashWindow wanted) {
   return static_cast<int>(std::count(windows.begin(), windows.end(), wanted));
 }
 
@@ -35,8 +36,8 @@ int CountWindows(const std::vector<devsim::SimFlashWindow>& windows, devsim::Sim
 std::vector<std::vector<uint8_t>> IicWrites(const devsim::SimMachine& machine, uint8_t reg) {
   std::vector<std::vector<uint8_t>> writes;
   for (const devsim::Exchange& e : machine.trace->Exchanges()) {
-    if (e.kind == devsim::ExchangeKind::kSetOutput && e.bytes.size() > 5 && e.bytes[0] == 3 && e.bytes[2] == 6 &&
-        e.bytes[5] == reg) {
+    if (e.kind == devsim::ExchangeKind::kSetOutput && e.bytes.size() > 5 && e.bytes[0] == 3 &&
+        e.bytes[2] == 6 && e.bytes[5] == reg) {
       writes.emplace_back(e.bytes.begin() + 5, e.bytes.begin() + 5 + e.bytes[4]);
     }
   }
@@ -74,7 +75,8 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
 
   std::vector<uint8_t> expected = usb_image;
   std::copy(string_before.begin(), string_before.end(), expected.begin() + kStringRecord);
-  EXPECT_TRUE(machine.flash->Contents() == expected) << "flash holds the image, with the device's own string";
+  EXPECT_TRUE(machine.flash->Contents() == expected)
+      << "flash holds the image, with the device's own string";
   const std::vector<uint8_t> app = machine.mcu->Application();
   EXPECT_TRUE(std::equal(mcu_image.begin(), mcu_image.end(), app.begin()));
   EXPECT_TRUE(machine.mcu->InBootLoader()) << "the new application starts only after a re-plug";
@@ -86,7 +88,8 @@ TEST_F(UpdateEngineTest, McuThenEntireFlashEndToEnd) {
   EXPECT_EQ(std::count(view.message_lines.begin(), view.message_lines.end(), kPass), 1)
       << "the MCU success hands over without a message of its own";
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 3) << "write (the window opened twice), then compare";
+  EXPECT_EQ(CountWindows(windows, {1, 0, 0x800000}), 3)
+      << "write (the window opened twice), then compare";
   EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 0) << "no flag block for the entire flash";
   EXPECT_EQ(machine.mcu->Lighting(0x8160), Colour(0xFF, 0x00, 0xA0));
   EXPECT_EQ(machine.mcu->Lighting(0x8021), (std::vector<uint8_t>{0x01, 0x01}));
@@ -101,7 +104,8 @@ struct FirmwareAreaCase {
   uint32_t written;
 };
 
-class FirmwareAreaTest : public UpdateEngineTest, public ::testing::WithParamInterface<FirmwareAreaCase> {};
+class FirmwareAreaTest : public UpdateEngineTest,
+                         public ::testing::WithParamInterface<FirmwareAreaCase> {};
 
 TEST_P(FirmwareAreaTest, LengthIsHeaderPlusBootRoundedToSectors) {
   WriteUsbImage({});
@@ -115,19 +119,22 @@ TEST_P(FirmwareAreaTest, LengthIsHeaderPlusBootRoundedToSectors) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 3) << "write (twice opened), compare";
+  EXPECT_EQ(CountWindows(windows, {0, 0x180000, GetParam().written}), 3)
+      << "write (twice opened), compare";
   EXPECT_EQ(CountWindows(windows, {2, 0x70000, 4096}), 10)
-      << "flag cleared before and set after: each from two reads that agree, written through a window "
+      << "flag cleared before and set after: each from two reads that agree, written through a "
+         "window "
          "opened twice, read back";
   EXPECT_EQ(machine.flash->Read(0x70000, 1)[0], 1);
   char line[80];
-  std::snprintf(line, sizeof line, "FlashWrite -- compressed firmware length_1 - 0x%x\n", GetParam().written);
+  std::snprintf(line, sizeof line, "FlashWrite -- compressed firmware length_1 - 0x%x\n",
+                GetParam().written);
   EXPECT_TRUE(debug.Contains(line)) << line;
   EXPECT_TRUE(debug.Contains("FlashWrite -- Header_len - 0x12000\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sectors, FirmwareAreaTest,
-                         ::testing::Values(FirmwareAreaCase{25, 0x20000},   // 64 KiB sectors
+                         ::testing::Values(FirmwareAreaCase{25, 0x20000},    // 64 KiB sectors
                                            FirmwareAreaCase{32, 0x13000}));  // 4 KiB sectors
 
 TEST_F(UpdateEngineTest, DataAreasAreWrittenAndReadBack) {
@@ -144,12 +151,15 @@ TEST_F(UpdateEngineTest, DataAreasAreWrittenAndReadBack) {
   ctx.worker.Join();
   EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kPassed);
   const auto windows = machine.flash->Windows();
-  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 3) << "written (twice opened), then compared";
-  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 3) << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x4F0000, 0x10000}), 3)
+      << "written (twice opened), then compared";
+  EXPECT_EQ(CountWindows(windows, {3, 0x500000, 0x300000}), 3)
+      << "written (twice opened), then compared";
   EXPECT_EQ(CountWindows(windows, {3, 0x520000, 0x10000}), 5)
       << "the string block read twice, written back with the record (twice opened), read back";
   std::vector<uint8_t> expected(usb_image.begin() + 0x4F0000, usb_image.end());
-  std::copy(string_before.begin(), string_before.end(), expected.begin() + (kStringRecord - 0x4F0000));
+  std::copy(string_before.begin(), string_before.end(),
+            expected.begin() + (kStringRecord - 0x4F0000));
   EXPECT_TRUE(machine.flash->Read(0x4F0000, 0x310000) == expected);
 }
 
@@ -208,8 +218,10 @@ TEST_F(UpdateEngineTest, RefusedBeforeWritingAnything) {
       {"no area", {}, 1, false, false, false, "Please select the area to update !"},
       {"entire flash, image longer than the flash", too_long, 0, false, false, false,
        "The firmware image is 8388609 bytes, but the flash holds only 8388608 bytes."},
-      {"firmware area past the image", short_firmware, 1, true, false, false, "does not hold a firmware area"},
-      {"customized area past the image", half, 1, false, false, true, "before the end of the customized"},
+      {"firmware area past the image", short_firmware, 1, true, false, false,
+       "does not hold a firmware area"},
+      {"customized area past the image", half, 1, false, false, true,
+       "before the end of the customized"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +238,8 @@ TEST_F(UpdateEngineTest, RefusedBeforeWritingAnything) {
     if (firmware::RunUpdateCommand(ctx)) ctx.worker.Join();
     EXPECT_NE(ctx.outcome.load(), UpdateOutcome::kPassed);
     ASSERT_FALSE(view.progress.messages.empty());
-    EXPECT_NE(view.progress.messages.back().text.find(c.message), std::string::npos) << view.progress.messages.back().text;
+    EXPECT_NE(view.progress.messages.back().text.find(c.message), std::string::npos)
+        << view.progress.messages.back().text;
     EXPECT_TRUE(machine.flash->Contents() == before);
     EXPECT_EQ(machine.flash->SectorsErased(), 0u);
     EXPECT_TRUE(view.Enabled(Command::kUpdate));
@@ -235,7 +248,8 @@ TEST_F(UpdateEngineTest, RefusedBeforeWritingAnything) {
   }
 }
 
-class McuImageSizeTest : public UpdateEngineTest, public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
+class McuImageSizeTest : public UpdateEngineTest,
+                         public ::testing::WithParamInterface<std::pair<uint32_t, bool>> {};
 
 TEST_P(McuImageSizeTest, LimitIs114688Bytes) {
   devsim::SyntheticMcuOptions mcu;
@@ -280,7 +294,8 @@ TEST_F(UpdateEngineTest, McuFramesOfA200ByteImage) {
     EXPECT_EQ((std::vector<uint8_t>(frames[i + 1].begin() + 3, frames[i + 1].begin() + 9)),
               (std::vector<uint8_t>{0, 0, 0x10, 0x80, 0, 1}));
     EXPECT_TRUE(std::equal(mcu_image.begin() + 128, mcu_image.end(), frames[i + 1].begin() + 9));
-    EXPECT_TRUE(std::all_of(frames[i + 1].begin() + 9 + 72, frames[i + 1].end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(frames[i + 1].begin() + 9 + 72, frames[i + 1].end(),
+                            [](uint8_t b) { return b == 0xFF; }));
   }
   EXPECT_NE(std::find(view.progress.percentages.begin(), view.progress.percentages.end(), "100.0%"),
             view.progress.percentages.end());
@@ -302,7 +317,8 @@ TEST_F(UpdateEngineTest, BootLoaderEntryRetriesAndVersionRules) {
     devsim::SyntheticMcuOptions mcu;
     mcu.major = 9;
     WriteMcuImage(mcu);
-    ASSERT_EQ(firmware::Refresh(ctx, local.hid, local.usb).outcome, firmware::RefreshOutcome::kDeviceReady);
+    ASSERT_EQ(firmware::Refresh(ctx, local.hid, local.usb).outcome,
+              firmware::RefreshOutcome::kDeviceReady);
     ASSERT_TRUE(firmware::RunUpdateCommand(ctx));
     ctx.worker.Join();
     EXPECT_EQ(ctx.outcome.load(), c.passes ? UpdateOutcome::kPassed : UpdateOutcome::kMcuFailed);
@@ -374,7 +390,8 @@ TEST_F(UpdateEngineTest, RefreshStates) {
     devsim::SimMachineOptions options = MachineOptions(clock);
     options.port = devsim::SimCapturePort::kRootUsb2;
     devsim::SimMachine usb2(testing_support::kUpdaterVid, testing_support::kUpdaterPid, options);
-    EXPECT_EQ(firmware::Refresh(ctx, usb2.hid, usb2.usb).outcome, firmware::RefreshOutcome::kCloseProgram);
+    EXPECT_EQ(firmware::Refresh(ctx, usb2.hid, usb2.usb).outcome,
+              firmware::RefreshOutcome::kCloseProgram);
     ASSERT_FALSE(view.progress.messages.empty());
     EXPECT_EQ(view.progress.messages.back().text, "Please run FW update tool on USB 3.0 port.");
   }
@@ -382,7 +399,8 @@ TEST_F(UpdateEngineTest, RefreshStates) {
     devsim::SimHidBackend empty_hid;
     devsim::SimUsbTree empty_usb;
     devsim::PopulateSimUsbMachine(empty_usb, devsim::SimCapturePort::kAbsent, 1, 1);
-    EXPECT_EQ(firmware::Refresh(ctx, empty_hid, empty_usb).outcome, firmware::RefreshOutcome::kNoDevice);
+    EXPECT_EQ(firmware::Refresh(ctx, empty_hid, empty_usb).outcome,
+              firmware::RefreshOutcome::kNoDevice);
     EXPECT_EQ(view.title, "burnbox (No device connected)");
     EXPECT_FALSE(view.Enabled(Command::kUpdate));
   }

@@ -27,12 +27,17 @@ class RecordingUpdaterView final : public firmware::UpdaterView {
   void SetStatusText(std::string_view t) override { progress.SetStatusText(t); }
   void SetPercentageText(std::string_view t) override { progress.SetPercentageText(t); }
   void SetActivityText(std::string_view t) override { progress.SetActivityText(t); }
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts& t) override { progress.ShowFlashIdentity(t); }
-  void ShowMessage(bridge::MessageKind kind, std::string_view box_title, std::string_view text) override {
+  void ShowFlashIdentity(const bridge::FlashIdentityTexts& t) override {
+    progress.ShowFlashIdentity(t);
+  }
+  void ShowMessage(bridge::MessageKind kind, std::string_view box_title,
+                   std::string_view text) override {
     progress.ShowMessage(kind, box_title, text);
   }
   void SetMessageLine(std::string_view text) override { message_lines.emplace_back(text); }
-  void SetCommandEnabled(firmware::Command command, bool enabled) override { enabled_[command] = enabled; }
+  void SetCommandEnabled(firmware::Command command, bool enabled) override {
+    enabled_[command] = enabled;
+  }
   void SetBurnFileText(std::string_view text) override { burn_file = text; }
   void SetTitle(std::string_view text) override { title = text; }
   void ShowVersions(const firmware::VersionFields& v) override { versions = v; }
@@ -64,10 +69,11 @@ constexpr uint16_t kUpdaterPid = 0x7101;
 // A simulated device with its images in a fresh directory, and the updater's context.
 class UpdaterFixture : public ::testing::Test {
  protected:
-  UpdaterFixture() : machine(kUpdaterVid, kUpdaterPid, MachineOptions(clock)), ctx(clock, debug, view) {
+  UpdaterFixture()
+      : machine(kUpdaterVid, kUpdaterPid, MachineOptions(clock)), ctx(clock, debug, view) {
     dir = std::filesystem::temp_directory_path() /
-          ("updater-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("updater-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ctx.directory = dir.string();
@@ -84,11 +90,13 @@ class UpdaterFixture : public ::testing::Test {
     return options;
   }
 
-  void WriteUsbImage(const devsim::SyntheticFlashOptions& options, const std::string& name = "fw.hex") {
+  void WriteUsbImage(const devsim::SyntheticFlashOptions& options,
+                     const std::string& name = "fw.hex") {
     usb_image = devsim::MakeSyntheticFlashImage(options);
     ASSERT_TRUE(devsim::WriteImageFile((dir / name).string(), usb_image));
   }
-  void WriteMcuImage(const devsim::SyntheticMcuOptions& options, const std::string& name = "mcu.bin") {
+  void WriteMcuImage(const devsim::SyntheticMcuOptions& options,
+                     const std::string& name = "mcu.bin") {
     mcu_image = devsim::MakeSyntheticMcuImage(options);
     ASSERT_TRUE(devsim::WriteImageFile((dir / name).string(), mcu_image));
   }

@@ -1,11 +1,11 @@
 // The updater's worker slot: one worker at a time, and a worker that hands over to the next one
 // runs it on its own thread.
+#include "firmware/worker_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "firmware/worker_thread.h"
 
 namespace {
 

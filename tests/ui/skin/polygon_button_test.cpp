@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "test_support.h"
 
@@ -84,7 +83,8 @@ TEST_F(PolygonButtonTest, TextCentredInItsColour) {
 int BrightestRed(const QImage& picture) {
   int brightest = 0;
   for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) brightest = std::max(brightest, qRed(picture.pixel(x, y)));
+    for (int x = 0; x < picture.width(); ++x)
+      brightest = std::max(brightest, qRed(picture.pixel(x, y)));
   }
   return brightest;
 }
