@@ -33,7 +33,7 @@ bool FindXuDevicesLocked(AudioContext& audio) {
   bool passed = false;
   for (const platform::VideoDeviceEntry& entry :
        vendorlib::ListCategory(video, platform::VideoCategory::kVideoInput)) {
-    std::shared_ptr<platform::KsFilterControl> filter =
+    std::shared_ptr<platform::CaptureFilter> filter =
         vendorlib::FindFilterByPath(video, platform::VideoCategory::kVideoInput, entry.device_path);
     if (!filter) continue;
     const std::optional<uint32_t> node = vendorlib::ProbeExtensionUnit(

@@ -1,6 +1,7 @@
 #include "audio/audio_transports.h"
 
 #include "bridge/commands.h"
+#include "vendorlib/result_codes.h"
 
 namespace audio {
 namespace {
@@ -21,16 +22,16 @@ uint8_t High(uint16_t value) {
 // filter still shows an extension unit there.
 bool TargetNodeIsUnit(AudioContext& audio) {
   if (!audio.xu.target) return false;
-  const std::vector<platform::Guid> types = audio.xu.target->NodeTypes();
-  return audio.xu.node < types.size() && types[audio.xu.node] == vendorlib::kNodeTypeDevSpecific;
+  const std::vector<platform::TopologyNode> topology = audio.xu.target->Topology();
+  return audio.xu.node < topology.size() &&
+         topology[audio.xu.node] == platform::TopologyNode::kExtensionUnit;
 }
 
-int32_t XuProperty(AudioContext& audio, uint32_t selector, vendorlib::XuDirection direction,
+int32_t XuProperty(AudioContext& audio, uint32_t selector, platform::XuRequest request,
                    std::span<uint8_t> data) {
   if (!TargetNodeIsUnit(audio)) return kENoInterface;
-  const int32_t result = vendorlib::XuTransfer(*audio.xu.target, kProductXuGuid, selector,
-                                               direction, audio.xu.node, data);
-  return result >= 0 ? kSOk : result;
+  const platform::XuControl control{audio.xu.node, kProductXuGuid, static_cast<uint8_t>(selector)};
+  return vendorlib::ResultCode(audio.xu.target->QueryXu(control, request, data));
 }
 
 // Waits for the done bit of the AC97 status register: up to 12 re-readings, 10 ms apart after
@@ -91,11 +92,11 @@ bool IicRegisterRead(AudioContext& audio, uint8_t reg, uint8_t& value) {
 }
 
 int32_t XuSetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
-  return XuProperty(audio, selector, vendorlib::XuDirection::kSet, data);
+  return XuProperty(audio, selector, platform::XuRequest::kSetCur, data);
 }
 
 int32_t XuGetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
-  return XuProperty(audio, selector, vendorlib::XuDirection::kGet, data);
+  return XuProperty(audio, selector, platform::XuRequest::kGetCur, data);
 }
 
 bool Ac97Read(AudioContext& audio, uint8_t reg, uint16_t& value) {

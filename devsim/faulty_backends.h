@@ -35,8 +35,8 @@ class FaultyVideoBackend final : public platform::VideoBackend {
   std::vector<platform::VideoDeviceEntry> List(platform::VideoCategory category) override {
     return inner_->List(category);
   }
-  std::shared_ptr<platform::KsFilterControl> Bind(platform::VideoCategory category,
-                                                  const std::string& key) override;
+  std::shared_ptr<platform::CaptureFilter> Bind(platform::VideoCategory category,
+                                                const std::string& key) override;
 
  private:
   std::shared_ptr<platform::VideoBackend> inner_;
