@@ -1,7 +1,6 @@
 #include "audio/audio_transports.h"
 
 #include "bridge/commands.h"
-#include "vendorlib/result_codes.h"
 
 namespace audio {
 namespace {
@@ -27,11 +26,12 @@ bool TargetNodeIsUnit(AudioContext& audio) {
          topology[audio.xu.node] == platform::TopologyNode::kExtensionUnit;
 }
 
-int32_t XuProperty(AudioContext& audio, uint32_t selector, platform::XuRequest request,
-                   std::span<uint8_t> data) {
-  if (!TargetNodeIsUnit(audio)) return kENoInterface;
-  const platform::XuControl control{audio.xu.node, kProductXuGuid, static_cast<uint8_t>(selector)};
-  return vendorlib::ResultCode(audio.xu.target->QueryXu(control, request, data));
+platform::Status XuProperty(AudioContext& audio, uint8_t selector, platform::XuRequest request,
+                            std::span<uint8_t> data) {
+  if (!TargetNodeIsUnit(audio)) {
+    return platform::Status::Failure(platform::ErrorCause::kNotSupported);
+  }
+  return audio.xu.target->QueryXu({audio.xu.node, kProductXuGuid, selector}, request, data);
 }
 
 // Waits for the done bit of the AC97 status register: up to 12 re-readings, 10 ms apart after
@@ -91,11 +91,11 @@ bool IicRegisterRead(AudioContext& audio, uint8_t reg, uint8_t& value) {
   return carried_out;
 }
 
-int32_t XuSetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
+platform::Status XuSetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data) {
   return XuProperty(audio, selector, platform::XuRequest::kSetCur, data);
 }
 
-int32_t XuGetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
+platform::Status XuGetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data) {
   return XuProperty(audio, selector, platform::XuRequest::kGetCur, data);
 }
 

@@ -30,9 +30,8 @@ constexpr uint8_t kDirectionGet = 1;
 // The three channels of the mixer.
 enum class AudioChannel { kInput, kEarphone, kMic };
 
-// Results of the library calls and the extension-unit helpers.
+// Results of the library calls.
 using vendorlib::kEFail;
-using vendorlib::kENoInterface;
 using vendorlib::kSOk;
 
 // Settle delay at the start of a detection and of each HID attempt.

@@ -7,23 +7,23 @@
 namespace audio::xu_ops {
 namespace {
 
-constexpr uint32_t kXuSetChannel = 0x15;
-constexpr uint32_t kXuBlock = 0x16;
-constexpr uint32_t kXuCommit = 0x17;
-constexpr uint32_t kXuHeadset = 0x1B;
+constexpr uint8_t kXuSetChannel = 0x15;
+constexpr uint8_t kXuBlock = 0x16;
+constexpr uint8_t kXuCommit = 0x17;
+constexpr uint8_t kXuHeadset = 0x1B;
 constexpr size_t kXuBlockSize = 6;
 
 bool SetChannel(AudioContext& audio, uint8_t channel, uint8_t value) {
   uint8_t pair[2] = {channel, value};
-  const int32_t result = XuSetProperty(audio, kXuSetChannel, pair);
+  const platform::Status result = XuSetProperty(audio, kXuSetChannel, pair);
   uint8_t commit[1] = {1};
-  XuSetProperty(audio, kXuCommit, commit);
-  return result == kSOk;
+  (void)XuSetProperty(audio, kXuCommit, commit);
+  return result.ok();
 }
 
 bool GetChannel(AudioContext& audio, uint8_t channel, uint8_t& value) {
   std::array<uint8_t, kXuBlockSize> block{};
-  if (XuGetProperty(audio, kXuBlock, block) != kSOk) return false;
+  if (!XuGetProperty(audio, kXuBlock, block)) return false;
   value = block[channel];
   return true;
 }
@@ -51,7 +51,7 @@ bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
 
 bool HeadsetStatus(AudioContext& audio, uint8_t& status) {
   uint8_t byte[1] = {0};
-  if (XuGetProperty(audio, kXuHeadset, byte) != kSOk) return false;
+  if (!XuGetProperty(audio, kXuHeadset, byte)) return false;
   if (byte[0] <= 1) status = byte[0];
   return true;
 }

@@ -6,17 +6,17 @@
 
 namespace bridge {
 
-FailureCause CauseOf(platform::HidIoError error) {
-  switch (error) {
-    case platform::HidIoError::kGone:
+FailureCause CauseOf(std::optional<platform::ErrorCause> error) {
+  switch (error.value_or(platform::ErrorCause::kRefused)) {
+    case platform::ErrorCause::kGone:
       return FailureCause::kDeviceGone;
-    case platform::HidIoError::kTimedOut:
+    case platform::ErrorCause::kTimedOut:
       return FailureCause::kTimedOut;
-    case platform::HidIoError::kNone:
-    case platform::HidIoError::kRefused:
-      break;
+    case platform::ErrorCause::kInvalidAnswer:
+      return FailureCause::kInvalidAnswer;
+    default:
+      return FailureCause::kRefused;
   }
-  return FailureCause::kRefused;
 }
 
 bool SetUpStagingBuffers(BridgeDevice& device) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hid/hid_device_record.h"
 #include "platform/debug_sink.h"
+#include "platform/device_error.h"
 
 namespace bridge {
 
@@ -28,8 +30,8 @@ enum class FailureCause {
   kInvalidAnswer,  // the device answered, but not with what was expected (a read-back differs)
 };
 
-// The cause of a report call that failed, from the platform's reason.
-FailureCause CauseOf(platform::HidIoError error);
+// The cause of a report call that failed, from the platform's reason (none: refused).
+FailureCause CauseOf(std::optional<platform::ErrorCause> error);
 
 // What the command routines work on: the open bridge, its staging buffers and the debug
 // channel. Owned by the program's context; used by one thread at a time.

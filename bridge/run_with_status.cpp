@@ -11,7 +11,7 @@ uint32_t RunTemplateWithStatus(BridgeDevice& device, const CommandTemplate& tmpl
   if (!PrepareHidCall(block, tmpl, staging, device.record)) {
     status.failed = 1;
     if (!device.record.IsOpen()) {
-      status.error = platform::HidIoError::kGone;
+      status.error = platform::ErrorCause::kGone;
       device.NoteFailure(FailureCause::kDeviceGone);
     }
     return 0;

@@ -19,38 +19,43 @@ class FaultyConnection final : public platform::HidConnection {
   std::optional<std::vector<uint8_t>> ReportDescriptor() override {
     return inner_->ReportDescriptor();
   }
-  bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
+  platform::Status GetInputReport(uint8_t* buffer, size_t size,
+                                  uint32_t requested_length) override {
     return Get(buffer, size,
                [&] { return inner_->GetInputReport(buffer, size, requested_length); });
   }
-  bool SetOutputReport(const uint8_t* report, size_t length) override {
+  platform::Status SetOutputReport(const uint8_t* report, size_t length) override {
     return Set(report, length,
                [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
   }
-  bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
+  platform::Status GetFeatureReport(uint8_t* buffer, size_t size,
+                                    uint32_t requested_length) override {
     return Get(buffer, size,
                [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
   }
-  bool SetFeatureReport(const uint8_t* report, size_t length) override {
+  platform::Status SetFeatureReport(const uint8_t* report, size_t length) override {
     return Set(report, length,
                [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
   }
 
  private:
+  static platform::Status Refused() {
+    return platform::Status::Failure(platform::ErrorCause::kRefused);
+  }
   template <typename Exchange>
-  bool Get(uint8_t* buffer, size_t size, Exchange&& exchange) {
+  platform::Status Get(uint8_t* buffer, size_t size, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return false;
-    if (fate == ExchangeFate::kDrop) return true;
-    const bool ok = exchange();
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
+    const platform::Status ok = exchange();
     if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
     return ok;
   }
   template <typename Exchange>
-  bool Set(const uint8_t* report, size_t length, Exchange&& exchange) {
+  platform::Status Set(const uint8_t* report, size_t length, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return false;
-    if (fate == ExchangeFate::kDrop) return true;
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
     if (fate != ExchangeFate::kCorrupt) return exchange(report);
     std::vector<uint8_t> copy(report, report + length);
     CorruptReport(copy.data(), copy.size());

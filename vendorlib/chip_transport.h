@@ -37,8 +37,7 @@ class ChipTransport {
   virtual platform::Status RegWrite(const TransportContext& context, const RegRequest& request) = 0;
   // An I2C transfer on the chip's bus.
   virtual platform::Status I2CRead(const TransportContext& context, I2CRequest& request) = 0;
-  virtual platform::Status I2CWrite(const TransportContext& context,
-                                    const I2CRequest& request) = 0;
+  virtual platform::Status I2CWrite(const TransportContext& context, const I2CRequest& request) = 0;
   // A vendor custom command; a read replaces the command's data with the reply. Only the
   // extension units have them.
   virtual platform::Status CustomRead(const TransportContext& context, CustomCommand& command);

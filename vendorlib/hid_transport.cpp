@@ -9,19 +9,6 @@ namespace {
 
 using platform::Status;
 
-// The outcome of one report call, with the connection's reason when it failed.
-Status ReportOutcome(platform::HidConnection& handle, bool ok) {
-  if (ok) return Status();
-  switch (handle.LastError()) {
-    case platform::HidIoError::kGone:
-      return Status::Failure(platform::ErrorCause::kGone);
-    case platform::HidIoError::kTimedOut:
-      return Status::Failure(platform::ErrorCause::kTimedOut);
-    default:
-      return Status::Failure(platform::ErrorCause::kRefused);
-  }
-}
-
 Status DoesNotFit() {
   return Status::Failure(platform::ErrorCause::kInvalidRequest);
 }
@@ -45,7 +32,7 @@ Status SendReport(platform::HidConnection& handle, uint8_t id, std::span<const u
   std::array<uint8_t, kHidDataPayload + 1> report{};
   report[0] = id;
   std::copy_n(payload.begin(), std::min(payload.size(), payload_size), report.begin() + 1);
-  return ReportOutcome(handle, handle.SetFeatureReport(report.data(), payload_size + 1));
+  return handle.SetFeatureReport(report.data(), payload_size + 1);
 }
 
 Status SendCommand(platform::HidConnection& handle,
@@ -57,9 +44,9 @@ Status SendCommand(platform::HidConnection& handle,
 Status GetData(platform::HidConnection& handle, std::span<uint8_t, kHidDataPayload> reply) {
   std::array<uint8_t, kHidDataPayload + 1> buffer{};
   buffer[0] = kHidDataReport;
-  const bool ok = handle.GetFeatureReport(buffer.data(), buffer.size(), buffer.size());
+  const Status got = handle.GetFeatureReport(buffer.data(), buffer.size(), buffer.size());
   std::copy_n(buffer.begin(), kHidDataPayload, reply.begin());
-  return ReportOutcome(handle, ok);
+  return got;
 }
 
 uint8_t Low(uint16_t value) {

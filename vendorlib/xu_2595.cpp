@@ -129,7 +129,8 @@ Status RestoreMemoryLock(platform::CaptureFilter& control, const MemoryUnlock& s
 // start.
 Status MemoryWriteAttempt(platform::CaptureFilter& control, uint16_t address,
                           std::span<const uint8_t> bytes) {
-  Status sent = MemSet(control, kSelMemControl, ControlPayload({0x00, Low(address), High(address)}));
+  Status sent =
+      MemSet(control, kSelMemControl, ControlPayload({0x00, Low(address), High(address)}));
   if (!sent) return sent;
   for (size_t at = 0; at < bytes.size() || at == 0; at += kMemChunk) {
     MemPayload data = ControlPayload({0x01});

@@ -148,7 +148,8 @@ StepResult XdataWrite(platform::CaptureFilter& control, uint32_t node_id, const 
   std::array<uint8_t, kMaxRegLength + 3> command{Low(request.address), High(request.address),
                                                  request.length};
   xu::ValueToBytes(request.value, request.length, command.data() + 3);
-  const Status result = NativeSet(control, node_id, kSelXdataWrite, std::span(command).first(length));
+  const Status result =
+      NativeSet(control, node_id, kSelXdataWrite, std::span(command).first(length));
   if (result) {
     trace("vidxu_RegWrite XU_XDATA_WRITE Index:0x%04x  Len:%x OK", request.address, request.length);
   } else {

@@ -46,6 +46,7 @@ platform::Status vidxu_I2cWrite(platform::CaptureFilter& control, uint32_t node_
 int VideoChipGeneration(platform::CaptureFilter& filter, uint32_t native_node, const Trace& trace);
 
 // The native unit as a row's transport (node: the last native probe's).
-std::shared_ptr<ChipTransport> MakeNativeXuTransport(std::shared_ptr<platform::CaptureFilter> filter);
+std::shared_ptr<ChipTransport> MakeNativeXuTransport(
+    std::shared_ptr<platform::CaptureFilter> filter);
 
 }  // namespace vendorlib
