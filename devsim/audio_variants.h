@@ -34,6 +34,8 @@ constexpr int kAudioVariantCount = 7;
 
 // ---- Custom-command register variants (types 0, 4 and 5) ----
 
+// The register maps, selectors and codec registers in this file repeat audio/'s tables on
+// purpose: the simulator keeps its own copy, so that it checks the host side independently.
 // The audio register file as the host addresses it (16-bit register addresses).
 constexpr uint16_t kAudioRegSwitch2 = 0x010B;     // the switch of type 4
 constexpr uint16_t kAudioRegController = 0x010C;  // game controller status

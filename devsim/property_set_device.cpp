@@ -7,6 +7,8 @@
 namespace devsim {
 namespace {
 
+// The property ids and block layout repeat vendorlib/property_transport.h on purpose: the
+// simulator keeps its own copy, so that it checks the host side independently.
 constexpr uint32_t kGet = 0x1;
 constexpr uint32_t kSet = 0x2;
 constexpr uint32_t kAddressId = 0x1005;

@@ -40,4 +40,10 @@ std::string ImageProblem(const FirmwareFile& file, const std::string& name, Imag
   return "The firmware image " + name + text;
 }
 
+void AppendSentence(std::string& text, const std::string& sentence) {
+  if (sentence.empty()) return;
+  if (!text.empty()) text += ' ';
+  text += sentence;
+}
+
 }  // namespace firmware

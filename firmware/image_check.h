@@ -18,4 +18,7 @@ enum class ImageKind { kUsb, kMcu };
 // Empty when it can.
 std::string ImageProblem(const FirmwareFile& file, const std::string& name, ImageKind kind);
 
+// Appends `sentence` to `text`, with a space between them.
+void AppendSentence(std::string& text, const std::string& sentence);
+
 }  // namespace firmware

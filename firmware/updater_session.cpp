@@ -3,7 +3,6 @@
 #include "bridge/flash_access.h"
 #include "bridge/open_bridge.h"
 #include "firmware/device_versions.h"
-#include "firmware/failure_text.h"
 #include "firmware/image_check.h"
 #include "firmware/mcu_update.h"
 #include "firmware/preserved_string.h"
@@ -16,15 +15,12 @@
 namespace firmware {
 namespace {
 
-constexpr const char* kTitle = "burnbox";
-constexpr const char* kTitleNoDevice = "burnbox (No device connected)";
-
 void ClearVersionFields(UpdaterContext& ctx) {
   ctx.versions = VersionFields{};
   ctx.view.ShowVersions(ctx.versions);
   ctx.view.SetMessageLine("");
   ctx.view.SetPercentageText("");
-  ctx.view.SetActivityText("");
+  ctx.view.SetActivity(bridge::Activity::kNone);
 }
 
 void ReadDeviceVersions(UpdaterContext& ctx) {
@@ -60,7 +56,7 @@ void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
   }
   if (const std::string notice = SeveralImagesNotice(ctx.search); !notice.empty()) {
     ctx.Debug((notice + "\n").c_str());
-    ctx.view.ShowMessage(bridge::MessageKind::kInformation, "Info", notice);
+    ctx.view.Report({NoticeId::kSeveralImages, notice});
   }
 }
 
@@ -85,9 +81,9 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   return enabled;
 }
 
-// The port and mode messages: boxes with an OK button.
+// The port and mode messages, which the user acknowledges.
 void ShowNotice(UpdaterContext& ctx, const std::string& text) {
-  ctx.view.ShowMessage(bridge::MessageKind::kWarning, kTitle, text);
+  ctx.view.Report({NoticeId::kDeviceNotice, text});
 }
 
 }  // namespace
@@ -114,7 +110,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   ctx.device_present = ctx.discovery.device_found;
   if (!ctx.device_present) {
-    ctx.view.SetTitle(kTitleNoDevice);
+    ctx.view.SetDeviceConnected(false);
     ctx.view.SetCommandEnabled(Command::kUpdate, false);
     ClearVersionFields(ctx);
     result.outcome = RefreshOutcome::kNoDevice;
@@ -133,7 +129,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
       return result;
     }
   }
-  ctx.view.SetTitle(kTitle);
+  ctx.view.SetDeviceConnected(true);
   ReadDeviceVersions(ctx);
   result.problem = ctx.settings.problem;
   ReadFileVersions(ctx, result.problem);
@@ -148,17 +144,17 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.failure.Clear();
   if (!ctx.settings.problem.empty()) {
-    ctx.failure.text = ctx.settings.problem;
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.settings.problem);
+    ctx.failure.refusal = Notice{NoticeId::kUnusable, ctx.settings.problem};
+    ctx.view.Report(*ctx.failure.refusal);
     ctx.outcome = UpdateOutcome::kNotStarted;
     return UpdateStart::kNothing;
   }
   const VersionFields& v = ctx.versions;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
       updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
-    const char* warning = "The current firmware version is newer !\nClick OK to proceed.";
-    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(kTitle, warning)) ||
-        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(kTitle, warning))) {
+    const Question warning = Question::kNewerFirmware;
+    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(warning)) ||
+        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(warning))) {
       ctx.outcome = UpdateOutcome::kNotStarted;
       return UpdateStart::kNothing;
     }
@@ -171,8 +167,7 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   if (!ctx.search.mcu_image_found) return UpdateStart::kUsb;
   const FirmwareSearch found = FindFirmwareFiles(ctx.directory);
   if (!found.mcu_image_found) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error",
-                         "No MCU firmware file (*.bin) was found !");
+    ctx.view.Report({NoticeId::kNoMcuImage});
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -189,8 +184,8 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   if (ctx.file.load_error != 0) {
     const std::string problem = LoadProblem(ctx.file, found.mcu_image_name);
     ReleaseFirmwareFile(ctx.file);
-    ctx.failure.text = problem;
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", problem);
+    ctx.failure.refusal = Notice{NoticeId::kUnusable, problem};
+    ctx.view.Report(*ctx.failure.refusal);
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);

@@ -34,7 +34,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 // The Update command after a refresh: the downgrade warnings of policy "1", then the MCU update
 // (which hands over to the USB update) or the USB update alone. Returns false when nothing was
 // started (also when setting.cfg is there but could not be read, or the MCU image cannot be
-// loaded: ctx.failure.text says why); otherwise the worker runs and ctx.outcome tells how it
+// loaded: ctx.failure says why); otherwise the worker runs and ctx.outcome tells how it
 // ended once ctx.worker.Join() returns, with ctx.failure telling why a failed one failed.
 bool RunUpdateCommand(UpdaterContext& ctx);
 

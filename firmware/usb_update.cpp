@@ -6,7 +6,6 @@
 #include "bridge/debug_format.h"
 #include "bridge/flash_access.h"
 #include "bridge/flash_id.h"
-#include "firmware/failure_text.h"
 #include "firmware/flash_area.h"
 #include "firmware/flash_blocks.h"
 #include "firmware/image_check.h"
@@ -239,27 +238,23 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
     NoteStepFailure(ctx);
   }
   ReleaseFirmwareFile(ctx.file);
-  ctx.view.SetStatusText("Status: Wait");
+  ctx.view.SetStatus(bridge::PassStatus::kWait);
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
   ctx.view.SetPercentageText("");
-  ctx.view.SetActivityText("");
+  ctx.view.SetActivity(bridge::Activity::kNone);
   LightingColour colour = kLightingBusyOrPassed;
   if (result != 0) {
     ctx.view.SetMessageLine(
         updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
-  } else if (written) {
-    AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
-    if (restore == StringRestore::kFailed)
-      AppendSentence(ctx.failure.text, StringNotRestoredText(ctx, copy_path));
+  } else if (written && restore == StringRestore::kFailed) {
+    AppendSentence(ctx.failure.detail, StringNotRestoredText(ctx, copy_path));
   }
   if (result == 0) {
     ctx.view.SetMessageLine(updater_settings::MessageText(
         ctx.settings, updater_settings::messages::msg_usb_update_fail));
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
-    if (written && !ctx.failure.text.empty()) {
-      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
-    }
+    if (written && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -271,16 +266,16 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
                             : (written ? UpdateOutcome::kUsbFailed : UpdateOutcome::kNotStarted);
 }
 
-// Ends a USB update that was refused before anything was written: the reason in an error box.
+// Ends a USB update that was refused before anything was written, reporting the reason.
 void RefuseUsbUpdate(UpdaterContext& ctx, const std::string& reason) {
-  ctx.failure.text = reason;
-  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
+  ctx.failure.refusal = Notice{NoticeId::kUnusable, reason};
+  ctx.view.Report(*ctx.failure.refusal);
   EndUsbUpdate(ctx, 0, false, {});
 }
 
-void EnableCommandsAfterRefusal(UpdaterContext& ctx, const std::string& reason) {
-  ctx.failure.text = reason;
-  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
+void EnableCommandsAfterRefusal(UpdaterContext& ctx, const Notice& refusal) {
+  ctx.failure.refusal = refusal;
+  ctx.view.Report(refusal);
   ctx.view.SetCommandEnabled(Command::kUpdate, true);
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -311,16 +306,16 @@ void UsbUpdateWorker(UpdaterContext& ctx) {
 
 bool UsbBurn(UpdaterContext& ctx) {
   if (!ctx.file.IsOpen()) {
-    EnableCommandsAfterRefusal(ctx, "Please select the burn file !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kSelectBurnFile});
     return false;
   }
   if (!ctx.flash.IdKnown()) {
-    EnableCommandsAfterRefusal(ctx, "Please execute Get ID function !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kRunGetIdFirst});
     return false;
   }
   if (ctx.areas.other_area &&
       !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
-    EnableCommandsAfterRefusal(ctx, "Please select the area to update !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kSelectArea});
     return false;
   }
   ctx.Debug("Start write data to flash.\n");
@@ -332,7 +327,7 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   ctx.failure.Clear();
   ctx.search = FindFirmwareFiles(ctx.directory);
   if (!ctx.search.usb_image_found) {
-    EnableCommandsAfterRefusal(ctx, "No USB firmware file (*.hex) was found !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kNoUsbImage});
     return false;
   }
   ctx.view.SetBurnFileText(ctx.search.usb_image_name);
@@ -341,17 +336,14 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   if (const std::string problem = LoadProblem(ctx.file, ctx.search.usb_image_name);
       !problem.empty()) {
     ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx, problem);
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kUnusable, problem});
     return false;
   }
   SendLightingCommand(ctx, kLightingBusyOrPassed, kLightingModeStart);
   ctx.clock.SleepMs(1000);
   if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
     ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx,
-                               "The flash chip could not be identified (the device did not answer "
-                               "\"Get ID\"), so the update was not started. Reconnect the device "
-                               "and try again.");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kChipNotIdentified});
     return false;
   }
   return UsbBurn(ctx);

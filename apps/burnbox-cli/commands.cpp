@@ -20,6 +20,7 @@
 #include "devsim/sim_plug_state.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
+#include "updater_texts/updater_texts.h"
 #include "usbport/port_check.h"
 
 namespace burnbox_cli {
@@ -275,7 +276,7 @@ int RunInfo(CommandEnv& env) {
 
 // The reason a failed update or dump gives: its result message and, when known, its cause.
 std::string FailureReason(const CommandEnv& env, const std::string& message) {
-  const std::string& cause = env.ctx.failure.text;
+  const std::string cause = updater_texts::FailureText(env.ctx.failure);
   if (message.empty()) return cause;
   return cause.empty() ? message : message + " " + cause;
 }

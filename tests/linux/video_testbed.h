@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "devsim/xu_video_device.h"
+#include "umockdev_support.h"
 
 namespace video_testing {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// True when the process runs under umockdev-wrapper (its preload library is in LD_PRELOAD).
-bool UnderUmockdevWrapper();
+using umockdev_support::GObjectPtr;
+using umockdev_support::UnderUmockdevWrapper;
 
 // What VIDIOC_QUERYCAP of a node reports in device_caps.
 enum class NodeFunction { kCapture, kMetadata };

@@ -163,7 +163,7 @@ TEST_F(UpdateFailuresTest, ARefusedOrLostReportOfTheDataAreasFailsTheUpdate) {
     EXPECT_EQ(UpdateWith(c.plan, DataAreas), UpdateOutcome::kUsbFailed);
     EXPECT_EQ(view.LastMessageLine(), "The firmware update of USB is failed.");
     EXPECT_EQ(ctx.failure.cause, c.cause);
-    EXPECT_EQ(LastBox(), ctx.failure.text);
+    EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
     EXPECT_EQ(StringRecordNow(), std::vector<uint8_t>(usb_image.begin() + kStringRecord,
                                                       usb_image.begin() + kStringRecord + 26))
         << "the device's string (the same as the image's here) is still there";
@@ -192,7 +192,8 @@ TEST_F(UpdateFailuresTest, TheStringRestoreSurvivesALostOrRefusedWindowCommand) 
         devsim::FaultPlan{.fail_at = restore_window_after_compare}}) {
     SCOPED_TRACE(plan.drop_at != 0 ? "lost" : "refused");
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
-    EXPECT_EQ(UpdateWith(plan, EntireFlash), UpdateOutcome::kPassed) << ctx.failure.text;
+    EXPECT_EQ(UpdateWith(plan, EntireFlash), UpdateOutcome::kPassed)
+        << updater_texts::FailureText(ctx.failure);
     EXPECT_EQ(StringRecordNow(), device_string);
     EXPECT_TRUE(machine.flash->Contents() == expected)
         << "the whole flash holds the image and the device's string";
@@ -208,13 +209,13 @@ TEST_F(UpdateFailuresTest, AStringThatCannotBeRestoredFailsTheUpdateAndNamesTheC
   const uint64_t restore = Find(trace, WindowAt(3, kStringBlock), 1, WindowAt(1, 0));
   EXPECT_EQ(UpdateWith({.disconnect_at = restore}, EntireFlash), UpdateOutcome::kUsbFailed);
   const std::string copy = (dir / "state" / "usb-strings.txt").string();
-  EXPECT_EQ(ctx.failure.text,
+  EXPECT_EQ(updater_texts::FailureText(ctx.failure),
             "The device was disconnected during the update; reconnect it and run the update again. "
             "The device's USB string (HDMI-CAPTURE) could not be checked or restored on the "
             "device; a copy is "
             "kept in " +
                 copy + ".");
-  EXPECT_EQ(LastBox(), ctx.failure.text);
+  EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
   EXPECT_EQ(view.LastMessageLine(), "The firmware update of USB is failed.");
   std::ifstream in(copy);
   std::string line;
@@ -358,8 +359,9 @@ TEST_F(UpdateFailuresTest, TheCauseOfAFailedUpdateIsTold) {
     SCOPED_TRACE(c.text);
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
     EXPECT_EQ(UpdateWith(c.plan, EntireFlash), UpdateOutcome::kUsbFailed);
-    EXPECT_EQ(ctx.failure.text.substr(0, std::string(c.text).size()), c.text);
-    EXPECT_EQ(LastBox(), ctx.failure.text);
+    EXPECT_EQ(updater_texts::FailureText(ctx.failure).substr(0, std::string(c.text).size()),
+              c.text);
+    EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
   }
 }
 
