@@ -6,19 +6,6 @@
 
 namespace bridge {
 
-FailureCause CauseOf(std::optional<platform::ErrorCause> error) {
-  switch (error.value_or(platform::ErrorCause::kRefused)) {
-    case platform::ErrorCause::kGone:
-      return FailureCause::kDeviceGone;
-    case platform::ErrorCause::kTimedOut:
-      return FailureCause::kTimedOut;
-    case platform::ErrorCause::kInvalidAnswer:
-      return FailureCause::kInvalidAnswer;
-    default:
-      return FailureCause::kRefused;
-  }
-}
-
 bool SetUpStagingBuffers(BridgeDevice& device) {
   const auto& outputs = device.record.Reports(hid::ReportKind::kOutput).value_caps;
   if (outputs.size() < 3) {

@@ -197,7 +197,7 @@ bool TransferChunk(FlashContext& ctx, uint32_t kind, std::span<uint8_t> data, ui
   std::fill(flash.begin() + n, flash.end(), uint8_t{0});
   if (kind == kBurstCompare) {
     if (std::memcmp(flash.data(), data.data() + at, n) == 0) return true;
-    device.NoteFailure(FailureCause::kInvalidAnswer);
+    device.NoteFailure(platform::ErrorCause::kInvalidAnswer);
     DebugPrintf(device.debug, "FlashWrite -- Compare data fail, data(0x%08x~0x%08x) \n",
                 offset + done, offset + done + n);
     return false;

@@ -69,7 +69,7 @@ bool DumpWholeFlash(UpdaterContext& ctx) {
   uint32_t done = 0;
   const uint32_t size = ctx.flash.flash_size;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstReadToFile, size, {}, 0, done) != 0) {
-    if (ctx.device.last_failure == bridge::FailureCause::kNone) {
+    if (!ctx.device.last_failure) {
       ctx.failure.detail = "The dump file " + ctx.file.path + " could not be written whole.";
     }
     return false;
@@ -83,7 +83,7 @@ bool DumpWholeFlash(UpdaterContext& ctx) {
 void DumpWorker(UpdaterContext& ctx) {
   ctx.failure.Clear();
   ctx.failure.job = FailedJob::kDump;
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   const bool passed = ctx.flash.flash_size != 0 && DumpWholeFlash(ctx);
   if (passed) {
     ctx.view.Report({NoticeId::kDumpFinished});

@@ -30,9 +30,9 @@ bool ReadRegister(UpdaterContext& ctx, uint8_t reg, uint8_t& value) {
 // let a write the MCU never saw pass for done.
 template <typename Routine>
 bool Taken(UpdaterContext& ctx, Routine&& routine) {
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   const bool carried_out = routine();
-  return carried_out && ctx.device.last_failure == bridge::FailureCause::kNone;
+  return carried_out && !ctx.device.last_failure;
 }
 
 // Builds the frame head: register, letter, 0, address (big-endian), block count (big-endian).
@@ -83,7 +83,7 @@ bool ReleaseBridgeIic(UpdaterContext& ctx) {
 
 // Keeps the cause of the step that just failed.
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
 }
 
 // The programming steps; false at the first that fails, after its debug line.
@@ -108,7 +108,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
       {1000, BootCommandBlocks, 'v', "Verify Fail!\n"},
   };
   ctx.clock.SleepMs(500);
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   if (EnterBootLoader(ctx) == 0) {
     ctx.Debug("Enter Boot Mode Fail!\n");
     NoteStepFailure(ctx);
@@ -116,7 +116,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
   }
   for (const Step& step : kSteps) {
     ctx.clock.SleepMs(step.wait_ms);
-    ctx.device.last_failure = bridge::FailureCause::kNone;
+    ctx.device.last_failure.reset();
     if (!step.run(ctx, step.letter)) {
       ctx.Debug(step.failure);
       NoteStepFailure(ctx);

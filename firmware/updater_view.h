@@ -64,13 +64,11 @@ enum class FailedJob { kUpdate, kDump };
 // known. The program that shows it picks the words.
 struct UpdateFailure {
   std::optional<Notice> refusal;  // set when the command was refused before it began
-  bridge::FailureCause cause = bridge::FailureCause::kNone;
+  std::optional<platform::ErrorCause> cause;
   FailedJob job = FailedJob::kUpdate;
   std::string detail;  // further sentences on what the device or the files were left with
 
-  bool Known() const {
-    return refusal.has_value() || cause != bridge::FailureCause::kNone || !detail.empty();
-  }
+  bool Known() const { return refusal.has_value() || cause.has_value() || !detail.empty(); }
   void Clear() { *this = UpdateFailure{}; }
 };
 

@@ -35,7 +35,7 @@ bridge::FlashContext FlashOf(UpdaterContext& ctx) {
 
 // Keeps the cause of the step that just failed, unless an earlier one is kept already.
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
 }
 
 bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
@@ -293,7 +293,7 @@ void UsbUpdateWorker(UpdaterContext& ctx) {
   const std::string string_problem =
       KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path);
   if (!string_problem.empty()) return RefuseUsbUpdate(ctx, string_problem);
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   uint32_t result = 1;
   if (firmware_pass.length != 0) {
     ctx.area_mode = firmware_pass.mode;

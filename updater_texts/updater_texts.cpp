@@ -14,23 +14,24 @@ constexpr const char* kProgramTitle = "burnbox";
 constexpr const char* kErrorTitle = "Error";
 constexpr const char* kInfoTitle = "Info";
 
-std::string CauseText(bridge::FailureCause cause, firmware::FailedJob job) {
+std::string CauseText(std::optional<platform::ErrorCause> cause, firmware::FailedJob job) {
+  if (!cause) return {};
   const bool update = job == firmware::FailedJob::kUpdate;
   const std::string during = update ? "during the update" : "during the dump";
   const std::string again = update ? "run the update again." : "dump the flash again.";
-  switch (cause) {
-    case bridge::FailureCause::kDeviceGone:
+  switch (*cause) {
+    case platform::ErrorCause::kGone:
       return "The device was disconnected " + during + "; reconnect it and " + again;
-    case bridge::FailureCause::kTimedOut:
+    case platform::ErrorCause::kTimedOut:
       return "The device stopped answering " + during + "; reconnect it and " + again;
-    case bridge::FailureCause::kRefused:
-      return "The device refused a request " + during + "; reconnect it and " + again;
-    case bridge::FailureCause::kInvalidAnswer:
+    case platform::ErrorCause::kInvalidAnswer:
       return "The device did not read back what was expected " + during + "; " + again;
-    case bridge::FailureCause::kNone:
+    case platform::ErrorCause::kRefused:
+    case platform::ErrorCause::kNotSupported:
+    case platform::ErrorCause::kInvalidRequest:
       break;
   }
-  return {};
+  return "The device refused a request " + during + "; reconnect it and " + again;
 }
 
 std::string UnknownChipText(uint32_t chip_id) {

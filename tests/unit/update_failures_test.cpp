@@ -150,14 +150,14 @@ TEST_F(UpdateFailuresTest, ARefusedOrLostReportOfTheDataAreasFailsTheUpdate) {
   struct Case {
     const char* name;
     devsim::FaultPlan plan;
-    bridge::FailureCause cause;
+    platform::ErrorCause cause;
   };
   for (const Case& c : {Case{"private area report refused",
                              {.fail_at = private_report},
-                             bridge::FailureCause::kRefused},
+                             platform::ErrorCause::kRefused},
                         Case{"customized area report lost",
                              {.drop_at = customized_report},
-                             bridge::FailureCause::kInvalidAnswer}}) {
+                             platform::ErrorCause::kInvalidAnswer}}) {
     SCOPED_TRACE(c.name);
     view.progress.messages.clear();
     EXPECT_EQ(UpdateWith(c.plan, DataAreas), UpdateOutcome::kUsbFailed);
