@@ -14,29 +14,36 @@ namespace {
 using register_ops::kSwitchRegister;
 using register_ops::kSwitchRegister2;
 
+// The row of a register type (0 or 5): every operation through register commands of custom
+// command `kCommand`, the switch in register 0x010E.
+template <uint8_t kCommand>
+constexpr AudioVariant RegisterVariant(AudioDeviceType type, const char* name) {
+  return {
+      .type = type,
+      .name = name,
+      .support = {.channels = true,
+                  .headset = true,
+                  .input = true,
+                  .controller = true,
+                  .hdcp_switch = true,
+                  .max_volume = 0xFF},
+      .volume_set = register_ops::VolumeSet<kCommand>,
+      .volume_get = register_ops::VolumeGet<kCommand>,
+      .mute_set = register_ops::MuteSet<kCommand>,
+      .mute_get = register_ops::MuteGet<kCommand>,
+      .headset_status = register_ops::HeadsetStatus<kCommand>,
+      .input_status = register_ops::InputStatus<kCommand>,
+      .controller_status = register_ops::ControllerStatus<kCommand>,
+      .switch_set = register_ops::Switch<kCommand, kSwitchRegister>,
+      .exit_notice = NoExitNotice,
+      .product_kind = register_ops::ProductKind<kCommand>,
+      .release = NoChannelToRelease,
+  };
+}
+
 // One row per device type, in the order of the type numbers.
 constexpr std::array<AudioVariant, 7> kVariants{{
-    {
-        .type = AudioDeviceType::AUDIO_DEV_REG,
-        .name = "AUDIO_DEV_REG",
-        .support = {.channels = true,
-                    .headset = true,
-                    .input = true,
-                    .controller = true,
-                    .hdcp_switch = true,
-                    .max_volume = 0xFF},
-        .volume_set = register_ops::VolumeSet<kCustomRegister>,
-        .volume_get = register_ops::VolumeGet<kCustomRegister>,
-        .mute_set = register_ops::MuteSet<kCustomRegister>,
-        .mute_get = register_ops::MuteGet<kCustomRegister>,
-        .headset_status = register_ops::HeadsetStatus<kCustomRegister>,
-        .input_status = register_ops::InputStatus<kCustomRegister>,
-        .controller_status = register_ops::ControllerStatus<kCustomRegister>,
-        .switch_set = register_ops::Switch<kCustomRegister, kSwitchRegister>,
-        .exit_notice = NoExitNotice,
-        .product_kind = register_ops::ProductKind<kCustomRegister>,
-        .release = NoChannelToRelease,
-    },
+    RegisterVariant<kCustomRegister>(AudioDeviceType::AUDIO_DEV_REG, "AUDIO_DEV_REG"),
     {
         .type = AudioDeviceType::AUDIO_DEV_XU,
         .name = "AUDIO_DEV_XU",
@@ -121,27 +128,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .product_kind = register_ops::ProductKind<kCustomRegister2>,
         .release = NoChannelToRelease,
     },
-    {
-        .type = AudioDeviceType::AUDIO_DEV_REG3,
-        .name = "AUDIO_DEV_REG3",
-        .support = {.channels = true,
-                    .headset = true,
-                    .input = true,
-                    .controller = true,
-                    .hdcp_switch = true,
-                    .max_volume = 0xFF},
-        .volume_set = register_ops::VolumeSet<kCustomRegister2>,
-        .volume_get = register_ops::VolumeGet<kCustomRegister2>,
-        .mute_set = register_ops::MuteSet<kCustomRegister2>,
-        .mute_get = register_ops::MuteGet<kCustomRegister2>,
-        .headset_status = register_ops::HeadsetStatus<kCustomRegister2>,
-        .input_status = register_ops::InputStatus<kCustomRegister2>,
-        .controller_status = register_ops::ControllerStatus<kCustomRegister2>,
-        .switch_set = register_ops::Switch<kCustomRegister2, kSwitchRegister>,
-        .exit_notice = NoExitNotice,
-        .product_kind = register_ops::ProductKind<kCustomRegister2>,
-        .release = NoChannelToRelease,
-    },
+    RegisterVariant<kCustomRegister2>(AudioDeviceType::AUDIO_DEV_REG3, "AUDIO_DEV_REG3"),
     {
         .type = AudioDeviceType::AUDIO_DEV_HID,
         .name = "AUDIO_DEV_HID",

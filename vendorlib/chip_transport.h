@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_error.h"
+#include "platform/video_backend.h"
 #include "vendorlib/library_types.h"
 #include "vendorlib/requests.h"
 #include "vendorlib/trace.h"
@@ -49,6 +50,20 @@ class ChipTransport {
   virtual bool SelectsI2CClock() const { return true; }
   // 1 when the chip is of the newer generation, else 0 (also when it cannot be asked).
   virtual int ChipGeneration(const TransportContext& context);
+};
+
+// A transport over a capture filter: the extension units and the vendor property sets. The
+// filter is shared, so that a request in progress keeps it alive through a stop.
+class FilterTransport : public ChipTransport {
+ public:
+  explicit FilterTransport(std::shared_ptr<platform::CaptureFilter> filter)
+      : filter_(std::move(filter)) {}
+
+ protected:
+  platform::CaptureFilter& filter() const { return *filter_; }
+
+ private:
+  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
 // The transport of a row of library kind `kind` whose extension unit is `xu_kind` (Video Class

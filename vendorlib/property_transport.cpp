@@ -212,48 +212,40 @@ BdaRegisterForm ChooseBdaForm(platform::CaptureFilter& filter, uint16_t address)
   return chip.value < 0xA0 || address < 256 ? BdaRegisterForm::k8Bit : BdaRegisterForm::k16Bit;
 }
 
-class VendorVideoTransport final : public ChipTransport {
+class VendorVideoTransport final : public FilterTransport {
  public:
-  explicit VendorVideoTransport(std::shared_ptr<platform::CaptureFilter> filter)
-      : filter_(std::move(filter)) {}
+  using FilterTransport::FilterTransport;
 
   Status RegRead(const TransportContext&, RegRequest& request) override {
-    return sysreg_RegRead(*filter_, request);
+    return sysreg_RegRead(filter(), request);
   }
   Status RegWrite(const TransportContext&, const RegRequest& request) override {
-    return sysreg_RegWrite(*filter_, request);
+    return sysreg_RegWrite(filter(), request);
   }
   Status I2CRead(const TransportContext&, I2CRequest& request) override {
-    return sysi2c_Read(*filter_, request);
+    return sysi2c_Read(filter(), request);
   }
   Status I2CWrite(const TransportContext&, const I2CRequest& request) override {
-    return sysi2c_Write(*filter_, request);
+    return sysi2c_Write(filter(), request);
   }
-
- private:
-  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
-class BdaVendorTransport final : public ChipTransport {
+class BdaVendorTransport final : public FilterTransport {
  public:
-  explicit BdaVendorTransport(std::shared_ptr<platform::CaptureFilter> filter)
-      : filter_(std::move(filter)) {}
+  using FilterTransport::FilterTransport;
 
   Status RegRead(const TransportContext&, RegRequest& request) override {
-    return bdareg_RegRead(*filter_, request, ChooseBdaForm(*filter_, request.address));
+    return bdareg_RegRead(filter(), request, ChooseBdaForm(filter(), request.address));
   }
   Status RegWrite(const TransportContext&, const RegRequest& request) override {
-    return bdareg_RegWrite(*filter_, request, ChooseBdaForm(*filter_, request.address));
+    return bdareg_RegWrite(filter(), request, ChooseBdaForm(filter(), request.address));
   }
   Status I2CRead(const TransportContext&, I2CRequest& request) override {
-    return bdai2c_Read(*filter_, request);
+    return bdai2c_Read(filter(), request);
   }
   Status I2CWrite(const TransportContext&, const I2CRequest& request) override {
-    return bdai2c_Write(*filter_, request);
+    return bdai2c_Write(filter(), request);
   }
-
- private:
-  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
 }  // namespace

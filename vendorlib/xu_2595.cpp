@@ -251,33 +251,29 @@ Status Custom2595Write(platform::CaptureFilter& control, uint32_t node_id,
   return Status();
 }
 
-class Xu2595Transport final : public ChipTransport {
+class Xu2595Transport final : public FilterTransport {
  public:
-  explicit Xu2595Transport(std::shared_ptr<platform::CaptureFilter> filter)
-      : filter_(std::move(filter)) {}
+  using FilterTransport::FilterTransport;
 
   Status RegRead(const TransportContext& context, RegRequest& request) override {
-    return vidxu_2595_RegRead(*filter_, context.nodes.xu2595, request, context.trace);
+    return vidxu_2595_RegRead(filter(), context.nodes.xu2595, request, context.trace);
   }
   Status RegWrite(const TransportContext& context, const RegRequest& request) override {
-    return vidxu_2595_RegWrite(*filter_, context.nodes.xu2595, request);
+    return vidxu_2595_RegWrite(filter(), context.nodes.xu2595, request);
   }
   Status I2CRead(const TransportContext& context, I2CRequest& request) override {
-    return vidxu_2595_I2cRead(*filter_, context.nodes.xu2595, request, context.trace);
+    return vidxu_2595_I2cRead(filter(), context.nodes.xu2595, request, context.trace);
   }
   Status I2CWrite(const TransportContext& context, const I2CRequest& request) override {
-    return vidxu_2595_I2cWrite(*filter_, context.nodes.xu2595, request);
+    return vidxu_2595_I2cWrite(filter(), context.nodes.xu2595, request);
   }
   Status CustomRead(const TransportContext& context, CustomCommand& command) override {
-    return Custom2595Read(*filter_, context.nodes.xu2595, command, context.clock, context.trace);
+    return Custom2595Read(filter(), context.nodes.xu2595, command, context.clock, context.trace);
   }
   Status CustomWrite(const TransportContext& context, const CustomCommand& command) override {
-    return Custom2595Write(*filter_, context.nodes.xu2595, command, context.clock, context.trace);
+    return Custom2595Write(filter(), context.nodes.xu2595, command, context.clock, context.trace);
   }
   bool SelectsI2CClock() const override { return false; }
-
- private:
-  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
 }  // namespace

@@ -57,33 +57,29 @@ Status BlockCustomWrite(platform::CaptureFilter& control, uint32_t node_id,
   return vidxu_Block_RegWrite(control, node_id, request.block, trace);
 }
 
-class BlockXuTransport final : public ChipTransport {
+class BlockXuTransport final : public FilterTransport {
  public:
-  explicit BlockXuTransport(std::shared_ptr<platform::CaptureFilter> filter)
-      : filter_(std::move(filter)) {}
+  using FilterTransport::FilterTransport;
 
   Status RegRead(const TransportContext&, RegRequest&) override {
     return Status::Failure(platform::ErrorCause::kNotSupported);
   }
   Status RegWrite(const TransportContext& context, const RegRequest& request) override {
-    return vidxu_2595_RegWrite(*filter_, context.nodes.xu2595, request);
+    return vidxu_2595_RegWrite(filter(), context.nodes.xu2595, request);
   }
   Status I2CRead(const TransportContext& context, I2CRequest& request) override {
-    return vidxu_2595_I2cRead(*filter_, context.nodes.xu2595, request, context.trace);
+    return vidxu_2595_I2cRead(filter(), context.nodes.xu2595, request, context.trace);
   }
   Status I2CWrite(const TransportContext& context, const I2CRequest& request) override {
-    return vidxu_2595_I2cWrite(*filter_, context.nodes.xu2595, request);
+    return vidxu_2595_I2cWrite(filter(), context.nodes.xu2595, request);
   }
   Status CustomRead(const TransportContext& context, CustomCommand& command) override {
-    return BlockCustomRead(*filter_, context.nodes.block, command, context.trace);
+    return BlockCustomRead(filter(), context.nodes.block, command, context.trace);
   }
   Status CustomWrite(const TransportContext& context, const CustomCommand& command) override {
-    return BlockCustomWrite(*filter_, context.nodes.block, command, context.trace);
+    return BlockCustomWrite(filter(), context.nodes.block, command, context.trace);
   }
   bool SelectsI2CClock() const override { return false; }
-
- private:
-  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
 }  // namespace

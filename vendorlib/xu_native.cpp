@@ -270,35 +270,31 @@ Status NativeCustomWrite(platform::CaptureFilter& control, uint32_t node_id,
   return NativeSet(control, node_id, kSelCustomWrite, block);
 }
 
-class NativeXuTransport final : public ChipTransport {
+class NativeXuTransport final : public FilterTransport {
  public:
-  explicit NativeXuTransport(std::shared_ptr<platform::CaptureFilter> filter)
-      : filter_(std::move(filter)) {}
+  using FilterTransport::FilterTransport;
 
   Status RegRead(const TransportContext& context, RegRequest& request) override {
-    return vidxu_RegRead(*filter_, context.nodes.native, request, context.trace);
+    return vidxu_RegRead(filter(), context.nodes.native, request, context.trace);
   }
   Status RegWrite(const TransportContext& context, const RegRequest& request) override {
-    return vidxu_RegWrite(*filter_, context.nodes.native, request, context.trace);
+    return vidxu_RegWrite(filter(), context.nodes.native, request, context.trace);
   }
   Status I2CRead(const TransportContext& context, I2CRequest& request) override {
-    return vidxu_I2cRead(*filter_, context.nodes.native, request, context.trace);
+    return vidxu_I2cRead(filter(), context.nodes.native, request, context.trace);
   }
   Status I2CWrite(const TransportContext& context, const I2CRequest& request) override {
-    return vidxu_I2cWrite(*filter_, context.nodes.native, request, context.trace);
+    return vidxu_I2cWrite(filter(), context.nodes.native, request, context.trace);
   }
   Status CustomRead(const TransportContext& context, CustomCommand& command) override {
-    return NativeCustomRead(*filter_, context.nodes.native, command);
+    return NativeCustomRead(filter(), context.nodes.native, command);
   }
   Status CustomWrite(const TransportContext& context, const CustomCommand& command) override {
-    return NativeCustomWrite(*filter_, context.nodes.native, command);
+    return NativeCustomWrite(filter(), context.nodes.native, command);
   }
   int ChipGeneration(const TransportContext& context) override {
-    return VideoChipGeneration(*filter_, context.nodes.native, context.trace);
+    return VideoChipGeneration(filter(), context.nodes.native, context.trace);
   }
-
- private:
-  std::shared_ptr<platform::CaptureFilter> filter_;
 };
 
 }  // namespace
