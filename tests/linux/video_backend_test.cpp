@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "devsim/xu_video_device.h"
@@ -206,6 +207,27 @@ TEST_F(V4l2BackendTest, SizeRefusalsLetTheNativeRoutinesFallBack) {
   vendorlib::CustomCommand command{10, {0x10, 0x01}};
   ASSERT_TRUE(CustomRead(filter, vendorlib::XuKind::kNative, {}, command).ok());
   EXPECT_EQ(command.data[0], 0x3C);
+}
+
+TEST_F(V4l2BackendTest, LengthAndInfoQueriesDescribeTheControl) {
+  auto filter = backend.Bind(VideoCategory::kVideoInput, kNativePath);
+  ASSERT_NE(filter, nullptr);
+  constexpr uint8_t kXdataExRead = 26;
+  const platform::XuControl control{0, vendorlib::kNativeXuGuid, kXdataExRead};
+  Bytes length(2);
+  ASSERT_TRUE(filter->QueryXu(control, platform::XuRequest::kGetLen, length).ok());
+  EXPECT_EQ(length[0] | length[1] << 8, native->UvcControlLength(native->UnitId(), kXdataExRead));
+  EXPECT_EQ(length[0] | length[1] << 8, 32);
+  Bytes info(1);
+  ASSERT_TRUE(filter->QueryXu(control, platform::XuRequest::kGetInfo, info).ok());
+  EXPECT_EQ(info[0], 0x03);
+  Bytes wrong_size(3);
+  EXPECT_FALSE(filter->QueryXu(control, platform::XuRequest::kGetLen, wrong_size).ok());
+  Bytes missing(2);
+  const platform::Status absent =
+      filter->QueryXu({0, vendorlib::kNativeXuGuid, 99}, platform::XuRequest::kGetLen, missing);
+  EXPECT_EQ(absent.cause(), platform::ErrorCause::kRefused) << "no such control is a refusal";
+  EXPECT_EQ(absent.error().system_error, ENOENT);
 }
 
 TEST_F(V4l2BackendTest, FilterPropertySetsAndShortBlocksFailWithoutAQuery) {

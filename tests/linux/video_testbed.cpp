@@ -97,7 +97,8 @@ long VideoNode::QueryCapabilities(UMockdevIoctlData* arg, int& error) {
   return 0;
 }
 
-// Like uvcvideo: GET_CUR and SET_CUR only, the size equal to the control's length.
+// Like uvcvideo: GET_CUR and SET_CUR with the size equal to the control's length, GET_LEN
+// (two bytes) and GET_INFO (one byte: get and set supported).
 long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
   GObjectPtr<UMockdevIoctlData> data =
       umockdev_support::ResolveIoctlData(arg, 0, sizeof(uvc_xu_control_query));
@@ -122,6 +123,9 @@ long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
     error = ENOENT;
     return -1;
   }
+  if (query.query == UVC_GET_LEN || query.query == UVC_GET_INFO) {
+    return AnswerControlInfo(data.get(), query, length, error);
+  }
   if (query.query != UVC_GET_CUR && query.query != UVC_SET_CUR) {
     error = EINVAL;
     return -1;
@@ -141,6 +145,28 @@ long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
   if (result < 0) {
     error = -result;
     return -1;
+  }
+  return 0;
+}
+
+long VideoNode::AnswerControlInfo(UMockdevIoctlData* data, const uvc_xu_control_query& query,
+                                  uint16_t length, int& error) {
+  const bool get_len = query.query == UVC_GET_LEN;
+  if (query.size != (get_len ? 2 : 1)) {
+    error = EINVAL;
+    return -1;
+  }
+  GObjectPtr<UMockdevIoctlData> buffer =
+      umockdev_support::ResolveIoctlData(data, offsetof(uvc_xu_control_query, data), query.size);
+  if (!buffer) {
+    error = EFAULT;
+    return -1;
+  }
+  if (get_len) {
+    buffer->data[0] = static_cast<uint8_t>(length);
+    buffer->data[1] = static_cast<uint8_t>(length >> 8);
+  } else {
+    buffer->data[0] = 0x03;
   }
   return 0;
 }

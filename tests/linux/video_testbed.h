@@ -1,5 +1,6 @@
 #pragma once
 
+#include <linux/uvcvideo.h>
 #include <umockdev.h>
 
 #include <map>
@@ -39,6 +40,8 @@ class VideoNode {
   long Answer(unsigned long request, UMockdevIoctlData* arg, int& error);
   long QueryCapabilities(UMockdevIoctlData* arg, int& error);
   long QueryControl(UMockdevIoctlData* arg, int& error);
+  long AnswerControlInfo(UMockdevIoctlData* data, const uvc_xu_control_query& query,
+                         uint16_t length, int& error);
 
   std::shared_ptr<devsim::XuVideoDevice> chip_;
   NodeFunction function_;

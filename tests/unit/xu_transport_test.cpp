@@ -558,6 +558,25 @@ TEST_F(BlockUnitTest, LengthsBeyondTheBlockAreRefusedBeforeAnyTransfer) {
   EXPECT_TRUE(CustomRead(XuKind::kBlock, widest).ok());
 }
 
+TEST_F(XuTransportTest, LengthAndInfoQueriesDescribeTheUnitsControls) {
+  Make({.unit = XuUnitKind::k2595});
+  Bytes length(2);
+  ASSERT_TRUE(
+      device->QueryXu({node(), vendorlib::kXu2595Guid, 2}, platform::XuRequest::kGetLen, length)
+          .ok());
+  EXPECT_EQ(length, (Bytes{32, 0}));
+  Bytes info(1);
+  ASSERT_TRUE(
+      device->QueryXu({node(), vendorlib::kXu2595Guid, 1}, platform::XuRequest::kGetInfo, info)
+          .ok());
+  EXPECT_EQ(info, Bytes{0x03});
+  EXPECT_FALSE(
+      device->QueryXu({node(), vendorlib::kNativeXuGuid, 2}, platform::XuRequest::kGetLen, length)
+          .ok())
+      << "another unit's GUID is refused";
+  EXPECT_TRUE(Steps().empty()) << "control queries move no data";
+}
+
 TEST_F(XuTransportTest, UnknownUnitKindFailsWithoutTransfers) {
   Make({});
   CustomCommand command{};
