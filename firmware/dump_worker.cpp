@@ -47,7 +47,7 @@ bool VerifyDump(UpdaterContext& ctx) {
   const uint32_t size = ctx.flash.flash_size;
   std::vector<uint8_t> written;
   if (!ReadBack(ctx.file.path, size, written)) {
-    ctx.failure.detail = "The dump file " + ctx.file.path + " could not be read back.";
+    ctx.failure.details.push_back({.kind = ProblemKind::kDumpNotReadBack, .path = ctx.file.path});
     return false;
   }
   if (!OpenDumpWindow(ctx)) return false;
@@ -55,8 +55,7 @@ bool VerifyDump(UpdaterContext& ctx) {
   uint32_t done = 0;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, size, written, 0, done) == 0)
     return true;
-  ctx.failure.detail =
-      "The dump file " + ctx.file.path + " does not hold a reliable copy of the flash.";
+  ctx.failure.details.push_back({.kind = ProblemKind::kDumpUnreliable, .path = ctx.file.path});
   return false;
 }
 
@@ -70,7 +69,8 @@ bool DumpWholeFlash(UpdaterContext& ctx) {
   const uint32_t size = ctx.flash.flash_size;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstReadToFile, size, {}, 0, done) != 0) {
     if (!ctx.device.last_failure) {
-      ctx.failure.detail = "The dump file " + ctx.file.path + " could not be written whole.";
+      ctx.failure.details.push_back(
+          {.kind = ProblemKind::kDumpNotWrittenWhole, .path = ctx.file.path});
     }
     return false;
   }
@@ -107,7 +107,7 @@ bool DumpFlash(UpdaterContext& ctx) {
   } else if (!ctx.flash.IdKnown()) {
     refusal = Notice{NoticeId::kRunGetIdFirst};
   } else if (ctx.flash.flash_size == 0) {
-    refusal = Notice{NoticeId::kUnknownChipForDump, {}, ctx.flash.flash_id};
+    refusal = Notice{.id = NoticeId::kUnknownChipForDump, .chip_id = ctx.flash.flash_id};
   }
   if (refusal) {
     ctx.failure.refusal = refusal;

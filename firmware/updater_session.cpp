@@ -1,5 +1,7 @@
 #include "firmware/updater_session.h"
 
+#include <utility>
+
 #include "bridge/flash_access.h"
 #include "bridge/open_bridge.h"
 #include "firmware/device_versions.h"
@@ -33,10 +35,15 @@ void ReadDeviceVersions(UpdaterContext& ctx) {
   if (mcu.display) ctx.versions.mcu_device = *mcu.display;
 }
 
+// The refusal of an update while setting.cfg is there but cannot be read.
+Problem SettingsProblem(const UpdaterContext& ctx) {
+  return {.kind = ProblemKind::kSettingsUnreadable, .text = ctx.settings.problem};
+}
+
 // Finds the images and reads their versions; the last one loaded stays in the file slot. An
-// image that cannot be used is named in `problem`; when several images of a kind are there,
+// image that cannot be used is added to `problems`; when several images of a kind are there,
 // the user is told which one is used.
-void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
+void ReadFileVersions(UpdaterContext& ctx, Problems& problems) {
   ctx.search = FindFirmwareFiles(ctx.directory);
   ctx.versions.usb_file.clear();
   ctx.versions.mcu_file.clear();
@@ -45,26 +52,28 @@ void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
     ctx.file.path = ctx.search.usb_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
     ctx.versions.usb_file = UsbImageVersion(ctx.file.Bytes());
-    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.usb_image_name, ImageKind::kUsb));
+    if (auto problem = ImageProblem(ctx.file, ctx.search.usb_image_name, ImageKind::kUsb))
+      problems.push_back(*problem);
   }
   if (ctx.search.mcu_image_found) {
     ctx.view.SetBurnFileText(ctx.search.mcu_image_name);
     ctx.file.path = ctx.search.mcu_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.mcu_image_path, &ctx.debug);
     ctx.versions.mcu_file = McuImageVersion(ctx.file.Bytes());
-    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.mcu_image_name, ImageKind::kMcu));
+    if (auto problem = ImageProblem(ctx.file, ctx.search.mcu_image_name, ImageKind::kMcu))
+      problems.push_back(*problem);
   }
-  if (const std::string notice = SeveralImagesNotice(ctx.search); !notice.empty()) {
-    ctx.Debug((notice + "\n").c_str());
-    ctx.view.Report({NoticeId::kSeveralImages, notice});
+  if (Problems several = SeveralImagesNotice(ctx.search); !several.empty()) {
+    ctx.Debug((SeveralImagesTrace(several) + "\n").c_str());
+    ctx.view.Report({.id = NoticeId::kSeveralImages, .problems = std::move(several)});
   }
 }
 
 // Applies the update policy; true when Update stays enabled. A setting.cfg that could not be
 // read or an image that cannot be used offers no update, whatever the policy.
 bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
-  if (!result.problem.empty()) {
-    ctx.view.SetMessageLine(result.problem);
+  if (!result.problems.empty()) {
+    ctx.view.ShowProblems(result.problems);
     return false;
   }
   const VersionFields& v = ctx.versions;
@@ -83,7 +92,7 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
 
 // The port and mode messages, which the user acknowledges.
 void ShowNotice(UpdaterContext& ctx, const std::string& text) {
-  ctx.view.Report({NoticeId::kDeviceNotice, text});
+  ctx.view.Report({.id = NoticeId::kDeviceNotice, .message = text});
 }
 
 }  // namespace
@@ -131,8 +140,8 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   ctx.view.SetDeviceConnected(true);
   ReadDeviceVersions(ctx);
-  result.problem = ctx.settings.problem;
-  ReadFileVersions(ctx, result.problem);
+  if (!ctx.settings.problem.empty()) result.problems.push_back(SettingsProblem(ctx));
+  ReadFileVersions(ctx, result.problems);
   result.update_enabled = ApplyPolicy(ctx, result);
   ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
   ctx.view.ShowVersions(ctx.versions);
@@ -144,7 +153,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.failure.Clear();
   if (!ctx.settings.problem.empty()) {
-    ctx.failure.refusal = Notice{NoticeId::kUnusable, ctx.settings.problem};
+    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {SettingsProblem(ctx)}};
     ctx.view.Report(*ctx.failure.refusal);
     ctx.outcome = UpdateOutcome::kNotStarted;
     return UpdateStart::kNothing;
@@ -182,9 +191,9 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   // An image that cannot be read is refused here; an empty one goes to the MCU worker, which
   // refuses it with the MCU failure message.
   if (ctx.file.load_error != 0) {
-    const std::string problem = LoadProblem(ctx.file, found.mcu_image_name);
+    const std::optional<Problem> problem = LoadProblem(ctx.file, found.mcu_image_name);
     ReleaseFirmwareFile(ctx.file);
-    ctx.failure.refusal = Notice{NoticeId::kUnusable, problem};
+    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {*problem}};
     ctx.view.Report(*ctx.failure.refusal);
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);

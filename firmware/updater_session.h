@@ -20,9 +20,9 @@ struct RefreshResult {
   bool update_enabled = false;
   bool up_to_date = false;  // the message line says so
   // Why no update can be offered although the device is ready: a setting.cfg that is there but
-  // cannot be read, or an image that cannot be used (naming it). Shown in the message line;
-  // empty when there is none.
-  std::string problem;
+  // cannot be read, or images that cannot be used. Shown in the message line; empty when there
+  // is none.
+  Problems problems;
 };
 
 // The updater's refresh: port check, device search, mode check, the device's and the files'

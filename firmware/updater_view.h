@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "bridge/bridge_device.h"
 #include "bridge/progress_view.h"
+#include "firmware/problem.h"
 
 namespace firmware {
 
@@ -36,19 +36,18 @@ enum class NoticeId {
   kNoMcuImage,          // no *.bin image in the folder when the MCU update begins
   kChipNotIdentified,   // the device did not answer "Get ID" when the update began
   kUnknownChipForDump,  // the chip (chip_id) is not in the table, so its size is not known
-  kUnusable,            // a refusal whose reason `detail` already states
-  kSeveralImages,       // `detail` names the images used when several of a kind are there
-  kDeviceNotice,        // `detail`: a port or mode message from the message table
+  kUnusable,            // a refusal for the reasons in `problems`
+  kSeveralImages,       // `problems` name the images used when several of a kind are there
+  kDeviceNotice,        // `message`: a port or mode message from the message table
 };
 
+// An event as data; its members of class type carry `{}` so that a designated initialiser may
+// leave them out without a warning.
 struct Notice {
-  Notice() = default;
-  Notice(NoticeId id_in, std::string detail_in = {}, uint32_t chip_id_in = 0)
-      : id(id_in), detail(std::move(detail_in)), chip_id(chip_id_in) {}
-
   NoticeId id = NoticeId::kUnusable;
-  std::string detail;    // the reason or message the event carries, where it has one
-  uint32_t chip_id = 0;  // kUnknownChipForDump: the chip's id
+  Problems problems{};    // kUnusable, kSeveralImages: what the event is about
+  std::string message{};  // kDeviceNotice: the message table's text
+  uint32_t chip_id = 0;   // kUnknownChipForDump: the chip's id
 };
 
 // The questions the updater asks before it goes on.
@@ -66,9 +65,9 @@ struct UpdateFailure {
   std::optional<Notice> refusal;  // set when the command was refused before it began
   std::optional<platform::ErrorCause> cause;
   FailedJob job = FailedJob::kUpdate;
-  std::string detail;  // further sentences on what the device or the files were left with
+  Problems details;  // what else the device or the files were left with
 
-  bool Known() const { return refusal.has_value() || cause.has_value() || !detail.empty(); }
+  bool Known() const { return refusal.has_value() || cause.has_value() || !details.empty(); }
   void Clear() { *this = UpdateFailure{}; }
 };
 
@@ -78,6 +77,8 @@ struct UpdateFailure {
 class UpdaterView : public bridge::UpdateView {
  public:
   virtual void SetMessageLine(std::string_view text) = 0;
+  // The message line naming why no update can be offered although the device is ready.
+  virtual void ShowProblems(const Problems& problems) = 0;
   virtual void SetCommandEnabled(Command command, bool enabled) = 0;
   virtual void SetBurnFileText(std::string_view text) = 0;
   // Whether a device is connected, for the window title; and the version fields.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "firmware/image_check.h"
+#include "updater_texts/problem_texts.h"
 
 namespace updater_texts {
 namespace {
@@ -118,13 +118,13 @@ MessageBox NoticeMessage(const firmware::Notice& notice) {
     case NoticeId::kDumpFinished:
       return {MessageKind::kInformation, kInfoTitle, "Dump firmware has finished!"};
     case NoticeId::kSeveralImages:
-      return {MessageKind::kInformation, kInfoTitle, notice.detail};
+      return {MessageKind::kInformation, kInfoTitle, ProblemsText(notice.problems)};
     case NoticeId::kDeviceNotice:
-      return {MessageKind::kWarning, kProgramTitle, notice.detail};
+      return {MessageKind::kWarning, kProgramTitle, notice.message};
     case NoticeId::kUnknownChipForDump:
       return {MessageKind::kError, kErrorTitle, UnknownChipText(notice.chip_id)};
     case NoticeId::kUnusable:
-      return {MessageKind::kError, kErrorTitle, notice.detail};
+      return {MessageKind::kError, kErrorTitle, ProblemsText(notice.problems)};
     default:
       return {MessageKind::kError, kErrorTitle, RefusalText(notice.id)};
   }
@@ -142,7 +142,7 @@ MessageBox QuestionMessage(firmware::Question question) {
 std::string FailureText(const firmware::UpdateFailure& failure) {
   if (failure.refusal) return NoticeMessage(*failure.refusal).text;
   std::string text = CauseText(failure.cause, failure.job);
-  firmware::AppendSentence(text, failure.detail);
+  AppendSentence(text, ProblemsText(failure.details));
   return text;
 }
 

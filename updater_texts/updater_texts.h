@@ -4,6 +4,7 @@
 
 #include "bridge/progress_view.h"
 #include "firmware/updater_view.h"
+#include "updater_texts/problem_texts.h"
 
 // The words burnbox shows for what the flash routines and the update workers report: the
 // window and the terminal program both take them from here, so that they say the same.

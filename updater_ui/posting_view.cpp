@@ -185,6 +185,10 @@ void PostingView::SetMessageLine(std::string_view text) {
   Post(c);
 }
 
+void PostingView::ShowProblems(const firmware::Problems& problems) {
+  SetMessageLine(updater_texts::ProblemsText(problems));
+}
+
 void PostingView::SetCommandEnabled(firmware::Command command, bool enabled) {
   ViewChanges c;
   c.SetEnabled(command, enabled);

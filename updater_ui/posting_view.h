@@ -56,6 +56,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   void ReportDumpDiskFull() override;
   // firmware::UpdaterView
   void SetMessageLine(std::string_view text) override;
+  void ShowProblems(const firmware::Problems& problems) override;
   void SetCommandEnabled(firmware::Command command, bool enabled) override;
   void SetBurnFileText(std::string_view text) override;
   void SetDeviceConnected(bool connected) override;

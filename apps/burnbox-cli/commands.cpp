@@ -267,9 +267,10 @@ int RunInfo(CommandEnv& env) {
   ShowBridgeReadings(env);
   env.doc.Set("update_offered", refreshed.update_enabled);
   Print(env, std::string("Update offered: ") + (refreshed.update_enabled ? "yes" : "no"));
-  if (!refreshed.problem.empty()) {
-    env.doc.Set("problem", refreshed.problem);
-    Print(env, "  " + refreshed.problem);
+  if (!refreshed.problems.empty()) {
+    const std::string problem = updater_texts::ProblemsText(refreshed.problems);
+    env.doc.Set("problem", problem);
+    Print(env, "  " + problem);
   }
   return cli::kExitSuccess;
 }
@@ -291,7 +292,8 @@ int RunUpdate(CommandEnv& env) {
     return Fail(env, cli::kExitFailure,
                 "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
   }
-  if (!refreshed.problem.empty()) return Fail(env, cli::kExitFailure, refreshed.problem);
+  if (!refreshed.problems.empty())
+    return Fail(env, cli::kExitFailure, updater_texts::ProblemsText(refreshed.problems));
   if (!refreshed.update_enabled) {
     env.doc.Set("result", "up-to-date");
     Print(env, "Nothing to do: the firmware is up to date.");

@@ -46,6 +46,9 @@ class TerminalView final : public firmware::UpdaterView {
     ShowMessage(updater_texts::FailureMessage(failure));
   }
   void SetMessageLine(std::string_view text) override;
+  void ShowProblems(const firmware::Problems& problems) override {
+    SetMessageLine(updater_texts::ProblemsText(problems));
+  }
   // The Exit command is disabled while an update writes to the device: the listener hears
   // when writing starts (true) and ends (false).
   void SetCommandEnabled(firmware::Command command, bool enabled) override;

@@ -25,6 +25,7 @@ using devsim::Exchange;
 using devsim::ExchangeKind;
 using firmware::UpdateOutcome;
 using testing_support::UpdaterFixture;
+using updater_texts::ProblemsText;
 
 constexpr uint32_t kStringBlock = 0x520000;
 constexpr uint32_t kStringRecord = 0x520180;
@@ -235,6 +236,12 @@ TEST_F(UpdateFailuresTest, NoCopyOfTheStringMeansNoUpdateOverIt) {
   EXPECT_NE(LastBox().find("A copy of the device's USB string could not be kept"),
             std::string::npos)
       << LastBox();
+  EXPECT_EQ(LastBox(), "A copy of the device's USB string could not be kept (" +
+                           ctx.state_directory +
+                           ": Not a directory), and the update would overwrite it, so the update "
+                           "was not started.");
+  EXPECT_TRUE(debug.Contains("Could not keep a copy of the USB string: " + ctx.state_directory +
+                             ": Not a directory\n"));
   EXPECT_TRUE(machine.flash->Contents() == before);
   // The firmware area alone does not reach the string: that update goes ahead.
   EXPECT_EQ(
@@ -251,12 +258,12 @@ TEST_F(UpdateFailuresTest, AnImageLargerThanAnyFlashIsRefused) {
   const firmware::RefreshResult refreshed = Refresh();
   EXPECT_FALSE(refreshed.update_enabled);
   EXPECT_EQ(
-      refreshed.problem,
+      ProblemsText(refreshed.problems),
       "The firmware image fw.hex is larger than any flash the updater knows, so it is not read.");
-  EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
+  EXPECT_EQ(view.LastMessageLine(), ProblemsText(refreshed.problems));
   if (firmware::RunUpdateCommand(ctx)) ctx.worker.Join();
   EXPECT_NE(ctx.outcome.load(), UpdateOutcome::kPassed);
-  EXPECT_EQ(LastBox(), refreshed.problem);
+  EXPECT_EQ(LastBox(), ProblemsText(refreshed.problems));
   EXPECT_TRUE(machine.flash->Contents() == before);
 }
 
@@ -392,14 +399,15 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
     ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
     const firmware::RefreshResult refreshed = Refresh();
     EXPECT_FALSE(refreshed.update_enabled);
-    EXPECT_NE(refreshed.problem.find(file.string() + " is there but " + c.what), std::string::npos)
-        << refreshed.problem;
-    EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
+    EXPECT_NE(ProblemsText(refreshed.problems).find(file.string() + " is there but " + c.what),
+              std::string::npos)
+        << ProblemsText(refreshed.problems);
+    EXPECT_EQ(view.LastMessageLine(), ProblemsText(refreshed.problems));
     if (firmware::RunUpdateCommand(ctx)) {
       ctx.worker.Join();
       ADD_FAILURE() << "the update ran";
     }
-    EXPECT_EQ(LastBox(), refreshed.problem);
+    EXPECT_EQ(LastBox(), ProblemsText(refreshed.problems));
     EXPECT_TRUE(machine.flash->Contents() == before);
   }
   std::filesystem::remove_all(file);
@@ -446,16 +454,18 @@ TEST_F(UpdateFailuresTest, ImagesThatCannotBeUsedAreNamed) {
     const firmware::RefreshResult refreshed = Refresh();
     EXPECT_FALSE(refreshed.up_to_date);
     EXPECT_FALSE(refreshed.update_enabled);
-    EXPECT_EQ(refreshed.problem, c.problem);
+    EXPECT_EQ(ProblemsText(refreshed.problems), c.problem);
     EXPECT_EQ(view.LastMessageLine(), c.problem);
   }
   std::filesystem::remove(dir / "mcu.bin");
   WriteUsbImage({.version = "1.0.3.0"}, "b.hex");
   WriteUsbImage({.version = "1.0.4.0"}, "A.hex");
   const firmware::RefreshResult refreshed = Refresh();
-  EXPECT_TRUE(refreshed.problem.empty());
+  EXPECT_TRUE(refreshed.problems.empty());
   EXPECT_EQ(view.versions.usb_file, "1.0.4.0");
   EXPECT_EQ(LastBox(), "Several *.hex images are in the folder: A.hex is used, b.hex is not.");
+  EXPECT_TRUE(
+      debug.Contains("Several *.hex images are in the folder: A.hex is used, b.hex is not.\n"));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ class RecordingUpdaterView final : public firmware::UpdaterView {
     progress.Keep(updater_texts::FailureMessage(failure));
   }
   void SetMessageLine(std::string_view text) override { message_lines.emplace_back(text); }
+  void ShowProblems(const firmware::Problems& problems) override {
+    message_lines.push_back(updater_texts::ProblemsText(problems));
+  }
   void SetCommandEnabled(firmware::Command command, bool enabled) override {
     enabled_[command] = enabled;
   }
