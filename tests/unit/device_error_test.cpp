@@ -1,10 +1,11 @@
 // The one error type of the device layers: how a system errno becomes a cause, how a failure
 // reads, and which result code the library's exported functions and traces make of it.
+#include "platform/device_error.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "platform/device_error.h"
 #include "vendorlib/result_codes.h"
 
 namespace {
@@ -17,14 +18,13 @@ TEST(DeviceErrorTest, ErrnoTellsGoneTimedOutUnsupportedAndRefusedApart) {
     int error;
     ErrorCause cause;
   };
-  for (const Case& c : {Case{ENODEV, ErrorCause::kGone}, Case{ESHUTDOWN, ErrorCause::kGone},
-                        Case{ENXIO, ErrorCause::kGone}, Case{ENOENT, ErrorCause::kGone},
-                        Case{ETIMEDOUT, ErrorCause::kTimedOut},
-                        Case{ENOTTY, ErrorCause::kNotSupported},
-                        Case{ENOSYS, ErrorCause::kNotSupported},
-                        Case{EOPNOTSUPP, ErrorCause::kNotSupported},
-                        Case{EPIPE, ErrorCause::kRefused}, Case{EIO, ErrorCause::kRefused},
-                        Case{EPROTO, ErrorCause::kRefused}, Case{EINVAL, ErrorCause::kRefused}}) {
+  for (const Case& c :
+       {Case{ENODEV, ErrorCause::kGone}, Case{ESHUTDOWN, ErrorCause::kGone},
+        Case{ENXIO, ErrorCause::kGone}, Case{ENOENT, ErrorCause::kGone},
+        Case{ETIMEDOUT, ErrorCause::kTimedOut}, Case{ENOTTY, ErrorCause::kNotSupported},
+        Case{ENOSYS, ErrorCause::kNotSupported}, Case{EOPNOTSUPP, ErrorCause::kNotSupported},
+        Case{EPIPE, ErrorCause::kRefused}, Case{EIO, ErrorCause::kRefused},
+        Case{EPROTO, ErrorCause::kRefused}, Case{EINVAL, ErrorCause::kRefused}}) {
     SCOPED_TRACE(c.error);
     const Status status = Status::FromErrno(c.error);
     EXPECT_FALSE(status.ok());
@@ -38,9 +38,9 @@ TEST(DeviceErrorTest, DescriptionNamesTheCauseAndTheSystemsReason) {
   const std::string with_errno = platform::Describe({ErrorCause::kTimedOut, ETIMEDOUT});
   EXPECT_EQ(with_errno.rfind("the device did not answer in time (", 0), 0u) << with_errno;
   EXPECT_EQ(with_errno.back(), ')');
-  for (ErrorCause cause : {ErrorCause::kRefused, ErrorCause::kGone, ErrorCause::kTimedOut,
-                           ErrorCause::kInvalidAnswer, ErrorCause::kNotSupported,
-                           ErrorCause::kInvalidRequest}) {
+  for (ErrorCause cause :
+       {ErrorCause::kRefused, ErrorCause::kGone, ErrorCause::kTimedOut, ErrorCause::kInvalidAnswer,
+        ErrorCause::kNotSupported, ErrorCause::kInvalidRequest}) {
     EXPECT_STRNE(platform::DescribeCause(cause), "") << static_cast<int>(cause);
   }
 }
