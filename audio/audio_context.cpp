@@ -15,26 +15,6 @@ std::shared_ptr<vendorlib::WorkerWaiter> WaiterOf(const AudioEnvironment& enviro
 
 }  // namespace
 
-const char* AudioDeviceTypeName(AudioDeviceType type) {
-  switch (type) {
-    case AudioDeviceType::AUDIO_DEV_REG:
-      return "AUDIO_DEV_REG";
-    case AudioDeviceType::AUDIO_DEV_XU:
-      return "AUDIO_DEV_XU";
-    case AudioDeviceType::AUDIO_DEV_AC97:
-      return "AUDIO_DEV_AC97";
-    case AudioDeviceType::AUDIO_DEV_MODULE:
-      return "AUDIO_DEV_MODULE";
-    case AudioDeviceType::AUDIO_DEV_REG2:
-      return "AUDIO_DEV_REG2";
-    case AudioDeviceType::AUDIO_DEV_REG3:
-      return "AUDIO_DEV_REG3";
-    case AudioDeviceType::AUDIO_DEV_HID:
-      return "AUDIO_DEV_HID";
-  }
-  return "unknown";
-}
-
 AudioContext::AudioContext(AudioEnvironment env)
     : environment(std::move(env)),
       library(std::make_shared<vendorlib::DeviceLibrary>(LibraryEnvironmentOf(environment))),

@@ -34,9 +34,9 @@ struct AudioEnvironment {
 
 // The extension-unit target of the last detection.
 struct XuChannel {
-  std::shared_ptr<platform::KsFilterControl> target;  // null when none
+  std::shared_ptr<platform::CaptureFilter> target;  // null when none
   uint32_t node = 0;  // index of the node that answered the probe on the target
-  std::vector<std::shared_ptr<platform::KsFilterControl>> found;  // at most kMaxXuControls
+  std::vector<std::shared_ptr<platform::CaptureFilter>> found;  // at most kMaxXuControls
 
   void Release() { *this = XuChannel{}; }
 };

@@ -3,7 +3,9 @@
 #include <array>
 #include <mutex>
 
+#include "audio/audio_register_variant.h"
 #include "audio/audio_transports.h"
+#include "audio/audio_variants.h"
 #include "bridge/open_bridge.h"
 #include "usbport/usb_tree.h"
 #include "vendorlib/filter_discovery.h"
@@ -11,8 +13,10 @@
 namespace audio {
 namespace {
 
+using register_ops::kProductCodeMask;
+using register_ops::ReadProductCodeByte;
+
 constexpr uint8_t kProductCodeUnanswered = 0xFF;
-constexpr uint8_t kProductCodeMask = 0x7F;
 constexpr uint32_t kNewGenerationMask = 0xF0;
 constexpr uint32_t kNewGeneration = 0xB0;
 
@@ -33,7 +37,7 @@ bool FindXuDevicesLocked(AudioContext& audio) {
   bool passed = false;
   for (const platform::VideoDeviceEntry& entry :
        vendorlib::ListCategory(video, platform::VideoCategory::kVideoInput)) {
-    std::shared_ptr<platform::KsFilterControl> filter =
+    std::shared_ptr<platform::CaptureFilter> filter =
         vendorlib::FindFilterByPath(video, platform::VideoCategory::kVideoInput, entry.device_path);
     if (!filter) continue;
     const std::optional<uint32_t> node = vendorlib::ProbeExtensionUnit(
@@ -48,21 +52,8 @@ bool FindXuDevicesLocked(AudioContext& audio) {
 }
 
 void ReleaseLocked(AudioContext& audio) {
-  if (audio.device_type == AudioDeviceType::AUDIO_DEV_XU) audio.xu.Release();
-  if (audio.device_type == AudioDeviceType::AUDIO_DEV_HID) {
-    hid::CloseHidDevice(audio.hid_bridge.record);
-    audio.hid_bridge.staging.Release();
-  }
+  VariantOf(audio.device_type).release(audio);
   audio.adapter.LibStop();
-}
-
-// Reads the product code register with `command`, starting from `buffer` (whose first two
-// bytes are set to the register address); the first byte of what the call leaves behind.
-uint8_t ReadProductCodeByte(AudioContext& audio, uint8_t command, std::array<uint8_t, 32>& buffer) {
-  buffer[0] = static_cast<uint8_t>(kProductCodeRegister & 0xFF);
-  buffer[1] = static_cast<uint8_t>(kProductCodeRegister >> 8);
-  audio.adapter.LibCustomRead(0, command, 2, buffer);
-  return buffer[0];
 }
 
 // The variant behind a library that started: chip generation, module, product code.
@@ -141,25 +132,7 @@ void TAVRO_Audio_Release(AudioContext& audio) {
 
 int32_t TAVRO_Audio_Get_Product_Kind(AudioContext& audio) {
   std::lock_guard lock(audio.operation_mutex);
-  switch (audio.device_type) {
-    case AudioDeviceType::AUDIO_DEV_REG:
-    case AudioDeviceType::AUDIO_DEV_REG2:
-    case AudioDeviceType::AUDIO_DEV_REG3: {
-      const uint8_t command =
-          audio.device_type == AudioDeviceType::AUDIO_DEV_REG ? kCustomRegister : kCustomRegister2;
-      std::array<uint8_t, 32> buffer{};
-      return ReadProductCodeByte(audio, command, buffer) & kProductCodeMask;
-    }
-    case AudioDeviceType::AUDIO_DEV_XU:
-      return 5;
-    case AudioDeviceType::AUDIO_DEV_AC97:
-      return 7;
-    case AudioDeviceType::AUDIO_DEV_MODULE:
-      return 8;
-    case AudioDeviceType::AUDIO_DEV_HID:
-      return 6;
-  }
-  return 0;
+  return VariantOf(audio.device_type).product_kind(audio);
 }
 
 bool HubHasModule(AudioContext& audio) {

@@ -21,16 +21,17 @@ uint8_t High(uint16_t value) {
 // filter still shows an extension unit there.
 bool TargetNodeIsUnit(AudioContext& audio) {
   if (!audio.xu.target) return false;
-  const std::vector<platform::Guid> types = audio.xu.target->NodeTypes();
-  return audio.xu.node < types.size() && types[audio.xu.node] == vendorlib::kNodeTypeDevSpecific;
+  const std::vector<platform::TopologyNode> topology = audio.xu.target->Topology();
+  return audio.xu.node < topology.size() &&
+         topology[audio.xu.node] == platform::TopologyNode::kExtensionUnit;
 }
 
-int32_t XuProperty(AudioContext& audio, uint32_t selector, vendorlib::XuDirection direction,
-                   std::span<uint8_t> data) {
-  if (!TargetNodeIsUnit(audio)) return kENoInterface;
-  const int32_t result = vendorlib::XuTransfer(*audio.xu.target, kProductXuGuid, selector,
-                                               direction, audio.xu.node, data);
-  return result >= 0 ? kSOk : result;
+platform::Status XuProperty(AudioContext& audio, uint8_t selector, platform::XuRequest request,
+                            std::span<uint8_t> data) {
+  if (!TargetNodeIsUnit(audio)) {
+    return platform::Status::Failure(platform::ErrorCause::kNotSupported);
+  }
+  return audio.xu.target->QueryXu({audio.xu.node, kProductXuGuid, selector}, request, data);
 }
 
 // Waits for the done bit of the AC97 status register: up to 12 re-readings, 10 ms apart after
@@ -90,12 +91,12 @@ bool IicRegisterRead(AudioContext& audio, uint8_t reg, uint8_t& value) {
   return carried_out;
 }
 
-int32_t XuSetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
-  return XuProperty(audio, selector, vendorlib::XuDirection::kSet, data);
+platform::Status XuSetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data) {
+  return XuProperty(audio, selector, platform::XuRequest::kSetCur, data);
 }
 
-int32_t XuGetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data) {
-  return XuProperty(audio, selector, vendorlib::XuDirection::kGet, data);
+platform::Status XuGetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data) {
+  return XuProperty(audio, selector, platform::XuRequest::kGetCur, data);
 }
 
 bool Ac97Read(AudioContext& audio, uint8_t reg, uint16_t& value) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "audio/audio_context.h"
+#include "platform/device_error.h"
 
 // The ways the audio operations reach a variant's audio registers. Every helper runs inside an
 // audio operation: the caller holds `operation_mutex`.
@@ -40,12 +41,11 @@ bool IicRegisterRead(AudioContext& audio, uint8_t reg, uint8_t& value);
 
 // ---- The product's extension unit (type 1) ----
 
-// Sets control `selector` of the extension-unit target to `data`. E_NOINTERFACE when there is
-// no target or its node is no extension unit; the property call's own failure comes back as
-// its result (E_FAIL and the like); S_OK when the unit took it.
-int32_t XuSetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data);
-// Reads control `selector` into `data`, with the same results.
-int32_t XuGetProperty(AudioContext& audio, uint32_t selector, std::span<uint8_t> data);
+// Sets control `selector` of the extension-unit target to `data`. kNotSupported when there is
+// no target or its node is no extension unit; otherwise the query's own outcome.
+platform::Status XuSetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data);
+// Reads control `selector` into `data`, with the same outcomes.
+platform::Status XuGetProperty(AudioContext& audio, uint8_t selector, std::span<uint8_t> data);
 
 // ---- AC97 codec (type 2) ----
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "platform/guid.h"
-#include "vendorlib/ks_node.h"
+#include "vendorlib/result_codes.h"
+#include "vendorlib/unit_guids.h"
 
 namespace audio {
 
@@ -29,10 +30,9 @@ constexpr uint8_t kDirectionGet = 1;
 // The three channels of the mixer.
 enum class AudioChannel { kInput, kEarphone, kMic };
 
-// Results of the extension-unit property helpers.
-constexpr int32_t kSOk = 0;
-constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
-constexpr int32_t kENoInterface = static_cast<int32_t>(0x80004002);
+// Results of the library calls.
+using vendorlib::kEFail;
+using vendorlib::kSOk;
 
 // Settle delay at the start of a detection and of each HID attempt.
 constexpr uint32_t kSettleDelayMs = 500;

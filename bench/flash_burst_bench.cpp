@@ -133,20 +133,21 @@ void BM_BareReports(benchmark::State& state) {
   }
   std::vector<uint8_t> answer(report_length, 0);
   const auto open_window = [&] {
-    return connection.SetOutputReport(window[0].data(), window[0].size()) &&
-           connection.SetOutputReport(window[1].data(), window[1].size());
+    return connection.SetOutputReport(window[0].data(), window[0].size()).ok() &&
+           connection.SetOutputReport(window[1].data(), window[1].size()).ok();
   };
   for (auto _ : state) {
     bool ok = open_window();
     for (size_t i = 0; ok && i < report_count; ++i) {
-      ok = connection.SetOutputReport(writes.data() + i * report_length, report_length);
+      ok = connection.SetOutputReport(writes.data() + i * report_length, report_length).ok();
     }
     ok = ok && open_window();
     for (size_t i = 0; ok && i < report_count; ++i) {
       answer[0] = shape.flash_id;
       const size_t n = std::min(chunk, kImageSize - i * chunk);
-      ok = connection.GetInputReport(answer.data(), answer.size(),
-                                     static_cast<uint32_t>(report_length)) &&
+      ok = connection
+               .GetInputReport(answer.data(), answer.size(), static_cast<uint32_t>(report_length))
+               .ok() &&
            std::memcmp(answer.data(), image.data() + i * chunk, n) == 0;
     }
     if (!ok) {

@@ -6,19 +6,6 @@
 
 namespace bridge {
 
-FailureCause CauseOf(platform::HidIoError error) {
-  switch (error) {
-    case platform::HidIoError::kGone:
-      return FailureCause::kDeviceGone;
-    case platform::HidIoError::kTimedOut:
-      return FailureCause::kTimedOut;
-    case platform::HidIoError::kNone:
-    case platform::HidIoError::kRefused:
-      break;
-  }
-  return FailureCause::kRefused;
-}
-
 bool SetUpStagingBuffers(BridgeDevice& device) {
   const auto& outputs = device.record.Reports(hid::ReportKind::kOutput).value_caps;
   if (outputs.size() < 3) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hid/hid_device_record.h"
 #include "platform/debug_sink.h"
+#include "platform/device_error.h"
 
 namespace bridge {
 
@@ -18,33 +20,25 @@ struct StagingBuffers {
   void Release() { *this = StagingBuffers{}; }
 };
 
-// Why an exchange with the bridge, or a check of what it answered, failed: the cause the user
-// is told about.
-enum class FailureCause {
-  kNone,
-  kRefused,        // the device refused a report
-  kDeviceGone,     // the device was unplugged (or its node went away)
-  kTimedOut,       // the device did not answer in time
-  kInvalidAnswer,  // the device answered, but not with what was expected (a read-back differs)
-};
-
-// The cause of a report call that failed, from the platform's reason.
-FailureCause CauseOf(platform::HidIoError error);
-
 // What the command routines work on: the open bridge, its staging buffers and the debug
 // channel. Owned by the program's context; used by one thread at a time.
 struct BridgeDevice {
   hid::HidDeviceRecord record;
   StagingBuffers staging;
   platform::DebugSink* debug = nullptr;
-  // The cause of the most recent failure the routines saw; callers clear it before a step
-  // whose failure they want to explain.
-  FailureCause last_failure = FailureCause::kNone;
+  // The cause of the most recent failure the routines saw (an exchange with the bridge, or a
+  // check of what it answered); callers clear it before a step whose failure they want to
+  // explain. It is what the user is told about.
+  std::optional<platform::ErrorCause> last_failure;
 
   void Debug(const char* line) const {
     if (debug != nullptr) debug->Write(line);
   }
-  void NoteFailure(FailureCause cause) { last_failure = cause; }
+  void NoteFailure(platform::ErrorCause cause) { last_failure = cause; }
+  // A report call's failure; a call that gave no reason counts as refused.
+  void NoteFailure(std::optional<platform::ErrorCause> reported) {
+    last_failure = reported.value_or(platform::ErrorCause::kRefused);
+  }
 };
 
 // Creates the three staging buffers from the output value controls of the open record. Writes

@@ -157,12 +157,12 @@ void ShowStartOfPass(UpdateView& view, uint32_t kind, uint32_t total) {
   view.SetDone(0);
   view.SetProgressRange(total);
   view.SetProgressPosition(0);
-  if (kind == kBurstWrite) view.SetStatusText("Status: Write");
-  if (kind == kBurstCompare) view.SetStatusText("Status: Compare");
-  if (kind == kBurstReadToFile) view.SetStatusText("Status: Read");
+  if (kind == kBurstWrite) view.SetStatus(PassStatus::kWrite);
+  if (kind == kBurstCompare) view.SetStatus(PassStatus::kCompare);
+  if (kind == kBurstReadToFile) view.SetStatus(PassStatus::kRead);
 }
 
-// Percentage and activity texts after a chunk: the write pass unless progress_quiet is set,
+// Percentage and activity after a chunk: the write pass unless progress_quiet is set,
 // the compare pass always.
 void ShowPercentage(FlashContext& ctx, uint32_t kind, uint32_t done, uint32_t total) {
   const bool write = kind == kBurstWrite && !ctx.state.progress_quiet;
@@ -172,7 +172,7 @@ void ShowPercentage(FlashContext& ctx, uint32_t kind, uint32_t done, uint32_t to
   const auto tenths = static_cast<uint32_t>(std::nearbyint(static_cast<double>(percent) * 10.0));
   std::snprintf(text, sizeof text, write ? "%u.%u%%" : "%u.%u%% ", tenths / 10, tenths % 10);
   ctx.view.SetPercentageText(text);
-  ctx.view.SetActivityText(write ? "USB firmware is downloading.." : "USB firmware is verifying..");
+  ctx.view.SetActivity(write ? Activity::kUsbDownloading : Activity::kUsbVerifying);
 }
 
 // Moves one chunk of `n` bytes; false when the transfer must stop here.
@@ -197,7 +197,7 @@ bool TransferChunk(FlashContext& ctx, uint32_t kind, std::span<uint8_t> data, ui
   std::fill(flash.begin() + n, flash.end(), uint8_t{0});
   if (kind == kBurstCompare) {
     if (std::memcmp(flash.data(), data.data() + at, n) == 0) return true;
-    device.NoteFailure(FailureCause::kInvalidAnswer);
+    device.NoteFailure(platform::ErrorCause::kInvalidAnswer);
     DebugPrintf(device.debug, "FlashWrite -- Compare data fail, data(0x%08x~0x%08x) \n",
                 offset + done, offset + done + n);
     return false;
@@ -253,7 +253,7 @@ uint32_t BurstFlashTransfer(FlashContext& ctx, uint32_t kind, uint32_t total,
     ShowPercentage(ctx, kind, done, total);
     ctx.view.SetProgressPosition(done);
   }
-  if (remaining == 0) ctx.view.SetStatusText("Status: Wait");
+  if (remaining == 0) ctx.view.SetStatus(PassStatus::kWait);
   done_out = done;
   return remaining;
 }

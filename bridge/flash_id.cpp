@@ -50,7 +50,7 @@ FlashIdentityTexts FormatFlashIdentity(const FlashState& state, const char* name
 
 bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
   if (!device.record.IsOpen() || !device.staging.Ready()) {
-    view.ShowMessage(MessageKind::kError, "Error", "HID Device no found !");
+    view.ReportNoDevice();
     return false;
   }
   // The reply buffer is filled with 0xFF first, so that an answer that never came reads as no

@@ -20,8 +20,8 @@ const char* IdentifyFlashChip(FlashState& state, uint16_t flash_id);
 FlashIdentityTexts FormatFlashIdentity(const FlashState& state, const char* name);
 
 // "Get ID": asks the bridge for its flash chip (REPORT_FLASH_GET_ID), identifies it, writes
-// "Device ID: %d\n" and shows the Flash Information on `view`. Without an open device shows the
-// error box "HID Device no found !" and returns false. A request that was not carried out or
+// "Device ID: %d\n" and shows the Flash Information on `view`. Without an open device reports
+// on `view` that no HID device was found and returns false. A request that was not carried out or
 // that the device refused writes its debug line, takes no chip (flash_id 0xFFFF, so that "Get
 // ID" counts as not done) and returns false.
 bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view);

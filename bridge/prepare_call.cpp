@@ -47,14 +47,14 @@ uint32_t RunTemplate(BridgeDevice& device, const CommandTemplate& tmpl,
                      std::vector<uint8_t>& staging) {
   hid::HidCallBlock block;
   if (!PrepareHidCall(block, tmpl, staging, device.record)) {
-    if (!device.record.IsOpen()) device.NoteFailure(FailureCause::kDeviceGone);
+    if (!device.record.IsOpen()) device.NoteFailure(platform::ErrorCause::kGone);
     return 0;
   }
   hid::HidCallStatus status;
   const uint32_t code =
       tmpl.direction == kDirectionOutput ? hid::kCodeSetOutputReport : hid::kCodeGetInputReport;
   const uint32_t result = hid::RunHidCall(code, block, status);
-  if (status.failed != 0) device.NoteFailure(CauseOf(status.error));
+  if (status.failed != 0) device.NoteFailure(status.error);
   return result;
 }
 

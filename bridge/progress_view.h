@@ -20,11 +20,18 @@ struct FlashIdentityTexts {
 
 enum class MessageKind { kError, kWarning, kInformation };
 
-// Where the flash routines and the update workers report what the user sees: the byte
-// counters, progress bar, status line, percentage and activity texts, the flash identity and
-// message boxes. The desktop dialog, the terminal program and the tests each implement it.
-// Calls come from whichever thread runs the routine; an implementation that owns widgets
-// hands them over to its UI thread. Texts are only valid for the duration of the call.
+// The state of the running flash or MCU pass, for the status line.
+enum class PassStatus { kWrite, kCompare, kRead, kWait };
+
+// What the running pass does, for the activity text; kNone clears it.
+enum class Activity { kNone, kUsbDownloading, kUsbVerifying, kMcuDownloading, kMcuVerifying };
+
+// Where the flash routines and the update workers report what happens: the byte counters,
+// progress bar, pass status, percentage, activity, the flash identity and the events the user
+// is told about. The routines say what happened; each program that implements the view (the
+// desktop dialog, the terminal program, the tests) picks the words it shows for it. Calls
+// come from whichever thread runs the routine; an implementation that owns widgets hands them
+// over to its UI thread. Texts are only valid for the duration of the call.
 class UpdateView {
  public:
   virtual ~UpdateView() = default;
@@ -36,16 +43,19 @@ class UpdateView {
   // Progress bar range 0 .. maximum, and its position.
   virtual void SetProgressRange(uint32_t maximum) = 0;
   virtual void SetProgressPosition(uint32_t position) = 0;
-  // Status line of the pass ("Status: Write", "Status: Wait", ...).
-  virtual void SetStatusText(std::string_view text) = 0;
-  // Percentage field ("41.0%") and activity text ("USB firmware is downloading..").
+  // The state of the pass.
+  virtual void SetStatus(PassStatus status) = 0;
+  // Percentage field, already in its number format ("41.0%", "41.0% " while comparing).
   virtual void SetPercentageText(std::string_view text) = 0;
-  virtual void SetActivityText(std::string_view text) = 0;
+  // What the pass does.
+  virtual void SetActivity(Activity activity) = 0;
   // Flash Information fields after "Get ID".
   virtual void ShowFlashIdentity(const FlashIdentityTexts& texts) = 0;
-  // A message box with its title; returns once the user has seen it (or at once where nobody
-  // is asked).
-  virtual void ShowMessage(MessageKind kind, std::string_view title, std::string_view text) = 0;
+  // A command that needs the device was tried while no HID device is open. Returns once the
+  // user has been told (or at once where nobody is asked).
+  virtual void ReportNoDevice() = 0;
+  // A read-to-file pass stopped because the disk of the dump file is full; like ReportNoDevice.
+  virtual void ReportDumpDiskFull() = 0;
 };
 
 // Shows nothing: for callers that only want the routine's result.
@@ -55,11 +65,12 @@ class NullUpdateView final : public UpdateView {
   void SetDone(uint32_t) override {}
   void SetProgressRange(uint32_t) override {}
   void SetProgressPosition(uint32_t) override {}
-  void SetStatusText(std::string_view) override {}
+  void SetStatus(PassStatus) override {}
   void SetPercentageText(std::string_view) override {}
-  void SetActivityText(std::string_view) override {}
+  void SetActivity(Activity) override {}
   void ShowFlashIdentity(const FlashIdentityTexts&) override {}
-  void ShowMessage(MessageKind, std::string_view, std::string_view) override {}
+  void ReportNoDevice() override {}
+  void ReportDumpDiskFull() override {}
 };
 
 }  // namespace bridge

@@ -11,15 +11,15 @@ uint32_t RunTemplateWithStatus(BridgeDevice& device, const CommandTemplate& tmpl
   if (!PrepareHidCall(block, tmpl, staging, device.record)) {
     status.failed = 1;
     if (!device.record.IsOpen()) {
-      status.error = platform::HidIoError::kGone;
-      device.NoteFailure(FailureCause::kDeviceGone);
+      status.error = platform::ErrorCause::kGone;
+      device.NoteFailure(platform::ErrorCause::kGone);
     }
     return 0;
   }
   const uint32_t code =
       tmpl.direction == kDirectionOutput ? hid::kCodeSetOutputReport : hid::kCodeGetInputReport;
   const uint32_t result = hid::RunHidCall(code, block, status);
-  if (status.failed != 0) device.NoteFailure(CauseOf(status.error));
+  if (status.failed != 0) device.NoteFailure(status.error);
   return result;
 }
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ks_node_block.h"
-
 namespace devsim {
 namespace {
 
@@ -109,72 +107,73 @@ platform::Guid ProductAudioXuGuid() {
 
 SimProductXu::SimProductXu(uint32_t other_nodes_before) : other_nodes_before_(other_nodes_before) {}
 
-std::vector<platform::Guid> SimProductXu::NodeTypes() {
-  const platform::Guid dev_specific =
-      platform::Guid::Parse(platform::kNodeTypeDevSpecific).value_or(platform::Guid{});
-  std::vector<platform::Guid> types(other_nodes_before_, OtherNodeType());
-  types.push_back(dev_specific);
-  return types;
+std::vector<platform::TopologyNode> SimProductXu::Topology() {
+  std::vector<platform::TopologyNode> nodes(other_nodes_before_, platform::TopologyNode::kOther);
+  nodes.push_back(platform::TopologyNode::kExtensionUnit);
+  return nodes;
 }
 
-int32_t SimProductXu::KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                                 uint32_t& bytes_returned) {
-  bytes_returned = 0;
-  const platform::KsPNodeFields node = platform::ParseKsPNode(property);
-  if (!node.valid) return platform::kEInvalidArg;
-  const platform::Guid& set = node.set;
-  const uint32_t selector = node.id;
-  const uint32_t flags = node.flags;
-  const uint32_t node_id = node.node_id;
-  if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
+std::optional<platform::Status> SimProductXu::Misaddressed(uint32_t node,
+                                                           const platform::Guid& unit) const {
+  using platform::ErrorCause;
+  if (node > other_nodes_before_) return platform::Status::Failure(ErrorCause::kInvalidRequest);
+  if (node != other_nodes_before_ || unit != ProductAudioXuGuid()) {
+    return platform::Status::Failure(ErrorCause::kRefused);
+  }
+  return std::nullopt;
+}
+
+platform::Status SimProductXu::ProbeUnit(uint32_t node, const platform::Guid& unit) {
   std::lock_guard lock(mutex_);
-  ProductXuExchange exchange{selector,
-                             (flags & platform::kKsPropertySet) != 0,
-                             (flags & platform::kKsPropertySetSupport) != 0,
-                             node_id,
-                             {},
-                             platform::kEFail};
-  if (node_id > other_nodes_before_) {
-    exchange.result = platform::kEInvalidArg;
-  } else if (node_id == other_nodes_before_ && set == ProductAudioXuGuid()) {
-    if (exchange.support) {
-      exchange.result = platform::kSOk;
-    } else if ((flags & (platform::kKsPropertyGet | platform::kKsPropertySet)) != 0) {
-      exchange.result = Transfer(selector, exchange.set, data);
-      exchange.bytes.assign(data.begin(), data.end());
-      if (exchange.result >= 0 && !exchange.set)
-        bytes_returned = static_cast<uint32_t>(data.size());
-    }
+  ProductXuExchange exchange{0, false, true, node, {}, {}};
+  exchange.result = Misaddressed(node, unit).value_or(platform::Status());
+  exchanges_.push_back(exchange);
+  return exchange.result;
+}
+
+platform::Status SimProductXu::QueryXu(const platform::XuControl& control,
+                                       platform::XuRequest request, std::span<uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  const bool set = request == platform::XuRequest::kSetCur;
+  ProductXuExchange exchange{control.selector, set, false, control.node, {}, {}};
+  if (std::optional<platform::Status> refused = Misaddressed(control.node, control.unit)) {
+    exchange.result = *refused;
+  } else if (request != platform::XuRequest::kGetCur && !set) {
+    exchange.result = platform::Status::Failure(platform::ErrorCause::kNotSupported);
+  } else {
+    exchange.result = Transfer(control.selector, set, data);
+    exchange.bytes.assign(data.begin(), data.end());
   }
   exchanges_.push_back(exchange);
   return exchange.result;
 }
 
-int32_t SimProductXu::Transfer(uint32_t selector, bool set, std::span<uint8_t> data) {
+platform::Status SimProductXu::Transfer(uint32_t selector, bool set, std::span<uint8_t> data) {
+  const platform::Status refused = platform::Status::Failure(platform::ErrorCause::kRefused);
   if (auto failure = failures_.find(selector); failure != failures_.end() && failure->second > 0) {
     --failure->second;
-    return platform::kEFail;
+    return refused;
   }
   const size_t length = ProductXuControlLength(selector);
   if (length == 0 || data.size() != length || set != ProductXuSelectorIsSet(selector)) {
-    return platform::kEFail;
+    return refused;
   }
   switch (selector) {
     case kProductXuSetChannel:
-      if (data[0] >= kProductXuChannels) return platform::kEFail;
+      if (data[0] >= kProductXuChannels) return refused;
       channels_[data[0]] = data[1];
-      return platform::kSOk;
+      return platform::Status();
     case kProductXuCommit:
       if (data[0] == 1) ++commits_;
-      return platform::kSOk;
+      return platform::Status();
     case kProductXuBlock:
       std::copy(channels_.begin(), channels_.end(), data.begin());
-      return platform::kSOk;
+      return platform::Status();
     case kProductXuHeadset:
       data[0] = headset_;
-      return platform::kSOk;
+      return platform::Status();
     default:
-      return platform::kEFail;
+      return refused;
   }
 }
 

@@ -34,6 +34,8 @@ constexpr int kAudioVariantCount = 7;
 
 // ---- Custom-command register variants (types 0, 4 and 5) ----
 
+// The register maps, selectors and codec registers in this file repeat audio/'s tables on
+// purpose: the simulator keeps its own copy, so that it checks the host side independently.
 // The audio register file as the host addresses it (16-bit register addresses).
 constexpr uint16_t kAudioRegSwitch2 = 0x010B;     // the switch of type 4
 constexpr uint16_t kAudioRegController = 0x010C;  // game controller status
@@ -104,27 +106,28 @@ constexpr uint32_t kProductXuHeadset = 0x1B;     // get 1: headset status
 // Channel numbers: input-audio, earphone and microphone volume, then the three mutes.
 constexpr size_t kProductXuChannels = 6;
 
-// One property call the unit saw: for sets the bytes sent, for gets the bytes answered.
+// One request the unit saw: for sets the bytes sent, for gets the bytes answered.
 struct ProductXuExchange {
   uint32_t selector = 0;
   bool set = false;
   bool support = false;
   uint32_t node_id = 0;
   std::vector<uint8_t> bytes;
-  int32_t result = 0;
+  platform::Status result;
 };
 
 // A capture filter whose topology ends in the product's audio extension unit: six channel
 // bytes (volumes and mutes), a headset status and a commit counter. Sizes are checked as the
-// UVC driver checks a control's length. Calls to other property sets or other nodes fail.
+// UVC driver checks a control's length. Requests to other units or other nodes fail.
 // Thread-safe.
-class SimProductXu final : public platform::KsFilterControl {
+class SimProductXu final : public platform::CaptureFilter {
  public:
   explicit SimProductXu(uint32_t other_nodes_before = 2);
 
-  std::vector<platform::Guid> NodeTypes() override;
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& bytes_returned) override;
+  std::vector<platform::TopologyNode> Topology() override;
+  platform::Status ProbeUnit(uint32_t node, const platform::Guid& unit) override;
+  platform::Status QueryXu(const platform::XuControl& control, platform::XuRequest request,
+                           std::span<uint8_t> data) override;
 
   uint32_t UnitNodeIndex() const { return other_nodes_before_; }
   uint8_t Channel(size_t channel) const;  // 0 for a channel outside the block
@@ -138,7 +141,9 @@ class SimProductXu final : public platform::KsFilterControl {
   void ClearExchanges();
 
  private:
-  int32_t Transfer(uint32_t selector, bool set, std::span<uint8_t> data);
+  platform::Status Transfer(uint32_t selector, bool set, std::span<uint8_t> data);
+  // The refusal of a request to `node` with `unit` that is not this unit's; nothing when it is.
+  std::optional<platform::Status> Misaddressed(uint32_t node, const platform::Guid& unit) const;
 
   const uint32_t other_nodes_before_;
   mutable std::mutex mutex_;

@@ -6,6 +6,8 @@
 namespace devsim {
 namespace {
 
+// These sub-commands repeat bridge/command_templates.h on purpose: the simulator keeps its own
+// copy, so that it checks the host side independently.
 // Sub-commands of the bridge protocol.
 enum : uint8_t {
   kRegWrite = 0,

@@ -121,19 +121,18 @@ FaultyHidDevice::Fate FaultyHidDevice::Next() {
         break;
     }
   }
-  last_error_ = fate == Fate::kGone      ? platform::HidIoError::kGone
-                : fate == Fate::kTimeOut ? platform::HidIoError::kTimedOut
-                : fate == Fate::kFail    ? platform::HidIoError::kRefused
-                                         : platform::HidIoError::kNone;
+  last_error_ = fate == Fate::kGone      ? platform::ErrorCause::kGone
+                : fate == Fate::kTimeOut ? platform::ErrorCause::kTimedOut
+                                         : platform::ErrorCause::kRefused;
   return fate;
 }
 
-void FaultyHidDevice::SetLastError(platform::HidIoError error) {
+void FaultyHidDevice::SetLastError(platform::ErrorCause error) {
   std::lock_guard lock(mutex_);
   last_error_ = error;
 }
 
-platform::HidIoError FaultyHidDevice::LastError() const {
+platform::ErrorCause FaultyHidDevice::LastError() const {
   std::lock_guard lock(mutex_);
   return last_error_;
 }

@@ -78,14 +78,14 @@ class FaultyHidDevice final : public SimHidDevice {
   bool SetOutputReport(const uint8_t* report, size_t length) override;
   bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override;
   bool SetFeatureReport(const uint8_t* report, size_t length) override;
-  platform::HidIoError LastError() const override;
+  platform::ErrorCause LastError() const override;
 
  private:
   // The fate of one exchange under the whole plan: the ExchangeFate kinds, and the plan's own
   // kinds that keep their cause (the device gone, no answer in time) or corrupt only an answer.
   enum class Fate { kPass, kFail, kGone, kTimeOut, kDrop, kCorrupt, kCorruptAnswer };
   Fate Next();
-  void SetLastError(platform::HidIoError error);
+  void SetLastError(platform::ErrorCause error);
   // Flips the answer's first data byte and one more that moves with the exchange number, so
   // that over a sweep every part of an answer gets its turn.
   void CorruptAnswer(uint8_t* buffer, size_t size) const;
@@ -135,7 +135,7 @@ class FaultyHidDevice final : public SimHidDevice {
   mutable std::mutex mutex_;
   FaultPlan plan_;
   uint64_t count_ = 0;
-  platform::HidIoError last_error_ = platform::HidIoError::kNone;
+  platform::ErrorCause last_error_ = platform::ErrorCause::kRefused;
 };
 
 }  // namespace devsim

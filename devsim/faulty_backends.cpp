@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "platform/vendor_property_block.h"
 
 namespace devsim {
 namespace {
@@ -16,38 +19,43 @@ class FaultyConnection final : public platform::HidConnection {
   std::optional<std::vector<uint8_t>> ReportDescriptor() override {
     return inner_->ReportDescriptor();
   }
-  bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
+  platform::Status GetInputReport(uint8_t* buffer, size_t size,
+                                  uint32_t requested_length) override {
     return Get(buffer, size,
                [&] { return inner_->GetInputReport(buffer, size, requested_length); });
   }
-  bool SetOutputReport(const uint8_t* report, size_t length) override {
+  platform::Status SetOutputReport(const uint8_t* report, size_t length) override {
     return Set(report, length,
                [&](const uint8_t* sent) { return inner_->SetOutputReport(sent, length); });
   }
-  bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
+  platform::Status GetFeatureReport(uint8_t* buffer, size_t size,
+                                    uint32_t requested_length) override {
     return Get(buffer, size,
                [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
   }
-  bool SetFeatureReport(const uint8_t* report, size_t length) override {
+  platform::Status SetFeatureReport(const uint8_t* report, size_t length) override {
     return Set(report, length,
                [&](const uint8_t* sent) { return inner_->SetFeatureReport(sent, length); });
   }
 
  private:
+  static platform::Status Refused() {
+    return platform::Status::Failure(platform::ErrorCause::kRefused);
+  }
   template <typename Exchange>
-  bool Get(uint8_t* buffer, size_t size, Exchange&& exchange) {
+  platform::Status Get(uint8_t* buffer, size_t size, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return false;
-    if (fate == ExchangeFate::kDrop) return true;
-    const bool ok = exchange();
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
+    const platform::Status ok = exchange();
     if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
     return ok;
   }
   template <typename Exchange>
-  bool Set(const uint8_t* report, size_t length, Exchange&& exchange) {
+  platform::Status Set(const uint8_t* report, size_t length, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return false;
-    if (fate == ExchangeFate::kDrop) return true;
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
     if (fate != ExchangeFate::kCorrupt) return exchange(report);
     std::vector<uint8_t> copy(report, report + length);
     CorruptReport(copy.data(), copy.size());
@@ -58,40 +66,62 @@ class FaultyConnection final : public platform::HidConnection {
   std::shared_ptr<FaultSchedule> schedule_;
 };
 
-// The flags of a property block: after the set's GUID and the property ID.
-uint32_t PropertyFlags(std::span<const uint8_t> property) {
-  uint32_t flags = 0;
-  if (property.size() >= 24) std::memcpy(&flags, property.data() + 20, sizeof flags);
-  return flags;
-}
-
-class FaultyFilter final : public platform::KsFilterControl {
+// A capture filter whose requests follow the schedule: refused, dropped (answered as done
+// without reaching the device), or corrupted (the bytes sent, or the answer of a get).
+class FaultyFilter final : public platform::CaptureFilter {
  public:
-  FaultyFilter(std::shared_ptr<platform::KsFilterControl> inner,
+  FaultyFilter(std::shared_ptr<platform::CaptureFilter> inner,
                std::shared_ptr<FaultSchedule> schedule)
       : inner_(std::move(inner)), schedule_(std::move(schedule)) {}
 
-  std::vector<platform::Guid> NodeTypes() override { return inner_->NodeTypes(); }
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& bytes_returned) override {
+  std::vector<platform::TopologyNode> Topology() override { return inner_->Topology(); }
+
+  platform::Status ProbeUnit(uint32_t node, const platform::Guid& unit) override {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return platform::kEFail;
-    if (fate == ExchangeFate::kDrop) return platform::kSOk;
-    const bool get = (PropertyFlags(property) & platform::kKsPropertyGet) != 0;
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
+    return inner_->ProbeUnit(node, unit);
+  }
+
+  platform::Status QueryXu(const platform::XuControl& control, platform::XuRequest request,
+                           std::span<uint8_t> data) override {
+    const bool get = request != platform::XuRequest::kSetCur;
+    return Faulted(get, data, [&](std::span<uint8_t> bytes) {
+      return inner_->QueryXu(control, request, bytes);
+    });
+  }
+
+  platform::Status VendorProperty(std::span<uint8_t> block) override {
+    const std::optional<platform::VendorPropertyHeader> header =
+        platform::ReadVendorPropertyHeader(block);
+    const bool get = header && (header->flags & platform::kVendorPropertyGet) != 0;
+    return Faulted(get, block,
+                   [&](std::span<uint8_t> bytes) { return inner_->VendorProperty(bytes); });
+  }
+
+ private:
+  static platform::Status Refused() {
+    return platform::Status::Failure(platform::ErrorCause::kRefused);
+  }
+
+  template <typename Call>
+  platform::Status Faulted(bool get, std::span<uint8_t> data, Call call) {
+    const ExchangeFate fate = schedule_->Next();
+    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kDrop) return platform::Status();
     if (fate == ExchangeFate::kCorrupt && !get && !data.empty()) {
       std::vector<uint8_t> copy(data.begin(), data.end());
       for (uint8_t& byte : copy) byte ^= 0x5A;
-      return inner_->KsProperty(property, copy, bytes_returned);
+      return call(std::span<uint8_t>(copy));
     }
-    const int32_t result = inner_->KsProperty(property, data, bytes_returned);
-    if (fate == ExchangeFate::kCorrupt && get && result >= 0) {
-      for (uint8_t& byte : data.first(std::min<size_t>(bytes_returned, data.size()))) byte ^= 0x5A;
+    const platform::Status result = call(data);
+    if (fate == ExchangeFate::kCorrupt && get && result) {
+      for (uint8_t& byte : data) byte ^= 0x5A;
     }
     return result;
   }
 
- private:
-  std::shared_ptr<platform::KsFilterControl> inner_;
+  std::shared_ptr<platform::CaptureFilter> inner_;
   std::shared_ptr<FaultSchedule> schedule_;
 };
 
@@ -106,9 +136,9 @@ platform::HidOpenResult FaultyHidBackend::Open(const std::string& path,
   return result;
 }
 
-std::shared_ptr<platform::KsFilterControl> FaultyVideoBackend::Bind(
-    platform::VideoCategory category, const std::string& key) {
-  std::shared_ptr<platform::KsFilterControl> filter = inner_->Bind(category, key);
+std::shared_ptr<platform::CaptureFilter> FaultyVideoBackend::Bind(platform::VideoCategory category,
+                                                                  const std::string& key) {
+  std::shared_ptr<platform::CaptureFilter> filter = inner_->Bind(category, key);
   if (!filter) return filter;
   return std::make_shared<FaultyFilter>(std::move(filter), schedule_);
 }

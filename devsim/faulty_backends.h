@@ -9,8 +9,8 @@
 namespace devsim {
 
 // Backends that put one FaultSchedule in front of every exchange a program makes with the
-// devices of a simulated machine: the HID reports of its connections and the property calls
-// of its capture filters, counted together in the order they are made.
+// devices of a simulated machine: the HID reports of its connections and the requests
+// to its capture filters, counted together in the order they are made.
 class FaultyHidBackend final : public platform::HidBackend {
  public:
   FaultyHidBackend(std::shared_ptr<platform::HidBackend> inner,
@@ -35,8 +35,8 @@ class FaultyVideoBackend final : public platform::VideoBackend {
   std::vector<platform::VideoDeviceEntry> List(platform::VideoCategory category) override {
     return inner_->List(category);
   }
-  std::shared_ptr<platform::KsFilterControl> Bind(platform::VideoCategory category,
-                                                  const std::string& key) override;
+  std::shared_ptr<platform::CaptureFilter> Bind(platform::VideoCategory category,
+                                                const std::string& key) override;
 
  private:
   std::shared_ptr<platform::VideoBackend> inner_;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/vendor_property_block.h"
+
 namespace devsim {
 namespace {
 
+// The property ids and block layout repeat vendorlib/property_transport.h on purpose: the
+// simulator keeps its own copy, so that it checks the host side independently.
 constexpr uint32_t kGet = 0x1;
 constexpr uint32_t kSet = 0x2;
 constexpr uint32_t kAddressId = 0x1005;
@@ -17,17 +21,17 @@ constexpr size_t kLongBlock = 104;
 constexpr size_t kPayloadOffset = 36;
 constexpr size_t kPayloadMax = 68;
 constexpr uint8_t kRegisterSlave = 0xFF;
-constexpr int32_t kSOk = 0;
-constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
-constexpr int32_t kENotImpl = static_cast<int32_t>(0x80004001);
-constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057);
+const platform::Status kSOk;
+const platform::Status kEFail = platform::Status::Failure(platform::ErrorCause::kRefused);
+const platform::Status kENotImpl = platform::Status::Failure(platform::ErrorCause::kNotSupported);
+const platform::Status kEInvalidArg =
+    platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
 
 uint32_t Le32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+  return platform::GetLe32(std::span(in, 4));
 }
 void PutLe32(uint8_t* out, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  platform::PutLe32(std::span(out, 4), value);
 }
 
 }  // namespace
@@ -73,31 +77,32 @@ void PropertySetDevice::ClearCalls() {
   calls_.clear();
 }
 
-int32_t PropertySetDevice::KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                                      uint32_t& bytes_returned) {
+platform::Status PropertySetDevice::ProbeUnit(uint32_t, const platform::Guid&) {
+  return kEFail;  // the filter's topology has no extension units
+}
+
+platform::Status PropertySetDevice::QueryXu(const platform::XuControl&, platform::XuRequest,
+                                            std::span<uint8_t>) {
+  return kEFail;
+}
+
+platform::Status PropertySetDevice::VendorProperty(std::span<uint8_t> block) {
   slow_.Pass();
   std::lock_guard lock(mutex_);
-  bytes_returned = 0;
-  if (property.size() < kShortBlock) return kEInvalidArg;
-  const uint32_t id = Le32(&property[16]);
-  const uint32_t flags = Le32(&property[20]);
-  calls_.push_back({id, flags, std::vector<uint8_t>(property.begin(), property.end())});
+  if (block.size() < kShortBlock) return kEInvalidArg;
+  const std::optional<platform::VendorPropertyHeader> header =
+      platform::ReadVendorPropertyHeader(block);
+  calls_.push_back({header->id, header->flags, std::vector<uint8_t>(block.begin(), block.end())});
   if (!answering_) return kEFail;
-  platform::Guid set;
-  std::copy_n(property.begin(), set.bytes.size(), set.bytes.begin());
-  if (set != set_) return kENotImpl;
-  // The block is both the property and the data: work on a copy, answer into `data`.
-  std::vector<uint8_t> block(property.begin(), property.end());
-  const int32_t result = Handle(id, flags, block);
-  if (result >= 0 && (flags & kGet) != 0) {
-    if (data.size() < block.size()) return kEInvalidArg;
-    std::copy(block.begin(), block.end(), data.begin());
-    bytes_returned = static_cast<uint32_t>(block.size());
-  }
+  if (header->set != set_) return kENotImpl;
+  // Work on a copy; a get's answer replaces the caller's block.
+  std::vector<uint8_t> answer(block.begin(), block.end());
+  const platform::Status result = Handle(header->id, header->flags, answer);
+  if (result && (header->flags & kGet) != 0) std::copy(answer.begin(), answer.end(), block.begin());
   return result;
 }
 
-int32_t PropertySetDevice::Handle(uint32_t id, uint32_t flags, std::span<uint8_t> block) {
+platform::Status PropertySetDevice::Handle(uint32_t id, uint32_t flags, std::span<uint8_t> block) {
   const bool vendor_video = config_.kind == PropertySetKind::kVendorVideo;
   if (id == kAddressId || id == kValueId) {
     if (block.size() != kShortBlock) return kEInvalidArg;
@@ -112,7 +117,7 @@ int32_t PropertySetDevice::Handle(uint32_t id, uint32_t flags, std::span<uint8_t
   return kENotImpl;
 }
 
-int32_t PropertySetDevice::RegisterAddress(uint32_t flags, std::span<uint8_t> block) {
+platform::Status PropertySetDevice::RegisterAddress(uint32_t flags, std::span<uint8_t> block) {
   if (flags != kSet) return kEInvalidArg;
   const uint32_t value = Le32(&block[24]);
   selected_address_ = static_cast<uint16_t>(value >> 8);
@@ -120,7 +125,7 @@ int32_t PropertySetDevice::RegisterAddress(uint32_t flags, std::span<uint8_t> bl
   return kSOk;
 }
 
-int32_t PropertySetDevice::RegisterValue(uint32_t flags, std::span<uint8_t> block) {
+platform::Status PropertySetDevice::RegisterValue(uint32_t flags, std::span<uint8_t> block) {
   if (flags == kGet) {
     uint32_t value = 0;
     for (size_t i = 0; i < selected_width_; ++i) {
@@ -140,7 +145,7 @@ int32_t PropertySetDevice::RegisterValue(uint32_t flags, std::span<uint8_t> bloc
 
 // A read: slave, sub-address count, read length and the sub-address in the block. The BDA
 // set answers at once; the Vendor Video set keeps the data for the data property.
-int32_t PropertySetDevice::I2cRead(std::span<uint8_t> block, bool store_pending) {
+platform::Status PropertySetDevice::I2cRead(std::span<uint8_t> block, bool store_pending) {
   const uint8_t slave = block[24];
   const uint32_t count = Le32(&block[28]);
   const uint32_t length = Le32(&block[32]);
@@ -164,7 +169,7 @@ int32_t PropertySetDevice::I2cRead(std::span<uint8_t> block, bool store_pending)
   return kSOk;
 }
 
-int32_t PropertySetDevice::PendingData(std::span<uint8_t> block) {
+platform::Status PropertySetDevice::PendingData(std::span<uint8_t> block) {
   if (!pending_read_) return kEFail;
   std::fill(block.begin() + kPayloadOffset, block.end(), uint8_t{0});
   std::copy(pending_read_->begin(), pending_read_->end(), block.begin() + kPayloadOffset);
@@ -172,7 +177,7 @@ int32_t PropertySetDevice::PendingData(std::span<uint8_t> block) {
   return kSOk;
 }
 
-int32_t PropertySetDevice::I2cWrite(std::span<uint8_t> block) {
+platform::Status PropertySetDevice::I2cWrite(std::span<uint8_t> block) {
   const uint8_t slave = block[24];
   const uint32_t count = Le32(&block[28]);
   if (count > kPayloadMax) return kEInvalidArg;

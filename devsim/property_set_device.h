@@ -39,13 +39,15 @@ struct PropertyCall {
 // properties (long block of 104 bytes) over a 64 KiB byte-wide register file and an I2C bus
 // with a register memory at 0x90. The BDA set reaches the registers as I2C slave 0xFF. Blocks
 // of the wrong size, counts above 68 bytes and unknown sets or ids are refused. Thread-safe.
-class PropertySetDevice final : public platform::KsFilterControl {
+class PropertySetDevice final : public platform::CaptureFilter {
  public:
   explicit PropertySetDevice(PropertySetConfig config = {});
 
-  std::vector<platform::Guid> NodeTypes() override { return {}; }
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& bytes_returned) override;
+  std::vector<platform::TopologyNode> Topology() override { return {}; }
+  platform::Status ProbeUnit(uint32_t, const platform::Guid&) override;
+  platform::Status QueryXu(const platform::XuControl&, platform::XuRequest,
+                           std::span<uint8_t>) override;
+  platform::Status VendorProperty(std::span<uint8_t> block) override;
 
   uint8_t Register(uint16_t address) const;
   void SetRegister(uint16_t address, uint8_t value);
@@ -58,12 +60,12 @@ class PropertySetDevice final : public platform::KsFilterControl {
   void ClearCalls();
 
  private:
-  int32_t Handle(uint32_t id, uint32_t flags, std::span<uint8_t> block);
-  int32_t RegisterAddress(uint32_t flags, std::span<uint8_t> block);
-  int32_t RegisterValue(uint32_t flags, std::span<uint8_t> block);
-  int32_t I2cRead(std::span<uint8_t> block, bool store_pending);
-  int32_t I2cWrite(std::span<uint8_t> block);
-  int32_t PendingData(std::span<uint8_t> block);
+  platform::Status Handle(uint32_t id, uint32_t flags, std::span<uint8_t> block);
+  platform::Status RegisterAddress(uint32_t flags, std::span<uint8_t> block);
+  platform::Status RegisterValue(uint32_t flags, std::span<uint8_t> block);
+  platform::Status I2cRead(std::span<uint8_t> block, bool store_pending);
+  platform::Status I2cWrite(std::span<uint8_t> block);
+  platform::Status PendingData(std::span<uint8_t> block);
 
   PropertySetConfig config_;
   platform::Guid set_;

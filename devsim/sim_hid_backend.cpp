@@ -21,23 +21,29 @@ class SimConnection final : public platform::HidConnection {
     if (!*present_ || descriptor_unreadable_) return std::nullopt;
     return device_->ReportDescriptor();
   }
-  bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return *present_ && device_->GetInputReport(buffer, size, requested_length);
+  platform::Status GetInputReport(uint8_t* buffer, size_t size,
+                                  uint32_t requested_length) override {
+    return Outcome(*present_ && device_->GetInputReport(buffer, size, requested_length));
   }
-  bool SetOutputReport(const uint8_t* report, size_t length) override {
-    return *present_ && device_->SetOutputReport(report, length);
+  platform::Status SetOutputReport(const uint8_t* report, size_t length) override {
+    return Outcome(*present_ && device_->SetOutputReport(report, length));
   }
-  bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return *present_ && device_->GetFeatureReport(buffer, size, requested_length);
+  platform::Status GetFeatureReport(uint8_t* buffer, size_t size,
+                                    uint32_t requested_length) override {
+    return Outcome(*present_ && device_->GetFeatureReport(buffer, size, requested_length));
   }
-  bool SetFeatureReport(const uint8_t* report, size_t length) override {
-    return *present_ && device_->SetFeatureReport(report, length);
-  }
-  platform::HidIoError LastError() const override {
-    return *present_ ? device_->LastError() : platform::HidIoError::kGone;
+  platform::Status SetFeatureReport(const uint8_t* report, size_t length) override {
+    return Outcome(*present_ && device_->SetFeatureReport(report, length));
   }
 
  private:
+  // A failure carries the device's reason, or "gone" once the device was taken away.
+  platform::Status Outcome(bool ok) const {
+    if (ok) return platform::Status();
+    return platform::Status::Failure(*present_ ? device_->LastError()
+                                               : platform::ErrorCause::kGone);
+  }
+
   std::shared_ptr<SimHidDevice> device_;
   std::shared_ptr<std::atomic<bool>> present_;
   bool descriptor_unreadable_;

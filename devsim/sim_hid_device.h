@@ -22,7 +22,7 @@ class SimHidDevice {
   virtual bool GetFeatureReport(uint8_t*, size_t, uint32_t) { return false; }
   virtual bool SetFeatureReport(const uint8_t*, size_t) { return false; }
   // Why the most recent request was refused (as the system would tell the host).
-  virtual platform::HidIoError LastError() const { return platform::HidIoError::kRefused; }
+  virtual platform::ErrorCause LastError() const { return platform::ErrorCause::kRefused; }
 };
 
 // A device that only shows itself (keyboards, mice and the like in discovery tests): it has

@@ -11,6 +11,8 @@
 
 namespace devsim {
 
+// These repeat bridge/mcu_register_map.h on purpose: the simulator keeps its own copy, so that
+// it checks the host side independently.
 // MCU register numbers as the host uses them.
 constexpr uint8_t kMcuRegWorking = 0x02;
 constexpr uint8_t kMcuRegVersion1 = 0xA0;

@@ -6,7 +6,7 @@ namespace devsim {
 
 void SimVideoBackend::Add(platform::VideoCategory category, std::string friendly_name,
                           std::string device_path,
-                          std::shared_ptr<platform::KsFilterControl> filter) {
+                          std::shared_ptr<platform::CaptureFilter> filter) {
   std::lock_guard lock(mutex_);
   entries_.push_back(
       {category, {std::move(friendly_name), std::move(device_path)}, std::move(filter)});
@@ -35,8 +35,8 @@ std::vector<platform::VideoDeviceEntry> SimVideoBackend::List(platform::VideoCat
   return listing;
 }
 
-std::shared_ptr<platform::KsFilterControl> SimVideoBackend::Bind(platform::VideoCategory category,
-                                                                 const std::string& key) {
+std::shared_ptr<platform::CaptureFilter> SimVideoBackend::Bind(platform::VideoCategory category,
+                                                               const std::string& key) {
   std::lock_guard lock(mutex_);
   bind_requests_.push_back(key);
   for (const Entry& entry : entries_) {

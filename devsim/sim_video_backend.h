@@ -15,14 +15,14 @@ class SimVideoBackend final : public platform::VideoBackend {
  public:
   // Adds an entry; `filter` may be null for an entry that cannot be opened.
   void Add(platform::VideoCategory category, std::string friendly_name, std::string device_path,
-           std::shared_ptr<platform::KsFilterControl> filter);
+           std::shared_ptr<platform::CaptureFilter> filter);
   // Takes away the entries of `category` with `device_path`.
   void Remove(platform::VideoCategory category, const std::string& device_path);
   void Clear();
 
   std::vector<platform::VideoDeviceEntry> List(platform::VideoCategory category) override;
-  std::shared_ptr<platform::KsFilterControl> Bind(platform::VideoCategory category,
-                                                  const std::string& key) override;
+  std::shared_ptr<platform::CaptureFilter> Bind(platform::VideoCategory category,
+                                                const std::string& key) override;
 
   // Every key Bind was asked for, in order.
   std::vector<std::string> BindRequests() const;
@@ -31,7 +31,7 @@ class SimVideoBackend final : public platform::VideoBackend {
   struct Entry {
     platform::VideoCategory category;
     platform::VideoDeviceEntry identity;
-    std::shared_ptr<platform::KsFilterControl> filter;
+    std::shared_ptr<platform::CaptureFilter> filter;
   };
 
   mutable std::mutex mutex_;

@@ -15,6 +15,8 @@
 
 namespace devsim {
 
+// These report ids and registers repeat vendorlib/hid_transport.h on purpose: the simulator
+// keeps its own copy, so that it checks the host side independently.
 // Report ids of the vendor chip's HID interface.
 constexpr uint8_t kVendorCommandReport = 0x87;   // 4-byte command
 constexpr uint8_t kVendorDataReport = 0x93;      // 40-byte data

@@ -36,7 +36,7 @@ class TracedHidDevice final : public SimHidDevice {
   bool SetOutputReport(const uint8_t* report, size_t length) override;
   bool GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override;
   bool SetFeatureReport(const uint8_t* report, size_t length) override;
-  platform::HidIoError LastError() const override { return inner_->LastError(); }
+  platform::ErrorCause LastError() const override { return inner_->LastError(); }
 
   std::vector<Exchange> Exchanges() const;
   void Clear();

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ks_node_block.h"
-
 namespace devsim {
 namespace {
 
@@ -15,6 +13,8 @@ constexpr size_t kBlockDataSize = 256;
 constexpr size_t kMaxMemWriteBuffer = 0x10000;
 constexpr uint8_t kFirstXuUnitId = 4;
 
+// These selectors repeat vendorlib/xu_transport.cpp on purpose: the simulator keeps its
+// own copy, so that it checks the host side independently.
 // Native selectors.
 constexpr uint32_t kSelLength = 1;
 constexpr uint32_t kSelRegRead = 2;
@@ -72,10 +72,6 @@ platform::Guid ForeignXuGuid() {
   return MustParse("{3A7C1F2B-9D44-4E1A-8B6C-5F0E2D9A7C31}");
 }
 
-platform::Guid OtherNodeType() {
-  return MustParse("{6B1E0F4D-2C8A-4F3B-9E57-A0D4C1B2E3F4}");
-}
-
 // ---- Unit state ----
 
 struct XuVideoDevice::NativeState {
@@ -130,35 +126,50 @@ uint8_t XuVideoDevice::UnitId() const {
   return static_cast<uint8_t>(kFirstXuUnitId + config_.foreign_units_before);
 }
 
-std::vector<platform::Guid> XuVideoDevice::NodeTypes() {
-  const platform::Guid dev_specific = MustParse(platform::kNodeTypeDevSpecific);
-  std::vector<platform::Guid> types(config_.other_nodes_before, OtherNodeType());
-  types.insert(types.end(), config_.foreign_units_before + 1, dev_specific);
-  return types;
+std::vector<platform::TopologyNode> XuVideoDevice::Topology() {
+  std::vector<platform::TopologyNode> nodes(config_.other_nodes_before,
+                                            platform::TopologyNode::kOther);
+  nodes.insert(nodes.end(), config_.foreign_units_before + 1,
+               platform::TopologyNode::kExtensionUnit);
+  return nodes;
 }
 
-int32_t XuVideoDevice::KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                                  uint32_t& bytes_returned) {
-  bytes_returned = 0;
-  const platform::KsPNodeFields node = platform::ParseKsPNode(property);
-  if (!node.valid) return platform::kEInvalidArg;
-  const platform::Guid& set = node.set;
-  const uint32_t selector = node.id;
-  const uint32_t flags = node.flags;
-  const uint32_t node_id = node.node_id;
-  // Property sets on the filter itself: this chip's driver has none.
-  if ((flags & platform::kKsPropertyTopology) == 0) return platform::kENotImplemented;
-  const XuOp op = (flags & platform::kKsPropertySetSupport) != 0 ? XuOp::kSupport
-                  : (flags & platform::kKsPropertySet) != 0      ? XuOp::kSet
-                  : (flags & platform::kKsPropertyGet) != 0      ? XuOp::kGet
-                                                                 : XuOp::kAny;
-  if (op == XuOp::kAny) return platform::kEInvalidArg;
+platform::Status XuVideoDevice::ProbeUnit(uint32_t node, const platform::Guid& unit) {
   std::lock_guard lock(mutex_);
-  const int32_t result =
-      Transfer(node_id, set, selector, op, op == XuOp::kSupport ? std::span<uint8_t>{} : data);
-  if (result >= 0 && op == XuOp::kGet) bytes_returned = static_cast<uint32_t>(data.size());
-  Record(set, selector, op, node_id, op == XuOp::kSupport ? std::span<uint8_t>{} : data, result);
+  const platform::Status result = Transfer(node, unit, 0, XuOp::kSupport, {});
+  Record(unit, 0, XuOp::kSupport, node, {}, result);
   return result;
+}
+
+platform::Status XuVideoDevice::QueryXu(const platform::XuControl& control,
+                                        platform::XuRequest request, std::span<uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  if (request == platform::XuRequest::kGetLen || request == platform::XuRequest::kGetInfo) {
+    return ControlQueryLocked(control, request, data);
+  }
+  const XuOp op = request == platform::XuRequest::kSetCur ? XuOp::kSet : XuOp::kGet;
+  const platform::Status result = Transfer(control.node, control.unit, control.selector, op, data);
+  Record(control.unit, control.selector, op, control.node, data, result);
+  return result;
+}
+
+// GET_LEN (two bytes, little-endian) and GET_INFO (get and set supported) of the unit's
+// controls; a control the unit does not have is refused.
+platform::Status XuVideoDevice::ControlQueryLocked(const platform::XuControl& control,
+                                                   platform::XuRequest request,
+                                                   std::span<uint8_t> data) {
+  const bool is_unit = control.node == UnitNodeIndex() && control.unit == XuUnitGuid(config_.unit);
+  const uint16_t length = is_unit ? ControlLengthLocked(control.selector) : 0;
+  if (length == 0) return platform::Status::Failure(platform::ErrorCause::kRefused);
+  if (request == platform::XuRequest::kGetLen) {
+    if (data.size() != 2) return platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
+    data[0] = static_cast<uint8_t>(length);
+    data[1] = static_cast<uint8_t>(length >> 8);
+    return platform::Status();
+  }
+  if (data.size() != 1) return platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
+  data[0] = 0x03;
+  return platform::Status();
 }
 
 int XuVideoDevice::UvcQuery(uint8_t unit_id, uint8_t selector, bool set, std::span<uint8_t> data) {
@@ -167,9 +178,9 @@ int XuVideoDevice::UvcQuery(uint8_t unit_id, uint8_t selector, bool set, std::sp
   const uint32_t node_index = config_.other_nodes_before + (unit_id - kFirstXuUnitId);
   const platform::Guid guid = unit_id == UnitId() ? XuUnitGuid(config_.unit) : ForeignXuGuid();
   const XuOp op = set ? XuOp::kSet : XuOp::kGet;
-  const int32_t result = Transfer(node_index, guid, selector, op, data);
+  const platform::Status result = Transfer(node_index, guid, selector, op, data);
   Record(guid, selector, op, node_index, data, result);
-  return result >= 0 ? 0 : -EPIPE;
+  return result ? 0 : -EPIPE;
 }
 
 uint16_t XuVideoDevice::UvcControlLength(uint8_t unit_id, uint8_t selector) {
@@ -192,17 +203,19 @@ uint16_t XuVideoDevice::ControlLengthLocked(uint32_t selector) const {
   return 0;
 }
 
-int32_t XuVideoDevice::Transfer(uint32_t node_index, const platform::Guid& set, uint32_t selector,
-                                XuOp op, std::span<uint8_t> data) {
+platform::Status XuVideoDevice::Transfer(uint32_t node_index, const platform::Guid& set,
+                                         uint32_t selector, XuOp op, std::span<uint8_t> data) {
+  using platform::ErrorCause;
+  using platform::Status;
   const uint32_t unit_index = UnitNodeIndex();
-  if (node_index > unit_index) return platform::kEInvalidArg;
-  if (node_index < config_.other_nodes_before) return platform::kEFail;
+  if (node_index > unit_index) return Status::Failure(ErrorCause::kInvalidRequest);
+  if (node_index < config_.other_nodes_before) return Status::Failure(ErrorCause::kRefused);
   const bool is_unit = node_index == unit_index;
   const platform::Guid unit_set = is_unit ? XuUnitGuid(config_.unit) : ForeignXuGuid();
-  if (!(set == unit_set)) return platform::kEFail;
-  if (ConsumeFault(selector, op)) return platform::kEFail;
-  if (op == XuOp::kSupport) return platform::kSOk;
-  if (!is_unit) return platform::kEFail;
+  if (!(set == unit_set)) return Status::Failure(ErrorCause::kRefused);
+  if (ConsumeFault(selector, op)) return Status::Failure(ErrorCause::kRefused);
+  if (op == XuOp::kSupport) return Status();
+  if (!is_unit) return Status::Failure(ErrorCause::kRefused);
   const bool is_set = op == XuOp::kSet;
   if (!is_set) std::fill(data.begin(), data.end(), 0);
   bool ok = false;
@@ -217,7 +230,7 @@ int32_t XuVideoDevice::Transfer(uint32_t node_index, const platform::Guid& set, 
       ok = BlockTransfer(selector, is_set, data);
       break;
   }
-  return ok ? platform::kSOk : platform::kEFail;
+  return ok ? platform::Status() : platform::Status::Failure(platform::ErrorCause::kRefused);
 }
 
 bool XuVideoDevice::ConsumeFault(uint32_t selector, XuOp op) {
@@ -235,7 +248,7 @@ bool XuVideoDevice::ConsumeFault(uint32_t selector, XuOp op) {
 }
 
 void XuVideoDevice::Record(const platform::Guid& set, uint32_t selector, XuOp op, uint32_t node_id,
-                           std::span<const uint8_t> data, int32_t result) {
+                           std::span<const uint8_t> data, platform::Status result) {
   exchanges_.push_back(
       {set, selector, op, node_id, std::vector<uint8_t>(data.begin(), data.end()), result});
 }

@@ -22,8 +22,6 @@ enum class XuUnitKind { kNative, k2595, kBlock };
 // Property set GUID of each unit kind, and of a foreign unit the host does not know.
 platform::Guid XuUnitGuid(XuUnitKind kind);
 platform::Guid ForeignXuGuid();
-// Node type of the topology nodes that are not extension units.
-platform::Guid OtherNodeType();
 
 // Address of the I2C device on the chip's bus (a 256-byte register memory).
 constexpr uint8_t kXuI2cDeviceAddress = 0x90;
@@ -52,14 +50,14 @@ struct XuVideoConfig {
 
 enum class XuOp { kGet, kSet, kSupport, kAny };
 
-// One property call as the device saw it: for sets the bytes sent, for gets the bytes answered.
+// One request as the device saw it: for sets the bytes sent, for gets the bytes answered.
 struct XuExchange {
   platform::Guid set;
   uint32_t selector = 0;
   XuOp op = XuOp::kGet;
   uint32_t node_id = 0;
   std::vector<uint8_t> bytes;
-  int32_t result = 0;
+  platform::Status result;
 };
 
 // Native custom commands: `request` is the 32 bytes of the set; a read fills `reply` (32 bytes,
@@ -78,14 +76,15 @@ using XuBlockHandler =
 // unit. Backed by a 64 KiB register file, the 2595 register spaces and memory, and an I2C bus
 // with a register memory at 0x90. Every call is kept in an exchange log; faults refuse chosen
 // transfers. Thread-safe.
-class XuVideoDevice final : public platform::KsFilterControl {
+class XuVideoDevice final : public platform::CaptureFilter {
  public:
   explicit XuVideoDevice(XuVideoConfig config = {});
   ~XuVideoDevice() override;
 
-  std::vector<platform::Guid> NodeTypes() override;
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& bytes_returned) override;
+  std::vector<platform::TopologyNode> Topology() override;
+  platform::Status ProbeUnit(uint32_t node, const platform::Guid& unit) override;
+  platform::Status QueryXu(const platform::XuControl& control, platform::XuRequest request,
+                           std::span<uint8_t> data) override;
 
   // The same transfer as a UVC class request (GET_CUR/SET_CUR) on unit `unit_id` of the USB
   // descriptors (XuVideoUsbDescriptors). Returns 0 or a negative errno-style code.
@@ -133,11 +132,11 @@ class XuVideoDevice final : public platform::KsFilterControl {
   struct Chip2595State;
   struct BlockState;
 
-  int32_t Transfer(uint32_t node_index, const platform::Guid& set, uint32_t selector, XuOp op,
-                   std::span<uint8_t> data);
+  platform::Status Transfer(uint32_t node_index, const platform::Guid& set, uint32_t selector,
+                            XuOp op, std::span<uint8_t> data);
   bool ConsumeFault(uint32_t selector, XuOp op);
   void Record(const platform::Guid& set, uint32_t selector, XuOp op, uint32_t node_id,
-              std::span<const uint8_t> data, int32_t result);
+              std::span<const uint8_t> data, platform::Status result);
   bool NativeTransfer(uint32_t selector, bool set, std::span<uint8_t> data);
   bool NativeI2cTransfer(uint32_t selector, bool set, std::span<uint8_t> data);
   bool Unit2595Transfer(uint32_t node_index, uint32_t selector, bool set, std::span<uint8_t> data);
@@ -146,6 +145,8 @@ class XuVideoDevice final : public platform::KsFilterControl {
   bool Memory2595Control(bool set, std::span<uint8_t> data);
   bool BlockTransfer(uint32_t selector, bool set, std::span<uint8_t> data);
   uint16_t ControlLengthLocked(uint32_t selector) const;
+  platform::Status ControlQueryLocked(const platform::XuControl& control,
+                                      platform::XuRequest request, std::span<uint8_t> data);
   bool I2cRead(uint8_t slave, std::span<const uint8_t> address, std::span<uint8_t> out);
   bool I2cWrite(uint8_t slave, std::span<const uint8_t> bytes);
 

@@ -20,7 +20,7 @@ size_t DumpFileSink::Append(std::span<const uint8_t> bytes) {
     done += static_cast<size_t>(n);
   }
   if (done < bytes.size() && (error == ENOSPC || error == EDQUOT)) {
-    view_.ShowMessage(bridge::MessageKind::kWarning, kDiskFullTitle, kDiskFullText);
+    view_.ReportDumpDiskFull();
   }
   return done;
 }

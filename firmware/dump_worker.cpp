@@ -10,7 +10,6 @@
 #include "bridge/debug_format.h"
 #include "bridge/flash_access.h"
 #include "firmware/dump_file.h"
-#include "firmware/failure_text.h"
 #include "platform/linux/unique_fd.h"
 
 namespace firmware {
@@ -48,7 +47,7 @@ bool VerifyDump(UpdaterContext& ctx) {
   const uint32_t size = ctx.flash.flash_size;
   std::vector<uint8_t> written;
   if (!ReadBack(ctx.file.path, size, written)) {
-    ctx.failure.text = "The dump file " + ctx.file.path + " could not be read back.";
+    ctx.failure.details.push_back({.kind = ProblemKind::kDumpNotReadBack, .path = ctx.file.path});
     return false;
   }
   if (!OpenDumpWindow(ctx)) return false;
@@ -56,8 +55,7 @@ bool VerifyDump(UpdaterContext& ctx) {
   uint32_t done = 0;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstCompare, size, written, 0, done) == 0)
     return true;
-  ctx.failure.text =
-      "The dump file " + ctx.file.path + " does not hold a reliable copy of the flash.";
+  ctx.failure.details.push_back({.kind = ProblemKind::kDumpUnreliable, .path = ctx.file.path});
   return false;
 }
 
@@ -70,8 +68,9 @@ bool DumpWholeFlash(UpdaterContext& ctx) {
   uint32_t done = 0;
   const uint32_t size = ctx.flash.flash_size;
   if (bridge::BurstFlashTransfer(flash, bridge::kBurstReadToFile, size, {}, 0, done) != 0) {
-    if (ctx.device.last_failure == bridge::FailureCause::kNone) {
-      ctx.failure.text = "The dump file " + ctx.file.path + " could not be written whole.";
+    if (!ctx.device.last_failure) {
+      ctx.failure.details.push_back(
+          {.kind = ProblemKind::kDumpNotWrittenWhole, .path = ctx.file.path});
     }
     return false;
   }
@@ -83,19 +82,17 @@ bool DumpWholeFlash(UpdaterContext& ctx) {
 
 void DumpWorker(UpdaterContext& ctx) {
   ctx.failure.Clear();
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.failure.job = FailedJob::kDump;
+  ctx.device.last_failure.reset();
   const bool passed = ctx.flash.flash_size != 0 && DumpWholeFlash(ctx);
   if (passed) {
-    ctx.view.ShowMessage(bridge::MessageKind::kInformation, "Info", "Dump firmware has finished!");
+    ctx.view.Report({NoticeId::kDumpFinished});
   } else {
     ctx.failure.cause = ctx.device.last_failure;
-    std::string text = CauseText(ctx.failure.cause, FailedJob::kDump);
-    AppendSentence(text, ctx.failure.text);
-    ctx.failure.text = text;
-    if (!text.empty()) ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", text);
+    if (ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   }
   ReleaseFirmwareFile(ctx.file);
-  ctx.view.SetStatusText("Status: Wait");
+  ctx.view.SetStatus(bridge::PassStatus::kWait);
   ctx.view.SetCommandEnabled(Command::kDump, false);
   ctx.Debug("Call ExitThread_0.\n");
   ctx.Debug("Call ExitThread_1.\n");
@@ -104,22 +101,17 @@ void DumpWorker(UpdaterContext& ctx) {
 
 bool DumpFlash(UpdaterContext& ctx) {
   ctx.failure.Clear();
-  const char* refusal = nullptr;
-  char unknown_chip[128];
+  std::optional<Notice> refusal;
   if (!ctx.file.IsOpen() || !ctx.file.for_writing) {
-    refusal = "Please select the dump file !";
+    refusal = Notice{NoticeId::kSelectDumpFile};
   } else if (!ctx.flash.IdKnown()) {
-    refusal = "Please execute Get ID function !";
+    refusal = Notice{NoticeId::kRunGetIdFirst};
   } else if (ctx.flash.flash_size == 0) {
-    std::snprintf(unknown_chip, sizeof unknown_chip,
-                  "The flash chip (ID %u) is not one the updater knows, so its size is not known "
-                  "and it cannot be dumped.",
-                  ctx.flash.flash_id);
-    refusal = unknown_chip;
+    refusal = Notice{.id = NoticeId::kUnknownChipForDump, .chip_id = ctx.flash.flash_id};
   }
-  if (refusal != nullptr) {
-    ctx.failure.text = refusal;
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", refusal);
+  if (refusal) {
+    ctx.failure.refusal = refusal;
+    ctx.view.Report(*refusal);
     return false;
   }
   ctx.Debug("Start read data from flash.\n");

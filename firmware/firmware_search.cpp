@@ -64,13 +64,11 @@ void TakeFirst(std::vector<std::string>& names, const std::string& directory, bo
   not_taken.assign(names.begin() + 1, names.end());
 }
 
-std::string NoticeFor(const char* pattern, const std::string& used,
-                      const std::vector<std::string>& not_taken) {
-  if (not_taken.empty()) return {};
-  std::string others;
-  for (const std::string& name : not_taken) others += (others.empty() ? "" : ", ") + name;
-  return std::string("Several ") + pattern + " images are in the folder: " + used + " is used, " +
-         others + (not_taken.size() == 1 ? " is not." : " are not.");
+void AddSeveral(Problems& several, ImageKind image, const std::string& used,
+                const std::vector<std::string>& not_taken) {
+  if (not_taken.empty()) return;
+  several.push_back(Problem{
+      .kind = ProblemKind::kSeveralImages, .name = used, .image = image, .others = not_taken});
 }
 
 }  // namespace
@@ -94,11 +92,24 @@ FirmwareSearch FindFirmwareFiles(const std::string& directory) {
   return found;
 }
 
-std::string SeveralImagesNotice(const FirmwareSearch& found) {
-  std::string text = NoticeFor("*.hex", found.usb_image_name, found.usb_images_not_taken);
-  const std::string mcu = NoticeFor("*.bin", found.mcu_image_name, found.mcu_images_not_taken);
-  if (!mcu.empty()) text += (text.empty() ? "" : " ") + mcu;
-  return text;
+Problems SeveralImagesNotice(const FirmwareSearch& found) {
+  Problems several;
+  AddSeveral(several, ImageKind::kUsb, found.usb_image_name, found.usb_images_not_taken);
+  AddSeveral(several, ImageKind::kMcu, found.mcu_image_name, found.mcu_images_not_taken);
+  return several;
+}
+
+std::string SeveralImagesTrace(const Problems& several) {
+  std::string trace;
+  for (const Problem& kind : several) {
+    std::string others;
+    for (const std::string& name : kind.others) others += (others.empty() ? "" : ", ") + name;
+    trace += std::string(trace.empty() ? "" : " ") + "Several " +
+             (kind.image == ImageKind::kUsb ? "*.hex" : "*.bin") +
+             " images are in the folder: " + kind.name + " is used, " + others +
+             (kind.others.size() == 1 ? " is not." : " are not.");
+  }
+  return trace;
 }
 
 }  // namespace firmware

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "firmware/problem.h"
+
 namespace firmware {
 
 // What the last search of the firmware directory found. The flags keep their value until the
@@ -26,8 +28,12 @@ struct FirmwareSearch {
 // finds nothing.
 FirmwareSearch FindFirmwareFiles(const std::string& directory);
 
-// "Several *.hex images are in the folder: a.hex is used, b.hex is not." for the matches of
-// one kind that were not taken; empty when there were none.
-std::string SeveralImagesNotice(const FirmwareSearch& found);
+// For each kind of image with matches that were not taken (the *.hex images first), a
+// kSeveralImages problem naming the one used and the others; empty when there were none.
+Problems SeveralImagesNotice(const FirmwareSearch& found);
+
+// The debug trace of those problems: "Several *.hex images are in the folder: a.hex is used,
+// b.hex is not." for each kind, joined by a space, without a line end.
+std::string SeveralImagesTrace(const Problems& several);
 
 }  // namespace firmware

@@ -72,7 +72,7 @@ bool WriteFlashBlockChecked(UpdaterContext& ctx, const FlashBlock& place,
   std::vector<uint8_t> read_back;
   if (!ReadFlashBlock(ctx, place, read_back)) return false;
   if (read_back == bytes) return true;
-  ctx.device.NoteFailure(bridge::FailureCause::kInvalidAnswer);
+  ctx.device.NoteFailure(platform::ErrorCause::kInvalidAnswer);
   return false;
 }
 

@@ -1,43 +1,49 @@
 #include "firmware/image_check.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "firmware/flash_area.h"
 
 namespace firmware {
+namespace {
 
-std::string LoadProblem(const FirmwareFile& file, const std::string& name) {
-  const std::string image = "The firmware image " + name;
-  switch (file.load_error) {
-    case 0:
-      break;
+ProblemKind LoadErrorKind(int load_error) {
+  switch (load_error) {
     case EISDIR:
-      return image + " is a folder, not a file.";
+      return ProblemKind::kImageIsFolder;
     case EINVAL:
-      return image + " is not a regular file (a pipe or a device), so it is not read.";
+      return ProblemKind::kImageNotRegular;
     case EFBIG:
-      return image + " is larger than any flash the updater knows, so it is not read.";
+      return ProblemKind::kImageTooLarge;
     default:
-      return image + " cannot be read: " + std::strerror(file.load_error) + ".";
+      return ProblemKind::kImageUnreadable;
   }
-  if (file.length == 0) return image + " is empty.";
-  return {};
 }
 
-std::string ImageProblem(const FirmwareFile& file, const std::string& name, ImageKind kind) {
-  if (std::string problem = LoadProblem(file, name); !problem.empty()) return problem;
-  const uint32_t version_end = kind == ImageKind::kUsb ? kImageVersionOffset + kImageVersionLength
-                                                       : kMcuImageVersionOffset + 2;
-  if (file.length >= version_end) return {};
-  char text[160];
-  std::snprintf(text, sizeof text,
-                " is %u bytes long and ends before its version (which lies at 0x%X), so it is "
-                "not a complete image.",
-                file.length,
-                kind == ImageKind::kUsb ? kImageVersionOffset : kMcuImageVersionOffset);
-  return "The firmware image " + name + text;
+}  // namespace
+
+std::optional<Problem> LoadProblem(const FirmwareFile& file, const std::string& name) {
+  if (file.load_error != 0) {
+    return Problem{
+        .kind = LoadErrorKind(file.load_error), .name = name, .error_number = file.load_error};
+  }
+  if (file.length == 0) return Problem{.kind = ProblemKind::kImageEmpty, .name = name};
+  return std::nullopt;
+}
+
+std::optional<Problem> ImageProblem(const FirmwareFile& file, const std::string& name,
+                                    ImageKind kind) {
+  if (auto problem = LoadProblem(file, name)) return problem;
+  const uint32_t version_offset =
+      kind == ImageKind::kUsb ? kImageVersionOffset : kMcuImageVersionOffset;
+  const uint32_t version_end =
+      version_offset + (kind == ImageKind::kUsb ? kImageVersionLength : uint32_t{2});
+  if (file.length >= version_end) return std::nullopt;
+  return Problem{.kind = ProblemKind::kImageTruncated,
+                 .name = name,
+                 .size = file.length,
+                 .limit = version_offset,
+                 .image = kind};
 }
 
 }  // namespace firmware

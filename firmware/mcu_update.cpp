@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "bridge/commands.h"
-#include "firmware/failure_text.h"
 #include "firmware/flash_area.h"
 #include "firmware/lighting.h"
 #include "firmware/mcu_registers.h"
@@ -31,9 +30,9 @@ bool ReadRegister(UpdaterContext& ctx, uint8_t reg, uint8_t& value) {
 // let a write the MCU never saw pass for done.
 template <typename Routine>
 bool Taken(UpdaterContext& ctx, Routine&& routine) {
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   const bool carried_out = routine();
-  return carried_out && ctx.device.last_failure == bridge::FailureCause::kNone;
+  return carried_out && !ctx.device.last_failure;
 }
 
 // Builds the frame head: register, letter, 0, address (big-endian), block count (big-endian).
@@ -61,8 +60,8 @@ void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t
   char text[32];
   std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(percent));
   ctx.view.SetPercentageText(text);
-  ctx.view.SetActivityText(letter == 'w' ? "MCU firmware is downloading.."
-                                         : "MCU firmware is verifying..");
+  ctx.view.SetActivity(letter == 'w' ? bridge::Activity::kMcuDownloading
+                                     : bridge::Activity::kMcuVerifying);
 }
 
 bool SetBridgeIic(UpdaterContext& ctx, uint32_t value) {
@@ -84,7 +83,7 @@ bool ReleaseBridgeIic(UpdaterContext& ctx) {
 
 // Keeps the cause of the step that just failed.
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
 }
 
 // The programming steps; false at the first that fails, after its debug line.
@@ -109,7 +108,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
       {1000, BootCommandBlocks, 'v', "Verify Fail!\n"},
   };
   ctx.clock.SleepMs(500);
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  ctx.device.last_failure.reset();
   if (EnterBootLoader(ctx) == 0) {
     ctx.Debug("Enter Boot Mode Fail!\n");
     NoteStepFailure(ctx);
@@ -117,7 +116,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
   }
   for (const Step& step : kSteps) {
     ctx.clock.SleepMs(step.wait_ms);
-    ctx.device.last_failure = bridge::FailureCause::kNone;
+    ctx.device.last_failure.reset();
     if (!step.run(ctx, step.letter)) {
       ctx.Debug(step.failure);
       NoteStepFailure(ctx);
@@ -129,7 +128,7 @@ bool ProgramMcu(UpdaterContext& ctx) {
 
 void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   ReleaseFirmwareFile(ctx.file);
-  ctx.view.SetStatusText("Status: Wait");
+  ctx.view.SetStatus(bridge::PassStatus::kWait);
   if (!ReleaseBridgeIic(ctx)) {
     ctx.Debug("Set KM5805 IIC release Idle Fail!\n");
     if (success) NoteStepFailure(ctx);
@@ -143,16 +142,13 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
     return;
   }
   ctx.view.SetPercentageText("");
-  ctx.view.SetActivityText("");
+  ctx.view.SetActivity(bridge::Activity::kNone);
   const auto& message = success ? updater_settings::messages::msg_update_pass
                                 : updater_settings::messages::msg_mcu_update_fail;
   ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
   if (!success) {
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
-    AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
-    if (!ctx.failure.text.empty()) {
-      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
-    }
+    if (ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -223,7 +219,7 @@ bool BootCommandBlocks(UpdaterContext& ctx, char letter) {
   ctx.view.SetTotal(length);
   ctx.view.SetProgressRange(length);
   ctx.view.SetProgressPosition(0);
-  ctx.view.SetStatusText(letter == 'w' ? "Status: Write" : "Status: Compare");
+  ctx.view.SetStatus(letter == 'w' ? bridge::PassStatus::kWrite : bridge::PassStatus::kCompare);
   uint32_t address = kMcuAppStart;
   uint32_t remaining = length;
   std::array<uint8_t, kBlockFrameLength> frame{};

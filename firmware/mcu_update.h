@@ -21,8 +21,8 @@ bool McuBurn(UpdaterContext& ctx);
 // Programs the loaded MCU image through the MCU's boot loader (erase, blank check, program,
 // verify), always releases the bridge's IIC idle state (the release is written twice, and
 // again when refused), and then either hands over to the USB update (when a USB image was
-// found) or ends with the result message and status light; a failure's cause is told in an
-// error box.
+// found) or ends with the result message and status light; a failure is reported with its
+// cause.
 void McuUpdateWorker(UpdaterContext& ctx);
 
 // Drives GPIO 1 high and switches the MCU into its boot loader. Returns the boot loader

@@ -65,20 +65,26 @@ std::string StringCopyPath(const std::string& state_directory) {
   return (std::filesystem::path(state_directory) / kCopyFileName).string();
 }
 
-std::string KeepStringCopy(const std::string& state_directory, const StringRecord& record) {
-  if (state_directory.empty())
-    return "no state folder is known (neither XDG_STATE_HOME nor HOME is set)";
+std::optional<StringCopyError> KeepStringCopy(const std::string& state_directory,
+                                              const StringRecord& record) {
+  if (state_directory.empty()) return StringCopyError{};
   std::error_code error;
   std::filesystem::create_directories(state_directory, error);
-  if (error) return state_directory + ": " + error.message();
+  if (error) return StringCopyError{state_directory, error.value()};
   const std::string path = StringCopyPath(state_directory);
   const std::string line = StringRecordText(record) + "\t" + HexBytes(record);
-  if (LastLine(path) == line) return {};
+  if (LastLine(path) == line) return std::nullopt;
   std::ofstream out(path, std::ios::app);
   out << line << '\n';
   out.flush();
-  if (!out) return path + ": " + std::strerror(errno != 0 ? errno : EIO);
-  return {};
+  if (!out) return StringCopyError{path, errno != 0 ? errno : EIO};
+  return std::nullopt;
+}
+
+std::string StringCopyErrorTrace(const StringCopyError& error) {
+  if (error.path.empty())
+    return "no state folder is known (neither XDG_STATE_HOME nor HOME is set)";
+  return error.path + ": " + std::strerror(error.error_number);
 }
 
 }  // namespace firmware

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace firmware {
@@ -24,8 +25,18 @@ std::string StringCopyPath(const std::string& state_directory);
 
 // Appends the record to the copies in the state folder (creating the folder), unless the last
 // copy there is the same: one line of the string's text, a tab and the record's 26 bytes in
-// hexadecimal. Earlier copies are never changed. Returns an empty text on success, else why it
-// failed.
-std::string KeepStringCopy(const std::string& state_directory, const StringRecord& record);
+// hexadecimal. Earlier copies are never changed. Returns nothing on success, else where and why
+// it failed.
+struct StringCopyError {
+  std::string path;  // the folder or file that could not be made or written; empty: no state
+                     // folder is known
+  int error_number = 0;
+};
+std::optional<StringCopyError> KeepStringCopy(const std::string& state_directory,
+                                              const StringRecord& record);
+
+// The failure as the debug trace writes it: "no state folder is known (...)" or the path and
+// the system's error text.
+std::string StringCopyErrorTrace(const StringCopyError& error);
 
 }  // namespace firmware

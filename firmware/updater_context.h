@@ -32,15 +32,6 @@ enum class UpdateOutcome {
   kDumpFailed,
 };
 
-// Why the last update or dump failed, beyond its result message: the cause the bridge noted
-// at the step that failed, and the sentences the user reads.
-struct UpdateFailure {
-  bridge::FailureCause cause = bridge::FailureCause::kNone;
-  std::string text;  // empty when nothing more than the result message is known
-
-  void Clear() { *this = UpdateFailure{}; }
-};
-
 // What the updater knows of the USB string record the device keeps in its customized area.
 enum class PreservedStringState {
   kUnknown,  // not read yet, or the reads failed or disagreed

@@ -1,9 +1,10 @@
 #include "firmware/updater_session.h"
 
+#include <utility>
+
 #include "bridge/flash_access.h"
 #include "bridge/open_bridge.h"
 #include "firmware/device_versions.h"
-#include "firmware/failure_text.h"
 #include "firmware/image_check.h"
 #include "firmware/mcu_update.h"
 #include "firmware/preserved_string.h"
@@ -16,15 +17,12 @@
 namespace firmware {
 namespace {
 
-constexpr const char* kTitle = "burnbox";
-constexpr const char* kTitleNoDevice = "burnbox (No device connected)";
-
 void ClearVersionFields(UpdaterContext& ctx) {
   ctx.versions = VersionFields{};
   ctx.view.ShowVersions(ctx.versions);
   ctx.view.SetMessageLine("");
   ctx.view.SetPercentageText("");
-  ctx.view.SetActivityText("");
+  ctx.view.SetActivity(bridge::Activity::kNone);
 }
 
 void ReadDeviceVersions(UpdaterContext& ctx) {
@@ -37,10 +35,15 @@ void ReadDeviceVersions(UpdaterContext& ctx) {
   if (mcu.display) ctx.versions.mcu_device = *mcu.display;
 }
 
+// The refusal of an update while setting.cfg is there but cannot be read.
+Problem SettingsProblem(const UpdaterContext& ctx) {
+  return {.kind = ProblemKind::kSettingsUnreadable, .text = ctx.settings.problem};
+}
+
 // Finds the images and reads their versions; the last one loaded stays in the file slot. An
-// image that cannot be used is named in `problem`; when several images of a kind are there,
+// image that cannot be used is added to `problems`; when several images of a kind are there,
 // the user is told which one is used.
-void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
+void ReadFileVersions(UpdaterContext& ctx, Problems& problems) {
   ctx.search = FindFirmwareFiles(ctx.directory);
   ctx.versions.usb_file.clear();
   ctx.versions.mcu_file.clear();
@@ -49,26 +52,28 @@ void ReadFileVersions(UpdaterContext& ctx, std::string& problem) {
     ctx.file.path = ctx.search.usb_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
     ctx.versions.usb_file = UsbImageVersion(ctx.file.Bytes());
-    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.usb_image_name, ImageKind::kUsb));
+    if (auto problem = ImageProblem(ctx.file, ctx.search.usb_image_name, ImageKind::kUsb))
+      problems.push_back(*problem);
   }
   if (ctx.search.mcu_image_found) {
     ctx.view.SetBurnFileText(ctx.search.mcu_image_name);
     ctx.file.path = ctx.search.mcu_image_path;
     LoadFirmwareFile(ctx.file, ctx.search.mcu_image_path, &ctx.debug);
     ctx.versions.mcu_file = McuImageVersion(ctx.file.Bytes());
-    AppendSentence(problem, ImageProblem(ctx.file, ctx.search.mcu_image_name, ImageKind::kMcu));
+    if (auto problem = ImageProblem(ctx.file, ctx.search.mcu_image_name, ImageKind::kMcu))
+      problems.push_back(*problem);
   }
-  if (const std::string notice = SeveralImagesNotice(ctx.search); !notice.empty()) {
-    ctx.Debug((notice + "\n").c_str());
-    ctx.view.ShowMessage(bridge::MessageKind::kInformation, "Info", notice);
+  if (Problems several = SeveralImagesNotice(ctx.search); !several.empty()) {
+    ctx.Debug((SeveralImagesTrace(several) + "\n").c_str());
+    ctx.view.Report({.id = NoticeId::kSeveralImages, .problems = std::move(several)});
   }
 }
 
 // Applies the update policy; true when Update stays enabled. A setting.cfg that could not be
 // read or an image that cannot be used offers no update, whatever the policy.
 bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
-  if (!result.problem.empty()) {
-    ctx.view.SetMessageLine(result.problem);
+  if (!result.problems.empty()) {
+    ctx.view.ShowProblems(result.problems);
     return false;
   }
   const VersionFields& v = ctx.versions;
@@ -85,9 +90,9 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   return enabled;
 }
 
-// The port and mode messages: boxes with an OK button.
+// The port and mode messages, which the user acknowledges.
 void ShowNotice(UpdaterContext& ctx, const std::string& text) {
-  ctx.view.ShowMessage(bridge::MessageKind::kWarning, kTitle, text);
+  ctx.view.Report({.id = NoticeId::kDeviceNotice, .message = text});
 }
 
 }  // namespace
@@ -114,7 +119,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   ctx.device_present = ctx.discovery.device_found;
   if (!ctx.device_present) {
-    ctx.view.SetTitle(kTitleNoDevice);
+    ctx.view.SetDeviceConnected(false);
     ctx.view.SetCommandEnabled(Command::kUpdate, false);
     ClearVersionFields(ctx);
     result.outcome = RefreshOutcome::kNoDevice;
@@ -133,10 +138,10 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
       return result;
     }
   }
-  ctx.view.SetTitle(kTitle);
+  ctx.view.SetDeviceConnected(true);
   ReadDeviceVersions(ctx);
-  result.problem = ctx.settings.problem;
-  ReadFileVersions(ctx, result.problem);
+  if (!ctx.settings.problem.empty()) result.problems.push_back(SettingsProblem(ctx));
+  ReadFileVersions(ctx, result.problems);
   result.update_enabled = ApplyPolicy(ctx, result);
   ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
   ctx.view.ShowVersions(ctx.versions);
@@ -148,17 +153,17 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.failure.Clear();
   if (!ctx.settings.problem.empty()) {
-    ctx.failure.text = ctx.settings.problem;
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.settings.problem);
+    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {SettingsProblem(ctx)}};
+    ctx.view.Report(*ctx.failure.refusal);
     ctx.outcome = UpdateOutcome::kNotStarted;
     return UpdateStart::kNothing;
   }
   const VersionFields& v = ctx.versions;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
       updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
-    const char* warning = "The current firmware version is newer !\nClick OK to proceed.";
-    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(kTitle, warning)) ||
-        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(kTitle, warning))) {
+    const Question warning = Question::kNewerFirmware;
+    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(warning)) ||
+        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(warning))) {
       ctx.outcome = UpdateOutcome::kNotStarted;
       return UpdateStart::kNothing;
     }
@@ -171,8 +176,7 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   if (!ctx.search.mcu_image_found) return UpdateStart::kUsb;
   const FirmwareSearch found = FindFirmwareFiles(ctx.directory);
   if (!found.mcu_image_found) {
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error",
-                         "No MCU firmware file (*.bin) was found !");
+    ctx.view.Report({NoticeId::kNoMcuImage});
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -187,10 +191,10 @@ UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   // An image that cannot be read is refused here; an empty one goes to the MCU worker, which
   // refuses it with the MCU failure message.
   if (ctx.file.load_error != 0) {
-    const std::string problem = LoadProblem(ctx.file, found.mcu_image_name);
+    const std::optional<Problem> problem = LoadProblem(ctx.file, found.mcu_image_name);
     ReleaseFirmwareFile(ctx.file);
-    ctx.failure.text = problem;
-    ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", problem);
+    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {*problem}};
+    ctx.view.Report(*ctx.failure.refusal);
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     ctx.view.SetCommandEnabled(Command::kExit, true);
     ctx.view.SetCommandEnabled(Command::kClose, true);

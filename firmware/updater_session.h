@@ -20,9 +20,9 @@ struct RefreshResult {
   bool update_enabled = false;
   bool up_to_date = false;  // the message line says so
   // Why no update can be offered although the device is ready: a setting.cfg that is there but
-  // cannot be read, or an image that cannot be used (naming it). Shown in the message line;
-  // empty when there is none.
-  std::string problem;
+  // cannot be read, or images that cannot be used. Shown in the message line; empty when there
+  // is none.
+  Problems problems;
 };
 
 // The updater's refresh: port check, device search, mode check, the device's and the files'
@@ -34,7 +34,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 // The Update command after a refresh: the downgrade warnings of policy "1", then the MCU update
 // (which hands over to the USB update) or the USB update alone. Returns false when nothing was
 // started (also when setting.cfg is there but could not be read, or the MCU image cannot be
-// loaded: ctx.failure.text says why); otherwise the worker runs and ctx.outcome tells how it
+// loaded: ctx.failure says why); otherwise the worker runs and ctx.outcome tells how it
 // ended once ctx.worker.Join() returns, with ctx.failure telling why a failed one failed.
 bool RunUpdateCommand(UpdaterContext& ctx);
 

@@ -1,12 +1,12 @@
 #include "firmware/usb_update.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/debug_format.h"
 #include "bridge/flash_access.h"
 #include "bridge/flash_id.h"
-#include "firmware/failure_text.h"
 #include "firmware/flash_area.h"
 #include "firmware/flash_blocks.h"
 #include "firmware/image_check.h"
@@ -36,7 +36,7 @@ bridge::FlashContext FlashOf(UpdaterContext& ctx) {
 
 // Keeps the cause of the step that just failed, unless an earlier one is kept already.
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (ctx.failure.cause == bridge::FailureCause::kNone) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
 }
 
 bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
@@ -81,42 +81,30 @@ uint64_t FirmwareAreaLength(UpdaterContext& ctx, const ImageHeader& header) {
   return rounded;
 }
 
-// Why the image cannot be written as chosen, or empty when it can. "Entire Flash" writes the
+// Why the image cannot be written as chosen, or nothing when it can. "Entire Flash" writes the
 // image for its own length, so an image shorter than the flash is written as far as it goes.
-std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
+std::optional<Problem> PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   const uint64_t image = ctx.file.length;
-  char text[200];
   if (image == 0) {
-    return "The firmware image " + ctx.search.usb_image_name + " is empty or cannot be read.";
+    return Problem{.kind = ProblemKind::kImageEmptyOrUnread, .name = ctx.search.usb_image_name};
   }
   if (ctx.flash.flash_size == 0) {
-    std::snprintf(
-        text, sizeof text,
-        "The flash chip (ID %u) is not one the updater knows, so its size and sectors are "
-        "not known and it is not written.",
-        ctx.flash.flash_id);
-    return text;
+    return Problem{.kind = ProblemKind::kUnknownChipForWrite, .chip_id = ctx.flash.flash_id};
   }
   if (!ctx.areas.other_area) {
     if (image > ctx.flash.flash_size) {
-      std::snprintf(text, sizeof text,
-                    "The firmware image is %llu bytes, but the flash holds only %u bytes.",
-                    static_cast<unsigned long long>(image), ctx.flash.flash_size);
-      return text;
+      return Problem{
+          .kind = ProblemKind::kImageLargerThanFlash, .size = image, .limit = ctx.flash.flash_size};
     }
     firmware_pass = {bridge::kWindowEntireFlash, 0, ctx.file.length, 0};
-    return {};
+    return std::nullopt;
   }
   if (ctx.areas.firmware) {
     const auto header = ReadImageHeader(ctx.file.Bytes());
     const uint64_t length = header ? FirmwareAreaLength(ctx, *header) : 0;
     const FlashArea& area = kFlashAreas[kFirmwareArea];
     if (length == 0 || length > area.length || area.start + length > image) {
-      std::snprintf(
-          text, sizeof text,
-          "The firmware image does not hold a firmware area that fits the flash (length 0x%llx).",
-          static_cast<unsigned long long>(length));
-      return text;
+      return Problem{.kind = ProblemKind::kNoFittingFirmwareArea, .size = length};
     }
     firmware_pass = {bridge::kWindowFirmwareArea, area.start, static_cast<uint32_t>(length),
                      area.start};
@@ -124,12 +112,10 @@ std::string PassProblem(UpdaterContext& ctx, Pass& firmware_pass) {
   const bool wanted[3] = {false, ctx.areas.private_data, ctx.areas.customized_data};
   for (size_t i = kPrivateArea; i <= kCustomizedArea; ++i) {
     if (wanted[i] && uint64_t{kFlashAreas[i].start} + kFlashAreas[i].length > image) {
-      std::snprintf(text, sizeof text, "The firmware image ends before the end of the %s area.",
-                    i == kPrivateArea ? "private data" : "customized data");
-      return text;
+      return Problem{.kind = ProblemKind::kImageEndsBeforeArea, .area = i};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 // True when the chosen passes write over the block that holds the device's USB string.
@@ -143,25 +129,28 @@ bool WritesStringBlock(const UpdaterContext& ctx, const Pass& firmware_pass) {
 // Makes sure that the device's USB string outlives the update: reads it again when the refresh
 // could not tell what the device holds, and keeps a copy in the user's state folder before
 // anything is written. Returns why the update must not start (only when it writes over the
-// string's block), else an empty text; `copy_path` receives where the copy is.
-std::string KeepDeviceString(UpdaterContext& ctx, bool writes_block, std::string& copy_path) {
+// string's block), else nothing; `copy_path` receives where the copy is.
+std::optional<Problem> KeepDeviceString(UpdaterContext& ctx, bool writes_block,
+                                        std::string& copy_path) {
   if (ctx.string_state == PreservedStringState::kUnknown) SavePreservedString(ctx);
   if (ctx.string_state == PreservedStringState::kUnknown) {
-    if (!writes_block) return {};
-    return "The device's USB string could not be read, and the update would overwrite it, so the "
-           "update was not started. Reconnect the device and try again.";
+    if (!writes_block) return std::nullopt;
+    return Problem{.kind = ProblemKind::kStringUnreadable};
   }
-  if (ctx.string_state != PreservedStringState::kRead) return {};
-  const std::string error = KeepStringCopy(ctx.state_directory, ctx.preserved_record);
-  if (error.empty()) {
+  if (ctx.string_state != PreservedStringState::kRead) return std::nullopt;
+  const std::optional<StringCopyError> error =
+      KeepStringCopy(ctx.state_directory, ctx.preserved_record);
+  if (!error) {
     copy_path = StringCopyPath(ctx.state_directory);
     bridge::DebugPrintf(&ctx.debug, "Kept a copy of the USB string in %s\n", copy_path.c_str());
-    return {};
+    return std::nullopt;
   }
-  bridge::DebugPrintf(&ctx.debug, "Could not keep a copy of the USB string: %s\n", error.c_str());
-  if (!writes_block) return {};
-  return "A copy of the device's USB string could not be kept (" + error +
-         "), and the update would overwrite it, so the update was not started.";
+  bridge::DebugPrintf(&ctx.debug, "Could not keep a copy of the USB string: %s\n",
+                      StringCopyErrorTrace(*error).c_str());
+  if (!writes_block) return std::nullopt;
+  return Problem{.kind = ProblemKind::kStringCopyFailed,
+                 .path = error->path,
+                 .error_number = error->error_number};
 }
 
 // Writes and compares the whole flash or the firmware area. Returns the pass result (non-zero
@@ -217,14 +206,6 @@ uint32_t AreaPass(UpdaterContext& ctx) {
   return 1;
 }
 
-// The sentence on a USB string that could not be put back.
-std::string StringNotRestoredText(const UpdaterContext& ctx, const std::string& copy_path) {
-  std::string text = "The device's USB string (" + StringRecordText(ctx.preserved_record) +
-                     ") could not be checked or restored on the device";
-  return copy_path.empty() ? text + ", and no copy of it could be kept."
-                           : text + "; a copy is kept in " + copy_path + ".";
-}
-
 void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
                   const std::string& copy_path) {
   if (result == 0 && written) NoteStepFailure(ctx);
@@ -239,27 +220,25 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
     NoteStepFailure(ctx);
   }
   ReleaseFirmwareFile(ctx.file);
-  ctx.view.SetStatusText("Status: Wait");
+  ctx.view.SetStatus(bridge::PassStatus::kWait);
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
   ctx.view.SetPercentageText("");
-  ctx.view.SetActivityText("");
+  ctx.view.SetActivity(bridge::Activity::kNone);
   LightingColour colour = kLightingBusyOrPassed;
   if (result != 0) {
     ctx.view.SetMessageLine(
         updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
-  } else if (written) {
-    AppendSentence(ctx.failure.text, CauseText(ctx.failure.cause, FailedJob::kUpdate));
-    if (restore == StringRestore::kFailed)
-      AppendSentence(ctx.failure.text, StringNotRestoredText(ctx, copy_path));
+  } else if (written && restore == StringRestore::kFailed) {
+    ctx.failure.details.push_back({.kind = ProblemKind::kStringNotRestored,
+                                   .path = copy_path,
+                                   .text = StringRecordText(ctx.preserved_record)});
   }
   if (result == 0) {
     ctx.view.SetMessageLine(updater_settings::MessageText(
         ctx.settings, updater_settings::messages::msg_usb_update_fail));
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
-    if (written && !ctx.failure.text.empty()) {
-      ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", ctx.failure.text);
-    }
+    if (written && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -271,16 +250,16 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
                             : (written ? UpdateOutcome::kUsbFailed : UpdateOutcome::kNotStarted);
 }
 
-// Ends a USB update that was refused before anything was written: the reason in an error box.
-void RefuseUsbUpdate(UpdaterContext& ctx, const std::string& reason) {
-  ctx.failure.text = reason;
-  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
+// Ends a USB update that was refused before anything was written, reporting the reason.
+void RefuseUsbUpdate(UpdaterContext& ctx, const Problem& reason) {
+  ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {reason}};
+  ctx.view.Report(*ctx.failure.refusal);
   EndUsbUpdate(ctx, 0, false, {});
 }
 
-void EnableCommandsAfterRefusal(UpdaterContext& ctx, const std::string& reason) {
-  ctx.failure.text = reason;
-  ctx.view.ShowMessage(bridge::MessageKind::kError, "Error", reason);
+void EnableCommandsAfterRefusal(UpdaterContext& ctx, const Notice& refusal) {
+  ctx.failure.refusal = refusal;
+  ctx.view.Report(refusal);
   ctx.view.SetCommandEnabled(Command::kUpdate, true);
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -292,13 +271,11 @@ void EnableCommandsAfterRefusal(UpdaterContext& ctx, const std::string& reason) 
 void UsbUpdateWorker(UpdaterContext& ctx) {
   ctx.failure.Clear();
   Pass firmware_pass{0, 0, 0, 0};
-  const std::string problem = PassProblem(ctx, firmware_pass);
-  if (!problem.empty()) return RefuseUsbUpdate(ctx, problem);
+  if (const auto problem = PassProblem(ctx, firmware_pass)) return RefuseUsbUpdate(ctx, *problem);
   std::string copy_path;
-  const std::string string_problem =
-      KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path);
-  if (!string_problem.empty()) return RefuseUsbUpdate(ctx, string_problem);
-  ctx.device.last_failure = bridge::FailureCause::kNone;
+  if (const auto problem = KeepDeviceString(ctx, WritesStringBlock(ctx, firmware_pass), copy_path))
+    return RefuseUsbUpdate(ctx, *problem);
+  ctx.device.last_failure.reset();
   uint32_t result = 1;
   if (firmware_pass.length != 0) {
     ctx.area_mode = firmware_pass.mode;
@@ -311,16 +288,16 @@ void UsbUpdateWorker(UpdaterContext& ctx) {
 
 bool UsbBurn(UpdaterContext& ctx) {
   if (!ctx.file.IsOpen()) {
-    EnableCommandsAfterRefusal(ctx, "Please select the burn file !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kSelectBurnFile});
     return false;
   }
   if (!ctx.flash.IdKnown()) {
-    EnableCommandsAfterRefusal(ctx, "Please execute Get ID function !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kRunGetIdFirst});
     return false;
   }
   if (ctx.areas.other_area &&
       !(ctx.areas.firmware || ctx.areas.private_data || ctx.areas.customized_data)) {
-    EnableCommandsAfterRefusal(ctx, "Please select the area to update !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kSelectArea});
     return false;
   }
   ctx.Debug("Start write data to flash.\n");
@@ -332,26 +309,22 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   ctx.failure.Clear();
   ctx.search = FindFirmwareFiles(ctx.directory);
   if (!ctx.search.usb_image_found) {
-    EnableCommandsAfterRefusal(ctx, "No USB firmware file (*.hex) was found !");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kNoUsbImage});
     return false;
   }
   ctx.view.SetBurnFileText(ctx.search.usb_image_name);
   ctx.file.path = ctx.search.usb_image_path;
   LoadFirmwareFile(ctx.file, ctx.search.usb_image_path, &ctx.debug);
-  if (const std::string problem = LoadProblem(ctx.file, ctx.search.usb_image_name);
-      !problem.empty()) {
+  if (const auto problem = LoadProblem(ctx.file, ctx.search.usb_image_name)) {
     ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx, problem);
+    EnableCommandsAfterRefusal(ctx, {.id = NoticeId::kUnusable, .problems = {*problem}});
     return false;
   }
   SendLightingCommand(ctx, kLightingBusyOrPassed, kLightingModeStart);
   ctx.clock.SleepMs(1000);
   if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
     ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx,
-                               "The flash chip could not be identified (the device did not answer "
-                               "\"Get ID\"), so the update was not started. Reconnect the device "
-                               "and try again.");
+    EnableCommandsAfterRefusal(ctx, {NoticeId::kChipNotIdentified});
     return false;
   }
   return UsbBurn(ctx);

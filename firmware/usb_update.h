@@ -11,7 +11,7 @@ bool StartUsbUpdate(UpdaterContext& ctx);
 
 // "USB Burn": checks that an image is loaded, that "Get ID" has run and that the area choice
 // writes something, then starts UsbUpdateWorker on the worker thread (or runs it on this thread
-// when called from a worker). False, with its error box, when it cannot start.
+// when called from a worker). False, with the refusal reported on the view, when it cannot start.
 bool UsbBurn(UpdaterContext& ctx);
 
 // Writes the loaded image into the flash as the area choice says, compares what must be

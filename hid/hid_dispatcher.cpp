@@ -34,31 +34,36 @@ uint32_t ReportCall(HidCallStatus& status, bool ok) {
 
 // A report call: the device's own reason goes with a failure, so that callers can tell a
 // refusal from a device that is gone. Without a connection the device is gone.
-uint32_t ReportResult(const HidCallBlock& block, HidCallStatus& status, bool ok) {
-  status.error = ok                        ? platform::HidIoError::kNone
-                 : block.device != nullptr ? block.device->LastError()
-                                           : platform::HidIoError::kGone;
-  return ReportCall(status, ok);
+uint32_t ReportResult(HidCallStatus& status, const platform::Status& outcome) {
+  status.error.reset();
+  if (!outcome) status.error = outcome.cause();
+  return ReportCall(status, outcome.ok());
+}
+
+platform::Status NoDevice() {
+  return platform::Status::Failure(platform::ErrorCause::kGone);
 }
 
 uint32_t GetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
-  if (block.device == nullptr || block.report == nullptr || block.report_capacity == 0) {
-    return ReportResult(block, status, false);
+  if (block.device == nullptr) return ReportResult(status, NoDevice());
+  if (block.report == nullptr || block.report_capacity == 0) {
+    return ReportResult(status, platform::Status::Failure(platform::ErrorCause::kRefused));
   }
   block.report[0] = block.report_id;
   const uint32_t capacity = block.report_capacity;
-  const bool ok = feature
-                      ? block.device->GetFeatureReport(block.report, capacity, block.report_length)
-                      : block.device->GetInputReport(block.report, capacity, block.report_length);
-  return ReportResult(block, status, ok);
+  return ReportResult(
+      status, feature ? block.device->GetFeatureReport(block.report, capacity, block.report_length)
+                      : block.device->GetInputReport(block.report, capacity, block.report_length));
 }
 
 uint32_t SetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
-  if (block.device == nullptr || block.report == nullptr) return ReportResult(block, status, false);
+  if (block.device == nullptr) return ReportResult(status, NoDevice());
+  if (block.report == nullptr) {
+    return ReportResult(status, platform::Status::Failure(platform::ErrorCause::kRefused));
+  }
   const uint32_t length = std::min(block.report_length, block.report_capacity);
-  const bool ok = feature ? block.device->SetFeatureReport(block.report, length)
-                          : block.device->SetOutputReport(block.report, length);
-  return ReportResult(block, status, ok);
+  return ReportResult(status, feature ? block.device->SetFeatureReport(block.report, length)
+                                      : block.device->SetOutputReport(block.report, length));
 }
 
 uint32_t GetAttributes(HidCallBlock& block, HidCallStatus& status) {
@@ -210,7 +215,7 @@ uint32_t MaxListLength(HidCallBlock& block, HidCallStatus& status, bool usages) 
 
 uint32_t RunHidCall(uint32_t code, HidCallBlock& block, HidCallStatus& status) {
   status.failed = 0;
-  status.error = platform::HidIoError::kNone;
+  status.error.reset();
   try {
     switch (code) {
       case kCodeFlushQueue:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,8 +32,8 @@ struct HidCallBlock {
 struct HidCallStatus {
   uint32_t failed = 0;       // 1 when the call reported failure
   uint32_t hidp_status = 0;  // written only by codes that ask the parser
-  // Report calls: why the device did not take or answer the report (kNone when it did).
-  platform::HidIoError error = platform::HidIoError::kNone;
+  // Report calls: why the device did not take or answer the report (nothing when it did).
+  std::optional<platform::ErrorCause> error;
 };
 
 // Call codes used by the bridge protocol.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_error.h"
+
 namespace platform {
 
 // Identity of one HID interface as the system lists it, before it is opened.
@@ -30,14 +32,6 @@ struct HidOpenOptions {
   bool exclusive = false;
 };
 
-// Why a report request failed, as the system told it.
-enum class HidIoError {
-  kNone,
-  kRefused,   // the device answered the request with an error
-  kGone,      // the device is no longer there (unplugged, or its node went away)
-  kTimedOut,  // the device did not answer in time
-};
-
 // One open HID interface. Each call is one request to the device; nothing is cached.
 // A connection is used by one thread at a time.
 class HidConnection {
@@ -51,16 +45,14 @@ class HidConnection {
   // Asks the device for an input report. `buffer[0]` holds the report ID. `requested_length`
   // goes to the device unchanged, even when it is larger than the buffer (the bridge reads a
   // sub-command from its high byte); at most `buffer_size` bytes of the answer are kept.
-  // Returns false when the device refused or is gone.
-  virtual bool GetInputReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) = 0;
+  // A failure says why: refused, gone, timed out (a backend that cannot tell says refused).
+  virtual Status GetInputReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) = 0;
   // Sends `length` bytes of `report` (byte 0 the report ID) as an output report.
-  virtual bool SetOutputReport(const uint8_t* report, size_t length) = 0;
+  virtual Status SetOutputReport(const uint8_t* report, size_t length) = 0;
   // Feature reports, with the same rules as the input and output reports.
-  virtual bool GetFeatureReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) = 0;
-  virtual bool SetFeatureReport(const uint8_t* report, size_t length) = 0;
-  // Why the most recent report request of this connection returned false; only meaningful
-  // right after such a request. A backend that cannot tell answers kRefused.
-  virtual HidIoError LastError() const { return HidIoError::kRefused; }
+  virtual Status GetFeatureReport(uint8_t* buffer, size_t buffer_size,
+                                  uint32_t requested_length) = 0;
+  virtual Status SetFeatureReport(const uint8_t* report, size_t length) = 0;
 };
 
 enum class HidOpenError { kNone, kNotFound, kAccessDenied, kOther };

@@ -6,40 +6,54 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_error.h"
 #include "platform/guid.h"
 
 namespace platform {
 
-// Results of kernel-streaming calls: 0 (S_OK) or above is success, negative is failure.
-constexpr int32_t kSOk = 0;
-constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
-constexpr int32_t kENotImplemented = static_cast<int32_t>(0x80004001);
-constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057);
+// What one node of a capture filter's topology is. The library looks only for extension units.
+enum class TopologyNode { kOther, kExtensionUnit };
 
-// KSPROPERTY flags used with extension units and vendor property sets.
-constexpr uint32_t kKsPropertyGet = 0x00000001;
-constexpr uint32_t kKsPropertySet = 0x00000002;
-constexpr uint32_t kKsPropertySetSupport = 0x00000100;
-constexpr uint32_t kKsPropertyTopology = 0x10000000;
+// The requests an extension-unit control answers (the UVC class requests).
+enum class XuRequest {
+  kGetCur,   // reads the control's current value into the span
+  kSetCur,   // writes the span to the control
+  kGetLen,   // the control's length: two bytes, little-endian
+  kGetInfo,  // the control's capabilities: one byte
+};
 
-// Node type of an extension unit in a filter's topology ("KSNODETYPE_DEV_SPECIFIC").
-inline constexpr const char* kNodeTypeDevSpecific = "{941C7AC0-C559-11D0-8A2B-00A0C9255AC1}";
+// One control of an extension unit: the unit's topology node and the GUID it must carry (a node
+// whose unit has another GUID refuses), and the control's selector.
+struct XuControl {
+  uint32_t node = 0;
+  Guid unit;
+  uint8_t selector = 0;
+};
 
-// The control side of one video capture (or broadcast receiver) filter: its topology nodes and
-// its property calls. Shared ownership: a device-table row and a late worker may both hold it.
-class KsFilterControl {
+// The control side of one video capture (or broadcast receiver) filter: the extension units of
+// its topology, and the vendor property sets its driver answers on the filter itself. Shared
+// ownership: a device-table row and a late worker may both hold it.
+class CaptureFilter {
  public:
-  virtual ~KsFilterControl() = default;
+  virtual ~CaptureFilter() = default;
 
-  // Node types of the filter's topology, by node index.
-  virtual std::vector<Guid> NodeTypes() = 0;
+  // The filter's topology, by node index.
+  virtual std::vector<TopologyNode> Topology() = 0;
 
-  // One property call. `property` is the property block as the caller built it: a 32-byte
-  // KSP_NODE (Set GUID, Id, Flags, NodeId, Reserved) for extension units, or a vendor block
-  // (Set GUID, Id, Flags, then the set's own fields) for filter property sets. A get fills
-  // `data` and sets `bytes_returned`. Returns an HRESULT-style value.
-  virtual int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                             uint32_t& bytes_returned) = 0;
+  // Whether the extension unit at `node` carries the GUID `unit` (the probe of a unit kind).
+  virtual Status ProbeUnit(uint32_t node, const Guid& unit) = 0;
+
+  // One request to an extension-unit control; `data` is the control's bytes (GET_CUR fills it,
+  // SET_CUR sends it; its size is the control's length).
+  virtual Status QueryXu(const XuControl& control, XuRequest request, std::span<uint8_t> data) = 0;
+
+  // One call of a vendor property set on the filter itself. `block` is both the request and the
+  // answer (vendor_property_block.h: set GUID, id, flags, then the set's own fields); a get
+  // replaces it with the answer. Filters without vendor property sets answer kNotSupported.
+  virtual Status VendorProperty(std::span<uint8_t> block) {
+    (void)block;
+    return Status::Failure(ErrorCause::kNotSupported);
+  }
 };
 
 enum class VideoCategory {
@@ -61,7 +75,7 @@ class VideoBackend {
   virtual std::vector<VideoDeviceEntry> List(VideoCategory category) = 0;
   // The filter of the entry whose device path (or, without one, friendly name) is `key`;
   // null when none matches or it cannot be opened.
-  virtual std::shared_ptr<KsFilterControl> Bind(VideoCategory category, const std::string& key) = 0;
+  virtual std::shared_ptr<CaptureFilter> Bind(VideoCategory category, const std::string& key) = 0;
 };
 
 }  // namespace platform

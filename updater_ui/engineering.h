@@ -35,7 +35,6 @@ inline constexpr int kIdFieldWidth = 1;
 inline constexpr const char* kGpioPins[] = {"GPIO_0", "GPIO_1", "GPIO_2", "GPIO_3"};
 inline constexpr const char* kGpioDirections[] = {"INPUT", "OUTPUT"};
 
-inline constexpr const char* kNoDeviceText = "HID Device no found !";
 inline constexpr const char* kSelectGpioModeText = "Please select GPIO mode !";
 inline constexpr const char* kErrorTitle = "Error";
 

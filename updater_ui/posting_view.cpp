@@ -85,10 +85,9 @@ bool PostingView::Present(const BoxRequest& request) {
   return true;
 }
 
-bool PostingView::Ask(bridge::MessageKind kind, std::string_view title, std::string_view text,
-                      bool confirm) {
-  auto request = std::make_shared<BoxRequest>(
-      BoxRequest{kind, std::string(title), std::string(text), confirm, {}});
+bool PostingView::Ask(const updater_texts::MessageBox& box, bool confirm) {
+  auto request =
+      std::make_shared<BoxRequest>(BoxRequest{box.kind, box.title, box.text, confirm, {}});
   if (OnUiThread()) return Present(*request);
   std::future<bool> answer = request->answer.get_future();
   {
@@ -140,9 +139,9 @@ void PostingView::SetProgressPosition(uint32_t position) {
   Post(c);
 }
 
-void PostingView::SetStatusText(std::string_view text) {
+void PostingView::SetStatus(bridge::PassStatus status) {
   ViewChanges c;
-  c.status = std::string(text);
+  c.status = updater_texts::StatusText(status);
   Post(c);
 }
 
@@ -152,9 +151,9 @@ void PostingView::SetPercentageText(std::string_view text) {
   Post(c);
 }
 
-void PostingView::SetActivityText(std::string_view text) {
+void PostingView::SetActivity(bridge::Activity activity) {
   ViewChanges c;
-  c.activity = std::string(text);
+  c.activity = updater_texts::ActivityText(activity);
   Post(c);
 }
 
@@ -164,15 +163,30 @@ void PostingView::ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) {
   Post(c);
 }
 
-void PostingView::ShowMessage(bridge::MessageKind kind, std::string_view title,
-                              std::string_view text) {
-  Ask(kind, title, text, false);
+void PostingView::ReportNoDevice() {
+  Ask(updater_texts::NoDeviceMessage(), false);
+}
+
+void PostingView::ReportDumpDiskFull() {
+  Ask(updater_texts::DiskFullMessage(), false);
+}
+
+void PostingView::Report(const firmware::Notice& notice) {
+  Ask(updater_texts::NoticeMessage(notice), false);
+}
+
+void PostingView::ReportFailure(const firmware::UpdateFailure& failure) {
+  Ask(updater_texts::FailureMessage(failure), false);
 }
 
 void PostingView::SetMessageLine(std::string_view text) {
   ViewChanges c;
   c.message_line = std::string(text);
   Post(c);
+}
+
+void PostingView::ShowProblems(const firmware::Problems& problems) {
+  SetMessageLine(updater_texts::ProblemsText(problems));
 }
 
 void PostingView::SetCommandEnabled(firmware::Command command, bool enabled) {
@@ -187,9 +201,9 @@ void PostingView::SetBurnFileText(std::string_view text) {
   Post(c);
 }
 
-void PostingView::SetTitle(std::string_view text) {
+void PostingView::SetDeviceConnected(bool connected) {
   ViewChanges c;
-  c.title = std::string(text);
+  c.title = updater_texts::WindowTitle(connected);
   Post(c);
 }
 
@@ -199,8 +213,8 @@ void PostingView::ShowVersions(const firmware::VersionFields& versions) {
   Post(c);
 }
 
-bool PostingView::Confirm(std::string_view title, std::string_view text) {
-  return Ask(bridge::MessageKind::kWarning, title, text, true);
+bool PostingView::Confirm(firmware::Question question) {
+  return Ask(updater_texts::QuestionMessage(question), true);
 }
 
 }  // namespace updater_ui

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "firmware/updater_view.h"
+#include "updater_texts/updater_texts.h"
 #include "updater_ui/message_presenter.h"
 #include "updater_ui/view_changes.h"
 
@@ -20,7 +21,8 @@ class ViewTarget {
   virtual void ApplyChanges(const ViewChanges& changes) = 0;
 };
 
-// The updater's view for a window. Calls made on the UI thread (the refresh, the Update
+// The updater's view for a window; the words it shows for what the updater reports come from
+// updater_texts. Calls made on the UI thread (the refresh, the Update
 // command, the engineering panel) reach the widgets at once. Calls from a worker thread never
 // touch a widget: they are merged into the pending changes, which the UI thread applies at
 // most once per frame, so a fast pass repaints at most once per frame whatever it reports. A
@@ -46,19 +48,22 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   void SetDone(uint32_t done) override;
   void SetProgressRange(uint32_t maximum) override;
   void SetProgressPosition(uint32_t position) override;
-  void SetStatusText(std::string_view text) override;
+  void SetStatus(bridge::PassStatus status) override;
   void SetPercentageText(std::string_view text) override;
-  void SetActivityText(std::string_view text) override;
+  void SetActivity(bridge::Activity activity) override;
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override;
-  void ShowMessage(bridge::MessageKind kind, std::string_view title,
-                   std::string_view text) override;
+  void ReportNoDevice() override;
+  void ReportDumpDiskFull() override;
   // firmware::UpdaterView
   void SetMessageLine(std::string_view text) override;
+  void ShowProblems(const firmware::Problems& problems) override;
   void SetCommandEnabled(firmware::Command command, bool enabled) override;
   void SetBurnFileText(std::string_view text) override;
-  void SetTitle(std::string_view text) override;
+  void SetDeviceConnected(bool connected) override;
   void ShowVersions(const firmware::VersionFields& versions) override;
-  bool Confirm(std::string_view title, std::string_view text) override;
+  void Report(const firmware::Notice& notice) override;
+  void ReportFailure(const firmware::UpdateFailure& failure) override;
+  bool Confirm(firmware::Question question) override;
 
  private:
   struct BoxRequest;
@@ -68,7 +73,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   void StartFrameTimer();
   // Shows a box on the UI thread and waits for the user there or, from a worker, until the UI
   // thread has shown it. `confirm`: a question whose OK lets the update go on.
-  bool Ask(bridge::MessageKind kind, std::string_view title, std::string_view text, bool confirm);
+  bool Ask(const updater_texts::MessageBox& box, bool confirm);
   bool Present(const BoxRequest& request);
   void ServeRequests();
 

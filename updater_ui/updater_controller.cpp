@@ -11,6 +11,7 @@
 #include "firmware/mcu_update.h"
 #include "firmware/usb_update.h"
 #include "updater_settings/updater_options.h"
+#include "updater_texts/updater_texts.h"
 
 namespace updater_ui {
 namespace {
@@ -175,11 +176,11 @@ void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   }
   view_.SetDone(0);
   view_.SetTotal(0);
-  view_.SetStatusText("Status: Wait");
+  view_.SetStatus(bridge::PassStatus::kWait);
   // The panel is set up before the policy shows its up-to-date text in the message line.
   if (!result.up_to_date) view_.SetMessageLine("");
   view_.SetPercentageText("");
-  view_.SetActivityText("");
+  view_.SetActivity(bridge::Activity::kNone);
   SetAllEnabled({c.burn_browse, c.dump_browse, c.get_fw_version, c.get_hdmi_info}, true);
   const hid::HidDeviceRecord& record = ctx_.device.record;
   c.device_info->setText(QString::fromLatin1(engineering::DeviceInfoText(
@@ -287,7 +288,8 @@ void UpdaterController::ShowError(const char* text) {
 
 bool UpdaterController::RequireDevice() {
   if (ctx_.device_present) return true;
-  ShowError(engineering::kNoDeviceText);
+  const updater_texts::MessageBox box = updater_texts::NoDeviceMessage();
+  presenter_.ShowMessage(box.kind, QString::fromLatin1(box.title), QString::fromLatin1(box.text));
   return false;
 }
 

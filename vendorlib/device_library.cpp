@@ -44,8 +44,15 @@ void DeviceLibrary::vhlib_Uninit() {
   if (kind_ == DeviceKind::kNone) return;
   if (kind_ == DeviceKind::kHid) closing.swap(hid_open_list_);
   for (DeviceEntry& row : table_) row.control = {};
+  transports_ = {};
   kind_ = DeviceKind::kNone;
   count_ = 0;
+}
+
+void DeviceLibrary::MakeTransportsLocked() {
+  for (size_t i = 0; i < table_.size(); ++i) {
+    transports_[i] = MakeTransport(kind_, table_[i].xu_kind, table_[i].control);
+  }
 }
 
 void DeviceLibrary::vhlib_SetI2CMode(uint16_t slave, uint8_t flags) {
@@ -90,13 +97,6 @@ std::vector<std::string> DeviceLibrary::HidOpenPaths() const {
   std::vector<std::string> paths;
   for (const HidOpenEntry& entry : hid_open_list_) paths.push_back(entry.path);
   return paths;
-}
-
-int VideoChipGeneration(platform::KsFilterControl& filter, uint32_t native_node,
-                        const Trace& trace) {
-  RegRequest id{0x0000, 4, 0};
-  if (vidxu_RegRead_Ex(filter, native_node, id, trace) == 0) return 0;
-  return (id.value & 0xF0) == 0xB0 ? 1 : 0;
 }
 
 }  // namespace vendorlib

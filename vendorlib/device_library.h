@@ -13,13 +13,14 @@
 #include "platform/debug_sink.h"
 #include "platform/hid_backend.h"
 #include "platform/video_backend.h"
+#include "vendorlib/chip_transport.h"
 #include "vendorlib/device_table.h"
 #include "vendorlib/hid_open_list.h"
 #include "vendorlib/library_lock.h"
 #include "vendorlib/library_types.h"
 #include "vendorlib/requests.h"
+#include "vendorlib/result_codes.h"
 #include "vendorlib/trace.h"
-#include "vendorlib/xu_transport.h"
 
 namespace vendorlib {
 
@@ -106,9 +107,7 @@ class DeviceLibrary {
  private:
   // What a request needs of its row, copied under the state mutex.
   struct RowSnapshot {
-    DeviceKind kind = DeviceKind::kNone;
-    RowControl control;
-    XuKind xu_kind = XuKind::kNative;
+    std::shared_ptr<ChipTransport> transport;
     uint8_t new_generation = 0;
     XuNodeIds nodes;
   };
@@ -118,11 +117,13 @@ class DeviceLibrary {
   bool StartHid();
   bool StartVendorVideo();
   bool StartBdaVendor();
-  bool ProbeVideoClassFilter(const std::shared_ptr<platform::KsFilterControl>& filter,
+  bool ProbeVideoClassFilter(const std::shared_ptr<platform::CaptureFilter>& filter,
                              const std::string& path, DeviceEntry& row);
   std::vector<RowControl> ProbePropertySetFilters(platform::VideoCategory category, DeviceKind kind,
                                                   bool trace_each);
   void CommitRows(DeviceKind kind, std::vector<DeviceEntry> rows);
+  // Makes every row's transport from the kind and the row; the state mutex is held.
+  void MakeTransportsLocked();
   void SetKind(DeviceKind kind);
   void StoreNodeId(uint32_t XuNodeIds::*unit, uint32_t node);
 
@@ -130,13 +131,9 @@ class DeviceLibrary {
   std::optional<RowSnapshot> Snapshot(uint32_t index) const;
   void SetSelected(uint32_t index);
   uint16_t ModeFlags(uint8_t slave) const;
-  bool DispatchRegRead(const RowSnapshot& row, RegRequest& request);
-  bool DispatchRegWrite(const RowSnapshot& row, const RegRequest& request);
-  bool DispatchI2CRead(const RowSnapshot& row, I2CRequest& request);
-  bool DispatchI2CWrite(const RowSnapshot& row, const I2CRequest& request);
-  int ChipGeneration(const RowSnapshot& row);
+  TransportContext Context(const RowSnapshot& row) const;
   void PrepareSlaveA0(const RowSnapshot& row);
-  bool SelectClock(const RowSnapshot& row, uint16_t flags);
+  platform::Status SelectClock(const RowSnapshot& row, uint16_t flags);
   int32_t I2CTransfer(uint32_t index, uint16_t slave, std::span<uint8_t> subaddress,
                       std::span<uint8_t> data, bool write);
 
@@ -151,13 +148,11 @@ class DeviceLibrary {
   XuNodeIds node_ids_;
   size_t known_count_ = 0;
   DeviceTable table_;
+  // Each row's protocol over its control, made from the library kind, the row's unit kind and
+  // its control whenever a start has settled the table; null while the row has no control.
+  std::array<std::shared_ptr<ChipTransport>, kMaxDeviceRows> transports_;
   std::vector<HidOpenEntry> hid_open_list_;
   std::array<I2CModeEntry, kI2CModeEntries> mode_table_{};
 };
-
-// 1 when the native unit's XU_XDATA_READ of 4 bytes at address 0 gives a value whose bits 4 to
-// 7 read 0xB (the newer chip generation), else 0.
-int VideoChipGeneration(platform::KsFilterControl& filter, uint32_t native_node,
-                        const Trace& trace);
 
 }  // namespace vendorlib

@@ -1,6 +1,5 @@
 #include "vendorlib/filter_discovery.h"
 
-#include "vendorlib/ks_node.h"
 #include "vendorlib/library_types.h"
 
 namespace vendorlib {
@@ -24,20 +23,20 @@ bool IsUsbDevicePath(std::string_view path) {
   return path.starts_with(kUsbPathPrefix);
 }
 
-std::shared_ptr<platform::KsFilterControl> FindFilterByPath(platform::VideoBackend& backend,
-                                                            platform::VideoCategory category,
-                                                            const std::string& path) {
+std::shared_ptr<platform::CaptureFilter> FindFilterByPath(platform::VideoBackend& backend,
+                                                          platform::VideoCategory category,
+                                                          const std::string& path) {
   if (!IsUsbDevicePath(path)) return nullptr;
   return backend.Bind(category, path);
 }
 
-std::optional<uint32_t> ProbeExtensionUnit(platform::KsFilterControl& filter,
-                                           const platform::Guid& set, ProbeWalk walk) {
-  const std::vector<platform::Guid> node_types = filter.NodeTypes();
-  for (size_t index = 0; index < node_types.size(); ++index) {
-    if (node_types[index] != kNodeTypeDevSpecific) continue;
+std::optional<uint32_t> ProbeExtensionUnit(platform::CaptureFilter& filter,
+                                           const platform::Guid& unit, ProbeWalk walk) {
+  const std::vector<platform::TopologyNode> topology = filter.Topology();
+  for (size_t index = 0; index < topology.size(); ++index) {
+    if (topology[index] != platform::TopologyNode::kExtensionUnit) continue;
     const uint32_t node = static_cast<uint32_t>(index);
-    if (XuSupportQuery(filter, set, node) == platform::kSOk) return node;
+    if (filter.ProbeUnit(node, unit)) return node;
     if (walk == ProbeWalk::kFirstUnitOnly) return std::nullopt;
   }
   return std::nullopt;

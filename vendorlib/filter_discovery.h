@@ -22,17 +22,17 @@ bool IsUsbDevicePath(std::string_view path);
 
 // The filter whose device path (or, without one, friendly name) equals `path`. Only USB
 // devices are bound: any other path gives null without asking the backend.
-std::shared_ptr<platform::KsFilterControl> FindFilterByPath(platform::VideoBackend& backend,
-                                                            platform::VideoCategory category,
-                                                            const std::string& path);
+std::shared_ptr<platform::CaptureFilter> FindFilterByPath(platform::VideoBackend& backend,
+                                                          platform::VideoCategory category,
+                                                          const std::string& path);
 
 // How a probe walks the extension-unit nodes: the native probe gives up after the first one,
 // the others go on until one answers.
 enum class ProbeWalk { kFirstUnitOnly, kUntilAnswered };
 
-// Sends the support query of property set `set` to the extension-unit nodes of the filter in
-// index order. Returns the index of the node that answered S_OK, or nothing.
-std::optional<uint32_t> ProbeExtensionUnit(platform::KsFilterControl& filter,
-                                           const platform::Guid& set, ProbeWalk walk);
+// Asks the extension-unit nodes of the filter in index order whether they are the unit `unit`.
+// Returns the index of the node that said so, or nothing.
+std::optional<uint32_t> ProbeExtensionUnit(platform::CaptureFilter& filter,
+                                           const platform::Guid& unit, ProbeWalk walk);
 
 }  // namespace vendorlib

@@ -7,6 +7,12 @@
 namespace vendorlib {
 namespace {
 
+using platform::Status;
+
+Status DoesNotFit() {
+  return Status::Failure(platform::ErrorCause::kInvalidRequest);
+}
+
 using Payload = std::array<uint8_t, kHidDataPayload>;
 
 constexpr uint8_t kRegRead8 = 0x00;
@@ -21,25 +27,26 @@ constexpr uint16_t kStatusRegister = 5;
 constexpr uint32_t kStatusFailed = 0x10;
 
 // Sends report `id` with `payload` behind the id byte, padded with zeros to `payload_size`.
-bool SendReport(platform::HidConnection& handle, uint8_t id, std::span<const uint8_t> payload,
-                size_t payload_size) {
+Status SendReport(platform::HidConnection& handle, uint8_t id, std::span<const uint8_t> payload,
+                  size_t payload_size) {
   std::array<uint8_t, kHidDataPayload + 1> report{};
   report[0] = id;
   std::copy_n(payload.begin(), std::min(payload.size(), payload_size), report.begin() + 1);
   return handle.SetFeatureReport(report.data(), payload_size + 1);
 }
 
-bool SendCommand(platform::HidConnection& handle, std::array<uint8_t, kHidCommandPayload> command) {
+Status SendCommand(platform::HidConnection& handle,
+                   std::array<uint8_t, kHidCommandPayload> command) {
   return SendReport(handle, kHidCommandReport, command, kHidCommandPayload);
 }
 
 // Gets the data report; the reply is the first 40 bytes of the buffer, byte 0 included.
-bool GetData(platform::HidConnection& handle, std::span<uint8_t, kHidDataPayload> reply) {
+Status GetData(platform::HidConnection& handle, std::span<uint8_t, kHidDataPayload> reply) {
   std::array<uint8_t, kHidDataPayload + 1> buffer{};
   buffer[0] = kHidDataReport;
-  const bool ok = handle.GetFeatureReport(buffer.data(), buffer.size(), buffer.size());
+  const Status got = handle.GetFeatureReport(buffer.data(), buffer.size(), buffer.size());
   std::copy_n(buffer.begin(), kHidDataPayload, reply.begin());
-  return ok;
+  return got;
 }
 
 uint8_t Low(uint16_t value) {
@@ -91,46 +98,48 @@ int hid_ChipGeneration(platform::HidConnection& handle) {
   return nibble == 0xB || nibble == 0xC ? 1 : 0;
 }
 
-int hidreg_RegRead(platform::HidConnection& handle, RegRequest& request, const Trace& trace) {
-  if (!ValidLength(request.length)) return 0;
+Status hidreg_RegRead(platform::HidConnection& handle, RegRequest& request, const Trace& trace) {
+  if (!ValidLength(request.length)) return DoesNotFit();
   const uint16_t a = request.address;
   const bool wide = UseWideForm(handle, a);
-  const bool sent = wide ? SendCommand(handle, {kRegRead16, Low(a), High(a), request.length})
-                         : SendCommand(handle, {kRegRead8, Low(a), request.length, 0x00});
-  if (!sent) return 0;
+  const Status sent = wide ? SendCommand(handle, {kRegRead16, Low(a), High(a), request.length})
+                           : SendCommand(handle, {kRegRead8, Low(a), request.length, 0x00});
+  if (!sent) return sent;
   Payload reply{};
-  if (!GetData(handle, reply)) {
+  if (Status got = GetData(handle, reply); !got) {
     trace("hidreg_RegRead Add:0x%04x Len:0x%02x -> Fail", a, request.length);
-    return 0;
+    return got;
   }
   request.value = static_cast<uint32_t>(reply[0]) | static_cast<uint32_t>(reply[1]) << 8 |
                   static_cast<uint32_t>(reply[2]) << 16 | static_cast<uint32_t>(reply[3]) << 24;
   trace("HID RegRead Add:0x%04x Len:0x%02x -> 0x%08x OK", a, request.length, request.value);
-  return 1;
+  return Status();
 }
 
-int hidreg_RegWrite(platform::HidConnection& handle, const RegRequest& request,
-                    const Trace& trace) {
-  if (!ValidLength(request.length)) return 0;
+Status hidreg_RegWrite(platform::HidConnection& handle, const RegRequest& request,
+                       const Trace& trace) {
+  if (!ValidLength(request.length)) return DoesNotFit();
   const uint16_t a = request.address;
   const bool wide = UseWideForm(handle, a);
-  if (!SendCommand(handle, {wide ? kRegWrite16 : kRegWrite8, 0, 0, 0})) return 0;
+  if (Status sent = SendCommand(handle, {wide ? kRegWrite16 : kRegWrite8, 0, 0, 0}); !sent) {
+    return sent;
+  }
   Payload data{};
   size_t at = 0;
   data[at++] = Low(a);
   if (wide) data[at++] = High(a);
   data[at++] = request.length;
   for (size_t i = 0; i < request.length; ++i) data[at++] = ValueByte(request.value, i);
-  const bool ok = SendReport(handle, kHidDataReport, data, kHidDataPayload);
-  trace(ok ? "hidreg_RegWrite Add:0x%02x Len:0x%02x -> 0x%02x OK"
-           : "hidreg_RegWrite Add:0x%02x Len:0x%02x -> 0x%02x Fail",
+  const Status sent = SendReport(handle, kHidDataReport, data, kHidDataPayload);
+  trace(sent ? "hidreg_RegWrite Add:0x%02x Len:0x%02x -> 0x%02x OK"
+             : "hidreg_RegWrite Add:0x%02x Len:0x%02x -> 0x%02x Fail",
         a, request.length, request.value);
-  return ok ? 1 : 0;
+  return sent;
 }
 
 uint32_t hid_I2CStatus(platform::HidConnection& handle, const Trace& trace) {
   RegRequest status{kStatusRegister, 1, 0};
-  if (hidreg_RegRead(handle, status, trace) == 0) return kStatusFailed;
+  if (!hidreg_RegRead(handle, status, trace)) return kStatusFailed;
   return status.value & kStatusFailed;
 }
 
@@ -138,14 +147,14 @@ namespace {
 
 bool ExtendedRead(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
   const Payload command = ExtendedCommand(request, kI2CReadEx);
-  const bool sent = SendReport(handle, kHidExtendedReport, command, kHidDataPayload);
+  const bool sent = SendReport(handle, kHidExtendedReport, command, kHidDataPayload).ok();
   TraceRaw(trace,
            "HID I2C Read Ex SetCMD: %s ,RAW Data(8 bytes) : 0x%02X, 0x%02X, 0x%02X, 0x%02X, "
            "0x%02X, 0x%02X, 0x%02X, 0x%02X.",
            sent, command.data());
   if (!sent) return false;
   Payload reply{};
-  const bool got = GetData(handle, reply);
+  const bool got = GetData(handle, reply).ok();
   TraceRaw(trace,
            "HID I2C Read Ex ReadBack: %s ,RAW Data(8 bytes) :0x%02X, 0x%02X, 0x%02X, 0x%02X, "
            "0x%02X, 0x%02X, 0x%02X, 0x%02X.",
@@ -156,21 +165,28 @@ bool ExtendedRead(platform::HidConnection& handle, I2CRequest& request, const Tr
   return true;
 }
 
-bool LegacyRead(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
+// The status register's verdict on the last legacy transfer.
+Status LegacyStatus(platform::HidConnection& handle, const Trace& trace) {
+  if (hid_I2CStatus(handle, trace) == 0) return Status();
+  return Status::Failure(platform::ErrorCause::kRefused);
+}
+
+Status LegacyRead(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
   if (request.subaddress_length != 0 && (request.flags & I2CRequest::kFlagSubaddress) != 0) {
     I2CRequest address_only = request;
     address_only.data_length = 0;
-    if (hidi2c_Write(handle, address_only, trace) == 0) return false;
+    if (Status sent = hidi2c_Write(handle, address_only, trace); !sent) return sent;
   }
-  if (!SendCommand(handle, {kI2CRead, Low(request.slave), request.data_length, 0x01})) return false;
+  Status sent = SendCommand(handle, {kI2CRead, Low(request.slave), request.data_length, 0x01});
+  if (!sent) return sent;
   std::fill(std::begin(request.data), std::end(request.data), uint8_t{0});
-  if (!GetData(handle, std::span<uint8_t, kHidDataPayload>(request.data, kHidDataPayload)))
-    return false;
-  return hid_I2CStatus(handle, trace) == 0;
+  Status got = GetData(handle, std::span<uint8_t, kHidDataPayload>(request.data, kHidDataPayload));
+  if (!got) return got;
+  return LegacyStatus(handle, trace);
 }
 
-bool LegacyWrite(platform::HidConnection& handle, const I2CRequest& request, const Trace& trace) {
-  if (!SendCommand(handle, {kI2CWrite, 0, 0, 0})) return false;
+Status LegacyWrite(platform::HidConnection& handle, const I2CRequest& request, const Trace& trace) {
+  if (Status sent = SendCommand(handle, {kI2CWrite, 0, 0, 0}); !sent) return sent;
   Payload data{};
   data[0] = Low(request.slave);
   data[1] = static_cast<uint8_t>(request.subaddress_length + request.data_length);
@@ -180,32 +196,66 @@ bool LegacyWrite(platform::HidConnection& handle, const I2CRequest& request, con
     out = std::copy_n(request.subaddress, request.subaddress_length, out);
   }
   std::copy_n(request.data, request.data_length, out);
-  if (!SendReport(handle, kHidDataReport, data, kHidDataPayload)) return false;
-  return hid_I2CStatus(handle, trace) == 0;
+  if (Status sent = SendReport(handle, kHidDataReport, data, kHidDataPayload); !sent) return sent;
+  return LegacyStatus(handle, trace);
 }
 
 }  // namespace
 
-int hidi2c_Read(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
+Status hidi2c_Read(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
   if (request.subaddress_length > kHidMaxReadSubaddress || request.data_length > kHidMaxReadData) {
-    return 0;
+    return DoesNotFit();
   }
-  if (ExtendedRead(handle, request, trace)) return 1;
-  return LegacyRead(handle, request, trace) ? 1 : 0;
+  if (ExtendedRead(handle, request, trace)) return Status();
+  return LegacyRead(handle, request, trace);
 }
 
-int hidi2c_Write(platform::HidConnection& handle, const I2CRequest& request, const Trace& trace) {
-  if (size_t{request.subaddress_length} + request.data_length > kHidMaxWriteBytes) return 0;
+Status hidi2c_Write(platform::HidConnection& handle, const I2CRequest& request,
+                    const Trace& trace) {
+  if (size_t{request.subaddress_length} + request.data_length > kHidMaxWriteBytes) {
+    return DoesNotFit();
+  }
   const Payload command = ExtendedCommand(request, kI2CWriteEx);
-  const bool sent = SendReport(handle, kHidExtendedReport, command, kHidDataPayload);
+  const bool sent = SendReport(handle, kHidExtendedReport, command, kHidDataPayload).ok();
   // The chip takes the same 40 bytes once more as the data report; its answer does not matter.
-  if (sent) SendReport(handle, kHidDataReport, command, kHidDataPayload);
+  if (sent) (void)SendReport(handle, kHidDataReport, command, kHidDataPayload);
   TraceRaw(trace,
            "HID I2C Write Ex : %s ,RAW Data(8 bytes) : 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, "
            "0x%02X, 0x%02X, 0x%02X.",
            sent, command.data());
-  if (sent) return 1;
-  return LegacyWrite(handle, request, trace) ? 1 : 0;
+  if (sent) return Status();
+  return LegacyWrite(handle, request, trace);
+}
+
+namespace {
+
+class HidChipTransport final : public ChipTransport {
+ public:
+  explicit HidChipTransport(std::shared_ptr<platform::HidConnection> handle)
+      : handle_(std::move(handle)) {}
+
+  Status RegRead(const TransportContext& context, RegRequest& request) override {
+    return hidreg_RegRead(*handle_, request, context.trace);
+  }
+  Status RegWrite(const TransportContext& context, const RegRequest& request) override {
+    return hidreg_RegWrite(*handle_, request, context.trace);
+  }
+  Status I2CRead(const TransportContext& context, I2CRequest& request) override {
+    return hidi2c_Read(*handle_, request, context.trace);
+  }
+  Status I2CWrite(const TransportContext& context, const I2CRequest& request) override {
+    return hidi2c_Write(*handle_, request, context.trace);
+  }
+  int ChipGeneration(const TransportContext&) override { return hid_ChipGeneration(*handle_); }
+
+ private:
+  std::shared_ptr<platform::HidConnection> handle_;
+};
+
+}  // namespace
+
+std::shared_ptr<ChipTransport> MakeHidTransport(std::shared_ptr<platform::HidConnection> handle) {
+  return std::make_shared<HidChipTransport>(std::move(handle));
 }
 
 }  // namespace vendorlib

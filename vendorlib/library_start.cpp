@@ -4,8 +4,9 @@
 #include "vendorlib/device_library.h"
 #include "vendorlib/filter_discovery.h"
 #include "vendorlib/hid_transport.h"
-#include "vendorlib/ks_node.h"
 #include "vendorlib/property_transport.h"
+#include "vendorlib/unit_guids.h"
+#include "vendorlib/xu_native.h"
 
 namespace vendorlib {
 namespace {
@@ -29,7 +30,7 @@ void DeviceLibrary::StoreNodeId(uint32_t XuNodeIds::*unit, uint32_t node) {
   node_ids_.*unit = node;
 }
 
-bool DeviceLibrary::ProbeVideoClassFilter(const std::shared_ptr<platform::KsFilterControl>& filter,
+bool DeviceLibrary::ProbeVideoClassFilter(const std::shared_ptr<platform::CaptureFilter>& filter,
                                           const std::string& path, DeviceEntry& row) {
   row.key = MakeDeviceKey(path);
   row.control.filter = filter;
@@ -82,6 +83,7 @@ bool DeviceLibrary::StartVideoClass() {
     known = known_count_ = found;
     count_ = found;
     if (found == 0) kind_ = DeviceKind::kNone;
+    MakeTransportsLocked();
   }
   if (found == 0) return false;
   const bool existed = hold.FileExisted();
@@ -119,6 +121,7 @@ bool DeviceLibrary::StartHid() {
     table_[i].xu_kind = XuKind::kNative;
     table_[i].new_generation = generations[i];
   }
+  MakeTransportsLocked();
   return true;
 }
 
@@ -131,6 +134,7 @@ void DeviceLibrary::CommitRows(DeviceKind kind, std::vector<DeviceEntry> rows) {
   }
   count_ = rows.size();
   kind_ = rows.empty() ? DeviceKind::kNone : kind;
+  MakeTransportsLocked();
 }
 
 // Binds each entry of `category` and keeps the filters that answer a read of register 0x0A
@@ -149,10 +153,10 @@ std::vector<RowControl> DeviceLibrary::ProbePropertySetFilters(platform::VideoCa
     auto filter = FindFilterByPath(*environment_.video, category, entry.device_path);
     if (!filter) continue;
     RegRequest probe{kProbeRegister, 1, 0};
-    const int answered = kind == DeviceKind::kVendorVideo
-                             ? sysreg_RegRead(*filter, probe)
-                             : bdareg_RegRead(*filter, probe, BdaRegisterForm::k8Bit);
-    if (answered == 0) continue;
+    const platform::Status answered = kind == DeviceKind::kVendorVideo
+                                          ? sysreg_RegRead(*filter, probe)
+                                          : bdareg_RegRead(*filter, probe, BdaRegisterForm::k8Bit);
+    if (!answered) continue;
     accepted.push_back(RowControl{filter, nullptr});
     if (trace_each) {
       trace_("Found BDA Device Num:%d DeviceHandle:0x%X", static_cast<int>(accepted.size() - 1),

@@ -8,6 +8,7 @@
 #include "platform/hid_backend.h"
 #include "platform/video_backend.h"
 #include "vendorlib/requests.h"
+#include "vendorlib/result_codes.h"
 
 namespace vendorlib {
 
@@ -19,10 +20,6 @@ enum class DeviceKind : uint8_t {
   kVendorVideo = 3,
   kBdaVendor = 4,
 };
-
-// Results of the access operations: S_OK or E_FAIL.
-constexpr int32_t kSOk = platform::kSOk;
-constexpr int32_t kEFail = platform::kEFail;
 
 // Sizes of the library's tables. Nothing is ever stored beyond them.
 constexpr size_t kMaxDeviceRows = 24;      // device table and HID open list
@@ -38,7 +35,7 @@ constexpr uint32_t kCustomLockWaitMs = 100;
 // The handle of one row: a filter's control (kinds 1, 3, 4) or an open HID interface (kind 2).
 // Shared, so that a request in progress keeps its device alive through a stop.
 struct RowControl {
-  std::shared_ptr<platform::KsFilterControl> filter;
+  std::shared_ptr<platform::CaptureFilter> filter;
   std::shared_ptr<platform::HidConnection> hid;
 
   bool Empty() const { return filter == nullptr && hid == nullptr; }

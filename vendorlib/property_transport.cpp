@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "platform/vendor_property_block.h"
+
 namespace vendorlib {
 
 const platform::Guid kVendorVideoPropertySet =
@@ -13,47 +15,43 @@ const platform::Guid kBdaVendorPropertySet =
 
 namespace {
 
-constexpr uint32_t kGet = platform::kKsPropertyGet;
-constexpr uint32_t kSet = platform::kKsPropertySet;
-constexpr size_t kIdOffset = 16;
-constexpr size_t kFlagsOffset = 20;
+using platform::Status;
+
+constexpr uint32_t kGet = platform::kVendorPropertyGet;
+constexpr uint32_t kSet = platform::kVendorPropertySet;
 constexpr size_t kValueOffset = 24;  // short block value; long block slave
 constexpr size_t kCountOffset = 28;
 constexpr size_t kReadLengthOffset = 32;
 
-void PutLe32(uint8_t* out, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
+using platform::GetLe32;
+using platform::PutLe32;
 
-// One call with `block` as both the property and the data; true when the result is not negative.
-bool Call(platform::KsFilterControl& control, std::span<uint8_t> block) {
-  uint32_t bytes_returned = 0;
-  return control.KsProperty(block, block, bytes_returned) >= 0;
+// One call with `block` as both the request and the answer.
+Status Call(platform::CaptureFilter& control, std::span<uint8_t> block) {
+  return control.VendorProperty(block);
 }
 
 void PutHeader(std::span<uint8_t> block, const platform::Guid& set, uint32_t id, uint32_t flags) {
-  std::copy(set.bytes.begin(), set.bytes.end(), block.begin());
-  PutLe32(&block[kIdOffset], id);
-  PutLe32(&block[kFlagsOffset], flags);
+  platform::PutVendorPropertyHeader(block, {set, id, flags});
+}
+
+Status DoesNotFit() {
+  return Status::Failure(platform::ErrorCause::kInvalidRequest);
 }
 
 // A short-block call; a get returns the value field through `value`.
-bool ShortCall(platform::KsFilterControl& control, const platform::Guid& set, uint32_t id,
-               uint32_t flags, uint32_t& value) {
+Status ShortCall(platform::CaptureFilter& control, const platform::Guid& set, uint32_t id,
+                 uint32_t flags, uint32_t& value) {
   std::array<uint8_t, kShortBlockSize> block{};
   PutHeader(block, set, id, flags);
-  PutLe32(&block[kValueOffset], value);
-  if (!Call(control, block)) return false;
-  value = GetLe32(&block[kValueOffset]);
-  return true;
+  PutLe32(std::span(block).subspan(kValueOffset), value);
+  if (Status called = Call(control, block); !called) return called;
+  value = GetLe32(std::span(block).subspan(kValueOffset));
+  return Status();
 }
 
-bool ShortSet(platform::KsFilterControl& control, const platform::Guid& set, uint32_t id,
-              uint32_t value) {
+Status ShortSet(platform::CaptureFilter& control, const platform::Guid& set, uint32_t id,
+                uint32_t value) {
   return ShortCall(control, set, id, kSet, value);
 }
 
@@ -65,9 +63,10 @@ LongBlock BuildLongBlock(const platform::Guid& set, uint32_t id, uint32_t flags,
                          uint8_t read_length) {
   LongBlock block{};
   PutHeader(block, set, id, flags);
-  PutLe32(&block[kValueOffset], slave);
-  PutLe32(&block[kCountOffset], static_cast<uint32_t>(first.size() + second.size()));
-  PutLe32(&block[kReadLengthOffset], read_length);
+  PutLe32(std::span(block).subspan(kValueOffset), slave);
+  PutLe32(std::span(block).subspan(kCountOffset),
+          static_cast<uint32_t>(first.size() + second.size()));
+  PutLe32(std::span(block).subspan(kReadLengthOffset), read_length);
   auto out = std::copy(first.begin(), first.end(), block.begin() + kLongBlockPayloadOffset);
   std::copy(second.begin(), second.end(), out);
   return block;
@@ -94,8 +93,8 @@ void CopyReadData(const LongBlock& block, I2CRequest& request) {
   std::copy_n(block.begin() + kLongBlockPayloadOffset, request.data_length, request.data);
 }
 
-bool WriteI2C(platform::KsFilterControl& control, const platform::Guid& set, uint32_t id,
-              const I2CRequest& request) {
+Status WriteI2C(platform::CaptureFilter& control, const platform::Guid& set, uint32_t id,
+                const I2CRequest& request) {
   LongBlock block = BuildLongBlock(set, id, kSet, static_cast<uint8_t>(request.slave & 0xFF),
                                    Subaddress(request), Data(request), 0);
   return Call(control, block);
@@ -107,85 +106,90 @@ uint32_t VendorVideoWidthCode(uint8_t length) {
   return length == 2 || length == 4 ? length : 1;
 }
 
-int sysreg_RegRead(platform::KsFilterControl& control, RegRequest& request) {
+Status sysreg_RegRead(platform::CaptureFilter& control, RegRequest& request) {
   const uint32_t select = (request.address & 0xFFu) << 8 | VendorVideoWidthCode(request.length);
-  if (!ShortSet(control, kVendorVideoPropertySet, kPropRegisterAddress, select)) return 0;
+  if (Status s = ShortSet(control, kVendorVideoPropertySet, kPropRegisterAddress, select); !s)
+    return s;
   uint32_t value = 0;
-  if (!ShortCall(control, kVendorVideoPropertySet, kPropRegisterValue, kGet, value)) return 0;
+  if (Status s = ShortCall(control, kVendorVideoPropertySet, kPropRegisterValue, kGet, value); !s)
+    return s;
   request.value = value;
-  return 1;
+  return Status();
 }
 
-int sysreg_RegWrite(platform::KsFilterControl& control, const RegRequest& request) {
+Status sysreg_RegWrite(platform::CaptureFilter& control, const RegRequest& request) {
   const uint32_t select = (request.address & 0xFFu) << 8 | VendorVideoWidthCode(request.length);
-  if (!ShortSet(control, kVendorVideoPropertySet, kPropRegisterAddress, select)) return 0;
-  return ShortSet(control, kVendorVideoPropertySet, kPropRegisterValue, request.value) ? 1 : 0;
+  if (Status s = ShortSet(control, kVendorVideoPropertySet, kPropRegisterAddress, select); !s)
+    return s;
+  return ShortSet(control, kVendorVideoPropertySet, kPropRegisterValue, request.value);
 }
 
-int sysi2c_Read(platform::KsFilterControl& control, I2CRequest& request) {
-  if (!FitsRead(request)) return 0;
+Status sysi2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
+  if (!FitsRead(request)) return DoesNotFit();
   const uint8_t slave = static_cast<uint8_t>(request.slave & 0xFF);
   LongBlock block = BuildLongBlock(kVendorVideoPropertySet, kPropVendorI2CReadRequest, kSet, slave,
                                    Subaddress(request), {}, request.data_length);
-  if (!Call(control, block)) return 0;
+  if (Status s = Call(control, block); !s) return s;
   std::fill(block.begin() + kValueOffset, block.end(), uint8_t{0});
-  PutLe32(&block[kIdOffset], kPropVendorI2CData);
-  PutLe32(&block[kFlagsOffset], kGet);
-  if (!Call(control, block)) return 0;
+  PutHeader(block, kVendorVideoPropertySet, kPropVendorI2CData, kGet);
+  if (Status s = Call(control, block); !s) return s;
   CopyReadData(block, request);
-  return 1;
+  return Status();
 }
 
-int sysi2c_Write(platform::KsFilterControl& control, const I2CRequest& request) {
-  if (!FitsWrite(request)) return 0;
-  return WriteI2C(control, kVendorVideoPropertySet, kPropVendorI2CData, request) ? 1 : 0;
+Status sysi2c_Write(platform::CaptureFilter& control, const I2CRequest& request) {
+  if (!FitsWrite(request)) return DoesNotFit();
+  return WriteI2C(control, kVendorVideoPropertySet, kPropVendorI2CData, request);
 }
 
-int bdai2c_Read(platform::KsFilterControl& control, I2CRequest& request) {
-  if (!FitsRead(request)) return 0;
+Status bdai2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
+  if (!FitsRead(request)) return DoesNotFit();
   const uint8_t slave = static_cast<uint8_t>(request.slave & 0xFF);
   LongBlock block = BuildLongBlock(kBdaVendorPropertySet, kPropBdaI2C, kGet, slave,
                                    Subaddress(request), {}, request.data_length);
-  if (!Call(control, block)) return 0;
+  if (Status s = Call(control, block); !s) return s;
   CopyReadData(block, request);
-  return 1;
+  return Status();
 }
 
-int bdai2c_Write(platform::KsFilterControl& control, const I2CRequest& request) {
-  if (!FitsWrite(request)) return 0;
-  return WriteI2C(control, kBdaVendorPropertySet, kPropBdaI2C, request) ? 1 : 0;
+Status bdai2c_Write(platform::CaptureFilter& control, const I2CRequest& request) {
+  if (!FitsWrite(request)) return DoesNotFit();
+  return WriteI2C(control, kBdaVendorPropertySet, kPropBdaI2C, request);
 }
 
-int bdareg_RegRead(platform::KsFilterControl& control, RegRequest& request, BdaRegisterForm form) {
-  if (!ValidLength(request.length)) return 0;
+Status bdareg_RegRead(platform::CaptureFilter& control, RegRequest& request, BdaRegisterForm form) {
+  if (!ValidLength(request.length)) return DoesNotFit();
   if (form == BdaRegisterForm::k16Bit) {
     const uint32_t select = static_cast<uint32_t>(request.address) << 8 | request.length;
-    if (!ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select)) return 0;
+    if (Status s = ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select); !s)
+      return s;
     uint32_t value = 0;
-    if (!ShortCall(control, kBdaVendorPropertySet, kPropRegisterValue, kGet, value)) return 0;
+    if (Status s = ShortCall(control, kBdaVendorPropertySet, kPropRegisterValue, kGet, value); !s)
+      return s;
     request.value = value;
-    return 1;
+    return Status();
   }
   I2CRequest i2c;
   i2c.slave = kBdaRegisterSlave;
   i2c.subaddress[0] = static_cast<uint8_t>(request.address & 0xFF);
   i2c.subaddress_length = 1;
   i2c.data_length = request.length;
-  if (bdai2c_Read(control, i2c) == 0) return 0;
+  if (Status read = bdai2c_Read(control, i2c); !read) return read;
   uint32_t value = 0;
   for (size_t i = 0; i < request.length; ++i)
     value |= static_cast<uint32_t>(i2c.data[i]) << (8 * i);
   request.value = value;
-  return 1;
+  return Status();
 }
 
-int bdareg_RegWrite(platform::KsFilterControl& control, const RegRequest& request,
-                    BdaRegisterForm form) {
-  if (!ValidLength(request.length)) return 0;
+Status bdareg_RegWrite(platform::CaptureFilter& control, const RegRequest& request,
+                       BdaRegisterForm form) {
+  if (!ValidLength(request.length)) return DoesNotFit();
   if (form == BdaRegisterForm::k16Bit) {
     const uint32_t select = static_cast<uint32_t>(request.address) << 8 | request.length;
-    if (!ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select)) return 0;
-    return ShortSet(control, kBdaVendorPropertySet, kPropRegisterValue, request.value) ? 1 : 0;
+    if (Status s = ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select); !s)
+      return s;
+    return ShortSet(control, kBdaVendorPropertySet, kPropRegisterValue, request.value);
   }
   std::array<uint8_t, 5> payload{};
   payload[0] = static_cast<uint8_t>(request.address & 0xFF);
@@ -194,7 +198,66 @@ int bdareg_RegWrite(platform::KsFilterControl& control, const RegRequest& reques
   LongBlock block =
       BuildLongBlock(kBdaVendorPropertySet, kPropBdaI2C, kSet, kBdaRegisterSlave,
                      std::span<const uint8_t>(payload.data(), request.length + 1u), {}, 0);
-  return Call(control, block) ? 1 : 0;
+  return Call(control, block);
+}
+
+namespace {
+
+// The BDA form of a register request: the 8-bit form when the chip's register 0x0A reads
+// below 0xA0 or the address is below 256, the 16-bit form otherwise.
+BdaRegisterForm ChooseBdaForm(platform::CaptureFilter& filter, uint16_t address) {
+  constexpr uint16_t kBdaChipRegister = 0x0A;
+  RegRequest chip{kBdaChipRegister, 1, 0};
+  (void)bdareg_RegRead(filter, chip, BdaRegisterForm::k8Bit);
+  return chip.value < 0xA0 || address < 256 ? BdaRegisterForm::k8Bit : BdaRegisterForm::k16Bit;
+}
+
+class VendorVideoTransport final : public FilterTransport {
+ public:
+  using FilterTransport::FilterTransport;
+
+  Status RegRead(const TransportContext&, RegRequest& request) override {
+    return sysreg_RegRead(filter(), request);
+  }
+  Status RegWrite(const TransportContext&, const RegRequest& request) override {
+    return sysreg_RegWrite(filter(), request);
+  }
+  Status I2CRead(const TransportContext&, I2CRequest& request) override {
+    return sysi2c_Read(filter(), request);
+  }
+  Status I2CWrite(const TransportContext&, const I2CRequest& request) override {
+    return sysi2c_Write(filter(), request);
+  }
+};
+
+class BdaVendorTransport final : public FilterTransport {
+ public:
+  using FilterTransport::FilterTransport;
+
+  Status RegRead(const TransportContext&, RegRequest& request) override {
+    return bdareg_RegRead(filter(), request, ChooseBdaForm(filter(), request.address));
+  }
+  Status RegWrite(const TransportContext&, const RegRequest& request) override {
+    return bdareg_RegWrite(filter(), request, ChooseBdaForm(filter(), request.address));
+  }
+  Status I2CRead(const TransportContext&, I2CRequest& request) override {
+    return bdai2c_Read(filter(), request);
+  }
+  Status I2CWrite(const TransportContext&, const I2CRequest& request) override {
+    return bdai2c_Write(filter(), request);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ChipTransport> MakeVendorVideoTransport(
+    std::shared_ptr<platform::CaptureFilter> filter) {
+  return std::make_shared<VendorVideoTransport>(std::move(filter));
+}
+
+std::shared_ptr<ChipTransport> MakeBdaVendorTransport(
+    std::shared_ptr<platform::CaptureFilter> filter) {
+  return std::make_shared<BdaVendorTransport>(std::move(filter));
 }
 
 }  // namespace vendorlib

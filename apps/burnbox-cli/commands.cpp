@@ -20,6 +20,7 @@
 #include "devsim/sim_plug_state.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
+#include "updater_texts/updater_texts.h"
 #include "usbport/port_check.h"
 
 namespace burnbox_cli {
@@ -266,16 +267,17 @@ int RunInfo(CommandEnv& env) {
   ShowBridgeReadings(env);
   env.doc.Set("update_offered", refreshed.update_enabled);
   Print(env, std::string("Update offered: ") + (refreshed.update_enabled ? "yes" : "no"));
-  if (!refreshed.problem.empty()) {
-    env.doc.Set("problem", refreshed.problem);
-    Print(env, "  " + refreshed.problem);
+  if (!refreshed.problems.empty()) {
+    const std::string problem = updater_texts::ProblemsText(refreshed.problems);
+    env.doc.Set("problem", problem);
+    Print(env, "  " + problem);
   }
   return cli::kExitSuccess;
 }
 
 // The reason a failed update or dump gives: its result message and, when known, its cause.
 std::string FailureReason(const CommandEnv& env, const std::string& message) {
-  const std::string& cause = env.ctx.failure.text;
+  const std::string cause = updater_texts::FailureText(env.ctx.failure);
   if (message.empty()) return cause;
   return cause.empty() ? message : message + " " + cause;
 }
@@ -290,7 +292,8 @@ int RunUpdate(CommandEnv& env) {
     return Fail(env, cli::kExitFailure,
                 "no firmware images (*.hex, *.bin) in " + env.ctx.directory);
   }
-  if (!refreshed.problem.empty()) return Fail(env, cli::kExitFailure, refreshed.problem);
+  if (!refreshed.problems.empty())
+    return Fail(env, cli::kExitFailure, updater_texts::ProblemsText(refreshed.problems));
   if (!refreshed.update_enabled) {
     env.doc.Set("result", "up-to-date");
     Print(env, "Nothing to do: the firmware is up to date.");

@@ -28,16 +28,21 @@ TerminalView::~TerminalView() {
   FinishProgress();
 }
 
-void TerminalView::SetActivityText(std::string_view text) {
+void TerminalView::SetActivity(bridge::Activity activity) {
   std::lock_guard lock(mutex_);
+  const std::string_view text = updater_texts::ActivityText(activity);
   if (text.empty() || text == activity_) return;
   activity_ = text;
   percent_ = 0;
   last_tenth_ = -1;
   phase_start_ms_ = NowMs();
   phase_tenths_ = 0;
-  phase_writes_ = activity_.find("downloading") != std::string::npos;
-  if (activity_.starts_with("USB firmware")) usb_pass_seen_ = true;
+  phase_writes_ = activity == bridge::Activity::kUsbDownloading ||
+                  activity == bridge::Activity::kMcuDownloading;
+  if (activity == bridge::Activity::kUsbDownloading ||
+      activity == bridge::Activity::kUsbVerifying) {
+    usb_pass_seen_ = true;
+  }
   if (mode_ == OutputMode::kLines) std::fprintf(out_, "%s\n", cli::TerminalSafe(activity_).c_str());
 }
 
@@ -84,14 +89,13 @@ void TerminalView::Say(const std::string& line) {
   std::fflush(out_);
 }
 
-void TerminalView::ShowMessage(bridge::MessageKind kind, std::string_view title,
-                               std::string_view text) {
+void TerminalView::ShowMessage(const updater_texts::MessageBox& box) {
   std::lock_guard lock(mutex_);
-  const char* label = kind == bridge::MessageKind::kError     ? "Error"
-                      : kind == bridge::MessageKind::kWarning ? "Warning"
-                                                              : "Info";
-  std::string line = std::string(label) + ": " + std::string(text);
-  if (title != label && !title.empty()) line = std::string(title) + ": " + std::string(text);
+  const char* label = box.kind == bridge::MessageKind::kError     ? "Error"
+                      : box.kind == bridge::MessageKind::kWarning ? "Warning"
+                                                                  : "Info";
+  std::string line = std::string(label) + ": " + box.text;
+  if (box.title != label && !box.title.empty()) line = box.title + ": " + box.text;
   Say(line);
 }
 
@@ -101,9 +105,10 @@ void TerminalView::SetMessageLine(std::string_view text) {
   if (!text.empty()) Say(std::string(text));
 }
 
-bool TerminalView::Confirm(std::string_view title, std::string_view text) {
+bool TerminalView::Confirm(firmware::Question question) {
+  const updater_texts::MessageBox box = updater_texts::QuestionMessage(question);
   std::lock_guard lock(mutex_);
-  Say(std::string(title) + ": " + std::string(text));
+  Say(box.title + ": " + box.text);
   if (assume_yes_) return true;
   if (mode_ == OutputMode::kJson || !isatty(STDIN_FILENO)) return false;
   std::fprintf(out_, "Proceed? [y/N] ");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "firmware/updater_view.h"
+#include "updater_texts/updater_texts.h"
 
 namespace burnbox_cli {
 
@@ -21,7 +22,8 @@ enum class OutputMode {
 
 // The updater's view on a terminal: the activity and the percentage as a progress bar (or a
 // line per phase and per ten percent), the message line and message boxes as lines, and the
-// warnings the dialog would ask about answered by --yes or, on a terminal, by the user.
+// warnings the dialog would ask about answered by --yes or, on a terminal, by the user. The
+// words are the window's, from updater_texts.
 class TerminalView final : public firmware::UpdaterView {
  public:
   TerminalView(OutputMode mode, bool assume_yes, FILE* out);
@@ -31,20 +33,29 @@ class TerminalView final : public firmware::UpdaterView {
   void SetDone(uint32_t) override {}
   void SetProgressRange(uint32_t) override {}
   void SetProgressPosition(uint32_t) override {}
-  void SetStatusText(std::string_view) override {}
+  void SetStatus(bridge::PassStatus) override {}
   void SetPercentageText(std::string_view text) override;
-  void SetActivityText(std::string_view text) override;
+  void SetActivity(bridge::Activity activity) override;
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity_ = texts; }
-  void ShowMessage(bridge::MessageKind kind, std::string_view title,
-                   std::string_view text) override;
+  void ReportNoDevice() override { ShowMessage(updater_texts::NoDeviceMessage()); }
+  void ReportDumpDiskFull() override { ShowMessage(updater_texts::DiskFullMessage()); }
+  void Report(const firmware::Notice& notice) override {
+    ShowMessage(updater_texts::NoticeMessage(notice));
+  }
+  void ReportFailure(const firmware::UpdateFailure& failure) override {
+    ShowMessage(updater_texts::FailureMessage(failure));
+  }
   void SetMessageLine(std::string_view text) override;
+  void ShowProblems(const firmware::Problems& problems) override {
+    SetMessageLine(updater_texts::ProblemsText(problems));
+  }
   // The Exit command is disabled while an update writes to the device: the listener hears
   // when writing starts (true) and ends (false).
   void SetCommandEnabled(firmware::Command command, bool enabled) override;
   void SetBurnFileText(std::string_view) override {}
-  void SetTitle(std::string_view) override {}
+  void SetDeviceConnected(bool) override {}
   void ShowVersions(const firmware::VersionFields&) override {}
-  bool Confirm(std::string_view title, std::string_view text) override;
+  bool Confirm(firmware::Question question) override;
 
   // What was shown, for the JSON document and the exit status.
   std::vector<std::string> Messages() const;
@@ -65,6 +76,9 @@ class TerminalView final : public firmware::UpdaterView {
  private:
   void Draw();
   void Say(const std::string& line);
+  // A message box as one line: "Error: text", or the title and the text where the title is
+  // not the box's kind.
+  void ShowMessage(const updater_texts::MessageBox& box);
 
   OutputMode mode_;
   bool assume_yes_;

@@ -43,66 +43,51 @@ class HidrawConnection final : public HidConnection {
     return std::vector<uint8_t>(descriptor.value, descriptor.value + descriptor.size);
   }
 
-  bool GetInputReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) override {
+  Status GetInputReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) override {
     return GetReport(buffer, buffer_size, requested_length, /*feature=*/false);
   }
-  bool SetOutputReport(const uint8_t* report, size_t length) override {
+  Status SetOutputReport(const uint8_t* report, size_t length) override {
     return SetReport(report, length, /*feature=*/false);
   }
-  bool GetFeatureReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) override {
+  Status GetFeatureReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length) override {
     return GetReport(buffer, buffer_size, requested_length, /*feature=*/true);
   }
-  bool SetFeatureReport(const uint8_t* report, size_t length) override {
+  Status SetFeatureReport(const uint8_t* report, size_t length) override {
     return SetReport(report, length, /*feature=*/true);
   }
-  HidIoError LastError() const override { return last_error_; }
 
  private:
   // The kernel answers into a buffer of the requested length; the answer goes through a scratch
   // buffer (allocated once, at open) so that no more than the caller's buffer holds is kept.
-  bool GetReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length, bool feature) {
-    if (buffer == nullptr || buffer_size == 0) return Failed(EINVAL);
-    if (requested_length == 0 || requested_length > kMaxIoctlLength) return Failed(EINVAL);
+  Status GetReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length, bool feature) {
+    if (buffer == nullptr || buffer_size == 0) return DoesNotFit();
+    if (requested_length == 0 || requested_length > kMaxIoctlLength) return DoesNotFit();
     std::memset(scratch_.data(), 0, requested_length);
     scratch_[0] = buffer[0];
     const unsigned long request =
         feature ? HIDIOCGFEATURE(requested_length) : HIDIOCGINPUT(requested_length);
     const int got = ioctl(fd_.get(), request, scratch_.data());
-    if (got < 0) return Failed(errno);
+    if (got < 0) return Status::FromErrno(errno);
     const size_t keep = std::min<size_t>({static_cast<size_t>(got), buffer_size, requested_length});
     std::memcpy(buffer, scratch_.data(), keep);
-    return true;
+    return Status();
   }
 
-  bool SetReport(const uint8_t* report, size_t length, bool feature) {
-    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return Failed(EINVAL);
+  // The device went away (ENODEV once hidraw has seen the disconnect, ESHUTDOWN from the USB
+  // core while it goes), did not answer in time, or answered with an error (a stall, a protocol
+  // error): Status::FromErrno tells them apart.
+  Status SetReport(const uint8_t* report, size_t length, bool feature) {
+    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return DoesNotFit();
     const auto len = static_cast<uint32_t>(length);
     const unsigned long request = feature ? HIDIOCSFEATURE(len) : HIDIOCSOUTPUT(len);
     // The ioctl takes a non-const pointer but only reads from it.
-    if (ioctl(fd_.get(), request, const_cast<uint8_t*>(report)) < 0) return Failed(errno);
-    return true;
+    if (ioctl(fd_.get(), request, const_cast<uint8_t*>(report)) < 0) {
+      return Status::FromErrno(errno);
+    }
+    return Status();
   }
 
-  // Keeps why a request failed: the device went away (ENODEV once hidraw has seen the
-  // disconnect, ESHUTDOWN from the USB core while it goes), did not answer in time, or
-  // answered with an error (a stall, a protocol error).
-  bool Failed(int error) {
-    switch (error) {
-      case ENODEV:
-      case ESHUTDOWN:
-      case ENXIO:
-      case ENOENT:
-        last_error_ = HidIoError::kGone;
-        break;
-      case ETIMEDOUT:
-        last_error_ = HidIoError::kTimedOut;
-        break;
-      default:
-        last_error_ = HidIoError::kRefused;
-        break;
-    }
-    return false;
-  }
+  static Status DoesNotFit() { return Status::Failure(ErrorCause::kInvalidRequest); }
 
   // bcdDevice of the USB device above the node, or 0 when there is none to read.
   uint16_t ReleaseNumber() const {
@@ -122,7 +107,6 @@ class HidrawConnection final : public HidConnection {
 
   UniqueFd fd_;
   std::vector<uint8_t> scratch_;
-  HidIoError last_error_ = HidIoError::kNone;
 };
 
 }  // namespace

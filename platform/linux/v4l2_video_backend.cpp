@@ -12,7 +12,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/ks_node_block.h"
 #include "platform/linux/udev_ptr.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/linux/uvc_descriptors.h"
@@ -123,55 +122,61 @@ std::vector<uint8_t> ReadBinaryFile(const std::string& path) {
   return bytes;
 }
 
-int32_t ResultFromErrno(int error) {
-  return (error == ENOTTY || error == ENOSYS) ? kENotImplemented : kEFail;
+uint8_t UvcQueryCode(XuRequest request) {
+  switch (request) {
+    case XuRequest::kGetCur:
+      return UVC_GET_CUR;
+    case XuRequest::kSetCur:
+      return UVC_SET_CUR;
+    case XuRequest::kGetLen:
+      return UVC_GET_LEN;
+    case XuRequest::kGetInfo:
+      return UVC_GET_INFO;
+  }
+  return UVC_GET_CUR;
+}
+
+// uvcvideo answers ENOENT for a control the unit does not have: a refusal, not a device that
+// went away.
+Status QueryFailure(int error) {
+  if (error == ENOENT) return Status::Failure(ErrorCause::kRefused, error);
+  return Status::FromErrno(error);
 }
 
 // One capture interface's extension units, reached through UVCIOC_CTRL_QUERY on its node.
-class UvcFilterControl final : public KsFilterControl {
+class UvcCaptureFilter final : public CaptureFilter {
  public:
-  UvcFilterControl(UniqueFd fd, std::vector<UvcExtensionUnit> units)
+  UvcCaptureFilter(UniqueFd fd, std::vector<UvcExtensionUnit> units)
       : fd_(std::move(fd)), units_(std::move(units)) {}
 
-  std::vector<Guid> NodeTypes() override {
-    const Guid dev_specific = Guid::Parse(kNodeTypeDevSpecific).value_or(Guid{});
-    return std::vector<Guid>(units_.size(), dev_specific);
+  std::vector<TopologyNode> Topology() override {
+    return std::vector<TopologyNode>(units_.size(), TopologyNode::kExtensionUnit);
   }
 
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& bytes_returned) override {
-    bytes_returned = 0;
-    const KsPNodeFields node = ParseKsPNode(property);
-    if (!node.valid) return kEInvalidArg;
-    const uint32_t flags = node.flags;
-    // Property sets answered by the filter itself have no Linux counterpart.
-    if ((flags & kKsPropertyTopology) == 0) return kENotImplemented;
-    if (node.node_id >= units_.size()) return kEInvalidArg;
-    const UvcExtensionUnit& unit = units_[node.node_id];
-    if (!(node.set == unit.guid)) return kEFail;
-    if ((flags & kKsPropertySetSupport) != 0) return kSOk;
-    const bool get = (flags & kKsPropertyGet) != 0;
-    if (!get && (flags & kKsPropertySet) == 0) return kEInvalidArg;
-    const int32_t result = Query(unit.unit_id, node.id, get, data);
-    if (result >= 0 && get) bytes_returned = static_cast<uint32_t>(data.size());
-    return result;
+  Status ProbeUnit(uint32_t node, const Guid& unit) override {
+    if (node >= units_.size()) return Status::Failure(ErrorCause::kInvalidRequest);
+    if (!(units_[node].guid == unit)) return Status::Failure(ErrorCause::kRefused);
+    return Status();
+  }
+
+  // The driver refuses a size other than the control's length (GET_LEN: 2, GET_INFO: 1).
+  Status QueryXu(const XuControl& control, XuRequest request, std::span<uint8_t> data) override {
+    if (control.node >= units_.size() || data.size() > 0xFFFF) {
+      return Status::Failure(ErrorCause::kInvalidRequest);
+    }
+    const UvcExtensionUnit& unit = units_[control.node];
+    if (!(control.unit == unit.guid)) return Status::Failure(ErrorCause::kRefused);
+    uvc_xu_control_query query{};
+    query.unit = unit.unit_id;
+    query.selector = control.selector;
+    query.query = UvcQueryCode(request);
+    query.size = static_cast<uint16_t>(data.size());
+    query.data = data.data();
+    if (ioctl(fd_.get(), UVCIOC_CTRL_QUERY, &query) < 0) return QueryFailure(errno);
+    return Status();
   }
 
  private:
-  // One GET_CUR or SET_CUR of `data.size()` bytes; the driver refuses a size other than the
-  // control's length.
-  int32_t Query(uint8_t unit_id, uint32_t selector, bool get, std::span<uint8_t> data) {
-    if (selector > 0xFF || data.size() > 0xFFFF) return kEInvalidArg;
-    uvc_xu_control_query query{};
-    query.unit = unit_id;
-    query.selector = static_cast<uint8_t>(selector);
-    query.query = get ? UVC_GET_CUR : UVC_SET_CUR;
-    query.size = static_cast<uint16_t>(data.size());
-    query.data = data.data();
-    if (ioctl(fd_.get(), UVCIOC_CTRL_QUERY, &query) < 0) return ResultFromErrno(errno);
-    return kSOk;
-  }
-
   UniqueFd fd_;
   std::vector<UvcExtensionUnit> units_;
 };
@@ -185,8 +190,8 @@ std::vector<VideoDeviceEntry> V4l2VideoBackend::List(VideoCategory category) {
   return entries;
 }
 
-std::shared_ptr<KsFilterControl> V4l2VideoBackend::Bind(VideoCategory category,
-                                                        const std::string& key) {
+std::shared_ptr<CaptureFilter> V4l2VideoBackend::Bind(VideoCategory category,
+                                                      const std::string& key) {
   if (category != VideoCategory::kVideoInput) return nullptr;
   for (const CaptureNode& node : ScanCaptureNodes()) {
     const std::string& value =
@@ -195,7 +200,7 @@ std::shared_ptr<KsFilterControl> V4l2VideoBackend::Bind(VideoCategory category,
     UniqueFd fd(::open(node.devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return nullptr;
     std::vector<uint8_t> descriptors = ReadBinaryFile(node.usb_syspath + "/descriptors");
-    return std::make_shared<UvcFilterControl>(
+    return std::make_shared<UvcCaptureFilter>(
         std::move(fd), ParseUvcExtensionUnits(descriptors, node.interface_number));
   }
   return nullptr;

@@ -9,13 +9,13 @@ namespace platform {
 // caps with video capture); its friendly name is the node's V4L2 name (else the card name), its
 // device path is built from the USB device (UsbVideoDevicePath), not from the node number.
 // A bound filter's topology nodes are the interface's extension units, parsed from the USB
-// device's sysfs `descriptors`: node index = the unit's position, each node of the
-// extension-unit type. Broadcast receivers and vendor property sets on the filter have no
-// Linux counterpart: that category lists nothing and those calls fail.
+// device's sysfs `descriptors`: node index = the unit's position. Its controls are reached
+// with UVCIOC_CTRL_QUERY. Broadcast receivers and vendor property sets on the filter have no
+// Linux counterpart: that category lists nothing and those calls answer kNotSupported.
 class V4l2VideoBackend final : public VideoBackend {
  public:
   std::vector<VideoDeviceEntry> List(VideoCategory category) override;
-  std::shared_ptr<KsFilterControl> Bind(VideoCategory category, const std::string& key) override;
+  std::shared_ptr<CaptureFilter> Bind(VideoCategory category, const std::string& key) override;
 };
 
 }  // namespace platform

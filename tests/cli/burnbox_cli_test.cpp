@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/cli_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,16 +36,13 @@ std::vector<char> ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class BurnboxCliTest : public ::testing::Test {
+class BurnboxCliTest : public cli_test::ScratchFolderTest {
  protected:
+  BurnboxCliTest() : ScratchFolderTest("burnbox-cli-test-") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("burnbox-cli-test-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    ScratchFolderTest::SetUp();
     fs::create_directories(dir / "images");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   RunResult Cli(const std::string& arguments) {
     return RunShell(CliLine(arguments) + " 2>/dev/null");
@@ -63,8 +62,6 @@ class BurnboxCliTest : public ::testing::Test {
                   .status,
               0);
   }
-
-  fs::path dir;
 };
 
 TEST_F(BurnboxCliTest, UpdateThenDumpEqualsTheImageButForTheDeviceString) {

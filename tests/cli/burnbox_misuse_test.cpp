@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/device_lock.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_check.h"
 
@@ -33,17 +34,9 @@ constexpr const char* kFlashWriteMarker = "set-output id=01";
 constexpr const char* kMcuProgramMarker = "set-output id=03 len=192 ok 03 8d 06 1a 89 e2 77";
 constexpr const char* kFlashReadMarker = "get-input id=01";
 
-class BurnboxMisuse : public ::testing::Test {
+class BurnboxMisuse : public cli_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("burnbox-misuse-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    sim = (dir / "sim").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  BurnboxMisuse() : ScratchFolderTest("burnbox-misuse-") {}
 
   // Images in dir/NAME with the given USB and MCU versions.
   std::string MakeImages(const std::string& name, const std::string& usb, const std::string& mcu) {
@@ -75,9 +68,6 @@ class BurnboxMisuse : public ::testing::Test {
     return "\"usb_device\":\"" + usb + "\",\"usb_file\":\"" + usb + "\",\"mcu_device\":\"" + mcu +
            "\",";
   }
-
-  fs::path dir;
-  std::string sim;
 };
 
 // --- Two programs on one device ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/device_lock.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_check.h"
 
@@ -21,17 +22,9 @@ using cli_test::Finished;
 using cli_test::IsOneJsonDocument;
 using cli_test::RunToEnd;
 
-class ToneboxMisuse : public ::testing::Test {
+class ToneboxMisuse : public cli_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tonebox-misuse-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    sim = (dir / "sim").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  ToneboxMisuse() : ScratchFolderTest("tonebox-misuse-") {}
 
   std::vector<std::string> Cli(std::vector<std::string> arguments,
                                const std::string& profile = "type0") const {
@@ -42,9 +35,6 @@ class ToneboxMisuse : public ::testing::Test {
   Finished Run(std::vector<std::string> arguments, const std::string& profile = "type0") const {
     return RunToEnd(Cli(std::move(arguments), profile));
   }
-
-  fs::path dir;
-  std::string sim;
 };
 
 TEST_F(ToneboxMisuse, ASecondProgramIsRefusedOrWaits) {

@@ -122,7 +122,7 @@ TEST_F(HidrawSystemTest, GetInputReportKeepsNoMoreThanTheBuffer) {
   std::vector<uint8_t> buffer(64, 0xCC);
   buffer[0] = kShape.iic_id;
   const uint32_t requested = 0x0B00u | (kShape.iic_count + 1u);
-  ASSERT_TRUE(opened.connection->GetInputReport(buffer.data(), kKept, requested));
+  ASSERT_TRUE(opened.connection->GetInputReport(buffer.data(), kKept, requested).ok());
 
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + kKept, hdmi.begin()));
   EXPECT_TRUE(
@@ -312,15 +312,15 @@ struct ReportCallCase {
   ExchangeKind seen_as;
   uint32_t length;  // the requested length of a get, the report length of a set
   int refusal_errno;
-  platform::HidIoError reason;  // what the connection says about the refusal
+  platform::ErrorCause reason;  // what the connection says about the refusal
 };
 
 void PrintTo(const ReportCallCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-bool Call(platform::HidConnection& connection, ReportCall call, std::vector<uint8_t>& buffer,
-          uint32_t length) {
+platform::Status Call(platform::HidConnection& connection, ReportCall call,
+                      std::vector<uint8_t>& buffer, uint32_t length) {
   switch (call) {
     case ReportCall::kGetInput:
       return connection.GetInputReport(buffer.data(), buffer.size(), length);
@@ -331,7 +331,7 @@ bool Call(platform::HidConnection& connection, ReportCall call, std::vector<uint
     case ReportCall::kSetFeature:
       return connection.SetFeatureReport(buffer.data(), length);
   }
-  return false;
+  return platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
 }
 
 constexpr uint8_t kReportId = 0x05;
@@ -392,7 +392,7 @@ TEST_P(ReportCallTest, ReachesTheDeviceAsItsOwnRequestWithTheLengthUnchanged) {
   const ReportCallCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenNode(std::make_shared<AcceptingDevice>()));
   std::vector<uint8_t> buffer = RequestBuffer(c);
-  ASSERT_TRUE(Call(*connection, c.call, buffer, c.length));
+  ASSERT_TRUE(Call(*connection, c.call, buffer, c.length).ok());
   const auto wire = trace->Exchanges();
   ASSERT_EQ(wire.size(), 1u);
   EXPECT_EQ(wire[0].kind, c.seen_as);
@@ -411,8 +411,10 @@ TEST_P(ReportCallTest, RefusedByTheDeviceReturnsFalseAndKeepsNothing) {
   testbed.Node(path).SetRefusalErrno(c.refusal_errno);
   std::vector<uint8_t> buffer = RequestBuffer(c);
   const std::vector<uint8_t> before = buffer;
-  EXPECT_FALSE(Call(*connection, c.call, buffer, c.length));
-  EXPECT_EQ(connection->LastError(), c.reason);
+  const platform::Status refused = Call(*connection, c.call, buffer, c.length);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.cause(), c.reason);
+  EXPECT_EQ(refused.error().system_error, c.refusal_errno);
   EXPECT_EQ(buffer, before);
   const auto wire = trace->Exchanges();
   ASSERT_EQ(wire.size(), 1u);
@@ -422,15 +424,15 @@ TEST_P(ReportCallTest, RefusedByTheDeviceReturnsFalseAndKeepsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     AllReportKinds, ReportCallTest,
     ::testing::Values(ReportCallCase{"GetInput", ReportCall::kGetInput, ExchangeKind::kGetInput,
-                                     0x0300 | 8, EPIPE, platform::HidIoError::kRefused},
+                                     0x0300 | 8, EPIPE, platform::ErrorCause::kRefused},
                       ReportCallCase{"SetOutput", ReportCall::kSetOutput, ExchangeKind::kSetOutput,
-                                     9, EIO, platform::HidIoError::kRefused},
+                                     9, EIO, platform::ErrorCause::kRefused},
                       ReportCallCase{"GetFeature", ReportCall::kGetFeature,
                                      ExchangeKind::kGetFeature, 0x0100 | 8, ETIMEDOUT,
-                                     platform::HidIoError::kTimedOut},
+                                     platform::ErrorCause::kTimedOut},
                       ReportCallCase{"SetFeature", ReportCall::kSetFeature,
                                      ExchangeKind::kSetFeature, 9, ENODEV,
-                                     platform::HidIoError::kGone}),
+                                     platform::ErrorCause::kGone}),
     [](const ::testing::TestParamInfo<ReportCallCase>& row) {
       return std::string(row.param.name);
     });

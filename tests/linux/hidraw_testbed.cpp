@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,15 +21,7 @@ namespace {
 constexpr unsigned kHidrawMajor = 243;
 constexpr uid_t kNobody = 65534;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
+using umockdev_support::Format;
 
 // The device as umockdev-record would write it: USB device, its interface, the HID device and
 // the hidraw node with its device number.
@@ -76,11 +67,9 @@ IoctlReply Done(IoctlReply reply, long result) {
 
 // Copies `length` bytes of the client's memory behind the ioctl's pointer argument.
 IoctlReply Resolve(UMockdevIoctlData* arg, size_t length) {
-  GError* raw_error = nullptr;
   IoctlReply reply;
-  reply.data.reset(umockdev_ioctl_data_resolve(arg, 0, length, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!reply.data || static_cast<size_t>(reply.data->data_len) < length) return Failed(EFAULT);
+  reply.data = umockdev_support::ResolveIoctlData(arg, 0, length);
+  if (!reply.data) return Failed(EFAULT);
   return reply;
 }
 
@@ -167,11 +156,6 @@ IoctlReply AnswerIoctl(devsim::SimHidDevice& device, int refusal_errno, unsigned
 
 }  // namespace
 
-bool UnderUmockdevWrapper() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr;
-}
-
 HidrawNode::HidrawNode(std::shared_ptr<devsim::SimHidDevice> device)
     : device_(std::move(device)), refusal_errno_(EPIPE), handler_(umockdev_ioctl_base_new()) {
   signal_id_ =
@@ -205,27 +189,23 @@ HidrawTestbed::HidrawTestbed() : testbed_(umockdev_testbed_new()) {}
 // Detaches every handler before the nodes go, so that the testbed's worker thread can no longer
 // reach them.
 HidrawTestbed::~HidrawTestbed() {
-  for (const auto& [path, node] : nodes_) {
-    GError* raw_error = nullptr;
-    umockdev_testbed_detach_ioctl(testbed_.get(), path.c_str(), &raw_error);
-    GErrorPtr error(raw_error);
-  }
+  for (const auto& [path, node] : nodes_) umockdev_support::DetachIoctl(testbed_.get(), path);
   nodes_.clear();
 }
 
 std::string HidrawTestbed::Add(unsigned number, std::shared_ptr<devsim::SimHidDevice> device) {
   const std::string path = "/dev/hidraw" + std::to_string(number);
-  GError* raw_error = nullptr;
   const std::string record = SysfsRecord(number, device->Attributes());
-  if (!umockdev_testbed_add_from_string(testbed_.get(), record.c_str(), &raw_error)) {
-    GErrorPtr error(raw_error);
-    ADD_FAILURE() << "cannot add " << path << ": " << error->message;
+  if (const std::string error = umockdev_support::AddRecords(testbed_.get(), record);
+      !error.empty()) {
+    ADD_FAILURE() << "cannot add " << path << ": " << error;
     return "";
   }
   auto node = std::make_unique<HidrawNode>(std::move(device));
-  if (!umockdev_testbed_attach_ioctl(testbed_.get(), path.c_str(), node->Handler(), &raw_error)) {
-    GErrorPtr error(raw_error);
-    ADD_FAILURE() << "cannot attach to " << path << ": " << error->message;
+  if (const std::string error =
+          umockdev_support::AttachIoctl(testbed_.get(), path, node->Handler());
+      !error.empty()) {
+    ADD_FAILURE() << "cannot attach to " << path << ": " << error;
     return "";
   }
   nodes_[path] = std::move(node);

@@ -11,31 +11,14 @@
 #include <string>
 
 #include "devsim/sim_hid_device.h"
+#include "umockdev_support.h"
 
 namespace hidraw_testing {
 
-// Drops one GObject reference.
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
-
-// True when the process runs under umockdev-wrapper (its preload library is in LD_PRELOAD);
-// without it the backend would see the machine's real /sys and /dev.
-bool UnderUmockdevWrapper();
+using umockdev_support::GCharPtr;
+using umockdev_support::GErrorPtr;
+using umockdev_support::GObjectPtr;
+using umockdev_support::UnderUmockdevWrapper;
 
 // Answers the hidraw ioctls of one /dev node from a simulated device, as the kernel's hidraw
 // driver would: descriptor size and bytes, bus and IDs, and the four report requests with the

@@ -13,6 +13,7 @@
 
 #include "devsim/sim_usb_tree.h"
 #include "platform/linux/udev_usb_backend.h"
+#include "umockdev_support.h"
 #include "usbport/port_check.h"
 
 namespace {
@@ -20,17 +21,8 @@ namespace {
 constexpr uint16_t kVid = 0x1E4E;
 constexpr uint16_t kPid = 0x7101;
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-using TestbedPtr = std::unique_ptr<UMockdevTestbed, GObjectUnref>;
-
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using TestbedPtr = umockdev_support::GObjectPtr<UMockdevTestbed>;
+using umockdev_support::UnderUmockdevWrapper;
 
 std::string Hex(unsigned value, int digits) {
   char text[16];
@@ -80,13 +72,6 @@ void ExpectSameDevice(const platform::UsbDeviceInfo& got, const platform::UsbDev
   EXPECT_EQ(got.speed, want.speed);
 }
 
-// True when umockdev-wrapper preloads its library; without it the backend would read the
-// machine's real /sys.
-bool UnderUmockdevWrapper() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr;
-}
-
 // A fresh fake /sys for one test; removed with the object.
 class UsbTestbed : public ::testing::Test {
  protected:
@@ -97,12 +82,9 @@ class UsbTestbed : public ::testing::Test {
   }
 
   bool Add(const std::string& records) {
-    GError* raw_error = nullptr;
-    const bool added =
-        umockdev_testbed_add_from_string(testbed_.get(), records.c_str(), &raw_error);
-    GErrorPtr error(raw_error);
-    EXPECT_TRUE(added) << (error ? error->message : "");
-    return added;
+    const std::string error = umockdev_support::AddRecords(testbed_.get(), records);
+    EXPECT_TRUE(error.empty()) << error;
+    return error.empty();
   }
 
   UMockdevTestbed* testbed() const { return testbed_.get(); }

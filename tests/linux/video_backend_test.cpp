@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "devsim/xu_video_device.h"
 #include "platform/clock.h"
 #include "platform/linux/uvc_descriptors.h"
 #include "platform/linux/v4l2_video_backend.h"
-#include "vendorlib/ks_node.h"
-#include "vendorlib/xu_transport.h"
+#include "platform/vendor_property_block.h"
+#include "vendorlib/chip_transport.h"
+#include "vendorlib/unit_guids.h"
+#include "vendorlib/xu_2595.h"
+#include "vendorlib/xu_native.h"
 #include "video_testbed.h"
 
 namespace {
@@ -137,6 +141,15 @@ class V4l2BackendTest : public ::testing::Test {
   platform::V4l2VideoBackend backend;
   vendorlib::Trace trace;
   platform::VirtualClock clock;
+
+  // A custom command through the transport of a Video Class row with unit `kind`.
+  platform::Status CustomRead(std::shared_ptr<platform::CaptureFilter> filter,
+                              vendorlib::XuKind kind, const vendorlib::XuNodeIds& nodes,
+                              vendorlib::CustomCommand& command) {
+    auto transport =
+        vendorlib::MakeTransport(vendorlib::DeviceKind::kVideoClass, kind, {std::move(filter), {}});
+    return transport->CustomRead({nodes, trace, clock}, command);
+  }
 };
 
 TEST_F(V4l2BackendTest, ListsOneEntryPerUsbCaptureInterface) {
@@ -155,13 +168,13 @@ TEST_F(V4l2BackendTest, ListsOneEntryPerUsbCaptureInterface) {
 TEST_F(V4l2BackendTest, NodesAreTheExtensionUnitsAndSupportMeansTheSameSet) {
   auto filter = backend.Bind(VideoCategory::kVideoInput, k2595Path);
   ASSERT_NE(filter, nullptr);
-  const auto types = filter->NodeTypes();
-  ASSERT_EQ(types.size(), 2u);
-  EXPECT_EQ(types[1], vendorlib::kNodeTypeDevSpecific);
-  EXPECT_LT(vendorlib::XuSupportQuery(*filter, vendorlib::kXu2595Guid, 0), 0);
-  EXPECT_EQ(vendorlib::XuSupportQuery(*filter, vendorlib::kXu2595Guid, 1), platform::kSOk);
-  EXPECT_LT(vendorlib::XuSupportQuery(*filter, vendorlib::kNativeXuGuid, 1), 0);
-  EXPECT_LT(vendorlib::XuSupportQuery(*filter, vendorlib::kXu2595Guid, 2), 0);
+  const auto topology = filter->Topology();
+  ASSERT_EQ(topology.size(), 2u);
+  EXPECT_EQ(topology[1], platform::TopologyNode::kExtensionUnit);
+  EXPECT_FALSE(filter->ProbeUnit(0, vendorlib::kXu2595Guid).ok());
+  EXPECT_TRUE(filter->ProbeUnit(1, vendorlib::kXu2595Guid).ok());
+  EXPECT_FALSE(filter->ProbeUnit(1, vendorlib::kNativeXuGuid).ok());
+  EXPECT_FALSE(filter->ProbeUnit(2, vendorlib::kXu2595Guid).ok());
   EXPECT_EQ(testbed.Node(2).QueryCount(), 0);
 }
 
@@ -171,13 +184,11 @@ TEST_F(V4l2BackendTest, TransfersReachTheUnitThroughControlQueries) {
   chip2595->SetRegister2595(1, 0x1234, 0xBEEF);
   vendorlib::CustomCommand command{0x01, {0x12, 0x34}};
   const vendorlib::XuNodeIds nodes{0, 1, 0};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*filter, vendorlib::XuKind::k2595, nodes, command,
-                                             clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(filter, vendorlib::XuKind::k2595, nodes, command).ok());
   EXPECT_EQ(command.data[1], 0xBE);
   EXPECT_EQ(command.data[2], 0xEF);
   const vendorlib::RegRequest write{0x0300, 2, 0x5566};
-  ASSERT_EQ(vendorlib::vidxu_2595_RegWrite(*filter, 1, write), 1);
+  ASSERT_TRUE(vendorlib::vidxu_2595_RegWrite(*filter, 1, write).ok());
   EXPECT_EQ(chip2595->Register2595(1, 0x0300), 0x5566);
   EXPECT_EQ(testbed.Node(2).QueryCount(), 4);
 }
@@ -190,25 +201,46 @@ TEST_F(V4l2BackendTest, SizeRefusalsLetTheNativeRoutinesFallBack) {
   native->SetRegister(0x0034, 0x21);
   native->SetRegister(0x0035, 0x43);
   vendorlib::RegRequest read{0x1234, 2, 0};
-  ASSERT_EQ(vendorlib::vidxu_RegRead(*filter, 0, read, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_RegRead(*filter, 0, read, trace).ok());
   EXPECT_EQ(read.value, 0x4321u);
   native->SetRegister(0x0110, 0x3C);
   vendorlib::CustomCommand command{10, {0x10, 0x01}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*filter, vendorlib::XuKind::kNative, {}, command,
-                                             clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(filter, vendorlib::XuKind::kNative, {}, command).ok());
   EXPECT_EQ(command.data[0], 0x3C);
+}
+
+TEST_F(V4l2BackendTest, LengthAndInfoQueriesDescribeTheControl) {
+  auto filter = backend.Bind(VideoCategory::kVideoInput, kNativePath);
+  ASSERT_NE(filter, nullptr);
+  constexpr uint8_t kXdataExRead = 26;
+  const platform::XuControl control{0, vendorlib::kNativeXuGuid, kXdataExRead};
+  Bytes length(2);
+  ASSERT_TRUE(filter->QueryXu(control, platform::XuRequest::kGetLen, length).ok());
+  EXPECT_EQ(length[0] | length[1] << 8, native->UvcControlLength(native->UnitId(), kXdataExRead));
+  EXPECT_EQ(length[0] | length[1] << 8, 32);
+  Bytes info(1);
+  ASSERT_TRUE(filter->QueryXu(control, platform::XuRequest::kGetInfo, info).ok());
+  EXPECT_EQ(info[0], 0x03);
+  Bytes wrong_size(3);
+  EXPECT_FALSE(filter->QueryXu(control, platform::XuRequest::kGetLen, wrong_size).ok());
+  Bytes missing(2);
+  const platform::Status absent =
+      filter->QueryXu({0, vendorlib::kNativeXuGuid, 99}, platform::XuRequest::kGetLen, missing);
+  EXPECT_EQ(absent.cause(), platform::ErrorCause::kRefused) << "no such control is a refusal";
+  EXPECT_EQ(absent.error().system_error, ENOENT);
 }
 
 TEST_F(V4l2BackendTest, FilterPropertySetsAndShortBlocksFailWithoutAQuery) {
   auto filter = backend.Bind(VideoCategory::kVideoInput, kNativePath);
   ASSERT_NE(filter, nullptr);
-  auto block =
-      vendorlib::BuildKsPNode(vendorlib::kNativeXuGuid, 0x1005, platform::kKsPropertyGet, 0);
+  Bytes block(32);
+  platform::PutVendorPropertyHeader(block, {vendorlib::kNativeXuGuid, 0x1005, 0x01});
+  EXPECT_EQ(filter->VendorProperty(block).cause(), platform::ErrorCause::kNotSupported);
+  EXPECT_FALSE(filter->VendorProperty(std::span(block).first(16)).ok());
   Bytes data(32);
-  uint32_t returned = 0;
-  EXPECT_EQ(filter->KsProperty(block, data, returned), platform::kENotImplemented);
-  EXPECT_LT(filter->KsProperty(std::span(block).first(16), data, returned), 0);
+  EXPECT_EQ(
+      filter->QueryXu({5, vendorlib::kNativeXuGuid, 1}, platform::XuRequest::kGetCur, data).cause(),
+      platform::ErrorCause::kInvalidRequest);
   EXPECT_EQ(testbed.Node(0).QueryCount(), 0);
 }
 
@@ -222,8 +254,8 @@ TEST(V4l2BackendMalformedTest, MalformedDescriptorsGiveAFilterWithoutNodes) {
   ASSERT_EQ(backend.List(VideoCategory::kVideoInput).size(), 1u);
   auto filter = backend.Bind(VideoCategory::kVideoInput, "\\\\?\\usb#vid_1e4e&pid_7101&mi_00#2-1");
   ASSERT_NE(filter, nullptr);
-  EXPECT_TRUE(filter->NodeTypes().empty());
-  EXPECT_LT(vendorlib::XuSupportQuery(*filter, vendorlib::kNativeXuGuid, 0), 0);
+  EXPECT_TRUE(filter->Topology().empty());
+  EXPECT_FALSE(filter->ProbeUnit(0, vendorlib::kNativeXuGuid).ok());
 }
 
 }  // namespace

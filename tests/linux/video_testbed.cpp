@@ -6,7 +6,6 @@
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,20 +15,7 @@ namespace {
 
 constexpr unsigned kVideoMajor = 81;
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
+using umockdev_support::Format;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -47,22 +33,7 @@ std::string NodeRecord(const std::string& parent, unsigned number, const std::st
   return record;
 }
 
-// The client memory of `length` bytes at `offset` of `parent`; null when it cannot be read.
-GObjectPtr<UMockdevIoctlData> Resolve(UMockdevIoctlData* parent, size_t offset, size_t length) {
-  GError* raw_error = nullptr;
-  GObjectPtr<UMockdevIoctlData> data(
-      umockdev_ioctl_data_resolve(parent, offset, length, &raw_error));
-  GErrorPtr error(raw_error);
-  if (!data || static_cast<size_t>(data->data_len) < length) return nullptr;
-  return data;
-}
-
 }  // namespace
-
-bool UnderUmockdevWrapper() {
-  const char* preload = std::getenv("LD_PRELOAD");
-  return preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr;
-}
 
 VideoNode::VideoNode(std::shared_ptr<devsim::XuVideoDevice> chip, NodeFunction function,
                      std::string card)
@@ -108,7 +79,8 @@ long VideoNode::Answer(unsigned long request, UMockdevIoctlData* arg, int& error
 }
 
 long VideoNode::QueryCapabilities(UMockdevIoctlData* arg, int& error) {
-  GObjectPtr<UMockdevIoctlData> data = Resolve(arg, 0, sizeof(v4l2_capability));
+  GObjectPtr<UMockdevIoctlData> data =
+      umockdev_support::ResolveIoctlData(arg, 0, sizeof(v4l2_capability));
   if (!data) {
     error = EFAULT;
     return -1;
@@ -125,9 +97,11 @@ long VideoNode::QueryCapabilities(UMockdevIoctlData* arg, int& error) {
   return 0;
 }
 
-// Like uvcvideo: GET_CUR and SET_CUR only, the size equal to the control's length.
+// Like uvcvideo: GET_CUR and SET_CUR with the size equal to the control's length, GET_LEN
+// (two bytes) and GET_INFO (one byte: get and set supported).
 long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
-  GObjectPtr<UMockdevIoctlData> data = Resolve(arg, 0, sizeof(uvc_xu_control_query));
+  GObjectPtr<UMockdevIoctlData> data =
+      umockdev_support::ResolveIoctlData(arg, 0, sizeof(uvc_xu_control_query));
   if (!data) {
     error = EFAULT;
     return -1;
@@ -149,6 +123,9 @@ long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
     error = ENOENT;
     return -1;
   }
+  if (query.query == UVC_GET_LEN || query.query == UVC_GET_INFO) {
+    return AnswerControlInfo(data.get(), query, length, error);
+  }
   if (query.query != UVC_GET_CUR && query.query != UVC_SET_CUR) {
     error = EINVAL;
     return -1;
@@ -157,8 +134,8 @@ long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
     error = ENOBUFS;
     return -1;
   }
-  GObjectPtr<UMockdevIoctlData> buffer =
-      Resolve(data.get(), offsetof(uvc_xu_control_query, data), query.size);
+  GObjectPtr<UMockdevIoctlData> buffer = umockdev_support::ResolveIoctlData(
+      data.get(), offsetof(uvc_xu_control_query, data), query.size);
   if (!buffer) {
     error = EFAULT;
     return -1;
@@ -172,16 +149,35 @@ long VideoNode::QueryControl(UMockdevIoctlData* arg, int& error) {
   return 0;
 }
 
+long VideoNode::AnswerControlInfo(UMockdevIoctlData* data, const uvc_xu_control_query& query,
+                                  uint16_t length, int& error) {
+  const bool get_len = query.query == UVC_GET_LEN;
+  if (query.size != (get_len ? 2 : 1)) {
+    error = EINVAL;
+    return -1;
+  }
+  GObjectPtr<UMockdevIoctlData> buffer =
+      umockdev_support::ResolveIoctlData(data, offsetof(uvc_xu_control_query, data), query.size);
+  if (!buffer) {
+    error = EFAULT;
+    return -1;
+  }
+  if (get_len) {
+    buffer->data[0] = static_cast<uint8_t>(length);
+    buffer->data[1] = static_cast<uint8_t>(length >> 8);
+  } else {
+    buffer->data[0] = 0x03;
+  }
+  return 0;
+}
+
 VideoTestbed::VideoTestbed() : testbed_(umockdev_testbed_new()) {}
 
 // Detaches every handler before the nodes go, so that the testbed's worker thread can no longer
 // reach them.
 VideoTestbed::~VideoTestbed() {
   for (const auto& [number, node] : nodes_) {
-    GError* raw_error = nullptr;
-    umockdev_testbed_detach_ioctl(testbed_.get(), Format("/dev/video%u", number).c_str(),
-                                  &raw_error);
-    GErrorPtr error(raw_error);
+    umockdev_support::DetachIoctl(testbed_.get(), Format("/dev/video%u", number));
   }
   nodes_.clear();
 }
@@ -216,19 +212,18 @@ bool VideoTestbed::AddVirtualNode(unsigned number, std::shared_ptr<devsim::XuVid
 }
 
 bool VideoTestbed::AddRecord(const std::string& record) {
-  GError* raw_error = nullptr;
-  if (umockdev_testbed_add_from_string(testbed_.get(), record.c_str(), &raw_error)) return true;
-  GErrorPtr error(raw_error);
-  ADD_FAILURE() << "cannot add the record: " << (error ? error->message : "?") << "\n" << record;
+  const std::string error = umockdev_support::AddRecords(testbed_.get(), record);
+  if (error.empty()) return true;
+  ADD_FAILURE() << "cannot add the record: " << error << "\n" << record;
   return false;
 }
 
 bool VideoTestbed::AttachNode(unsigned number, std::unique_ptr<VideoNode> node) {
   const std::string path = Format("/dev/video%u", number);
-  GError* raw_error = nullptr;
-  if (!umockdev_testbed_attach_ioctl(testbed_.get(), path.c_str(), node->Handler(), &raw_error)) {
-    GErrorPtr error(raw_error);
-    ADD_FAILURE() << "cannot attach to " << path << ": " << (error ? error->message : "?");
+  if (const std::string error =
+          umockdev_support::AttachIoctl(testbed_.get(), path, node->Handler());
+      !error.empty()) {
+    ADD_FAILURE() << "cannot attach to " << path << ": " << error;
     return false;
   }
   nodes_[number] = std::move(node);

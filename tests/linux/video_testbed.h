@@ -1,5 +1,6 @@
 #pragma once
 
+#include <linux/uvcvideo.h>
 #include <umockdev.h>
 
 #include <map>
@@ -9,19 +10,12 @@
 #include <vector>
 
 #include "devsim/xu_video_device.h"
+#include "umockdev_support.h"
 
 namespace video_testing {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// True when the process runs under umockdev-wrapper (its preload library is in LD_PRELOAD).
-bool UnderUmockdevWrapper();
+using umockdev_support::GObjectPtr;
+using umockdev_support::UnderUmockdevWrapper;
 
 // What VIDIOC_QUERYCAP of a node reports in device_caps.
 enum class NodeFunction { kCapture, kMetadata };
@@ -46,6 +40,8 @@ class VideoNode {
   long Answer(unsigned long request, UMockdevIoctlData* arg, int& error);
   long QueryCapabilities(UMockdevIoctlData* arg, int& error);
   long QueryControl(UMockdevIoctlData* arg, int& error);
+  long AnswerControlInfo(UMockdevIoctlData* data, const uvc_xu_control_query& query,
+                         uint16_t length, int& error);
 
   std::shared_ptr<devsim::XuVideoDevice> chip_;
   NodeFunction function_;

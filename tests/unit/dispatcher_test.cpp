@@ -15,21 +15,30 @@ class ProbeConnection final : public platform::HidConnection {
     return platform::HidAttributes{1, 2, 3};
   }
   std::optional<std::vector<uint8_t>> ReportDescriptor() override { return std::nullopt; }
-  bool GetInputReport(uint8_t* buffer, size_t size, uint32_t requested) override {
+  platform::Status GetInputReport(uint8_t* buffer, size_t size, uint32_t requested) override {
     ++calls;
     first_byte_seen = buffer[0];
     size_seen = size;
     requested_seen = requested;
     for (size_t i = 1; i < size; ++i) buffer[i] = static_cast<uint8_t>(i);
-    return answer;
+    return Answer();
   }
-  bool SetOutputReport(const uint8_t* report, size_t length) override {
+  platform::Status SetOutputReport(const uint8_t* report, size_t length) override {
     ++calls;
     sent.assign(report, report + length);
-    return answer;
+    return Answer();
   }
-  bool GetFeatureReport(uint8_t*, size_t, uint32_t) override { return ++calls, answer; }
-  bool SetFeatureReport(const uint8_t*, size_t) override { return ++calls, answer; }
+  platform::Status GetFeatureReport(uint8_t*, size_t, uint32_t) override {
+    ++calls;
+    return Answer();
+  }
+  platform::Status SetFeatureReport(const uint8_t*, size_t) override {
+    ++calls;
+    return Answer();
+  }
+  platform::Status Answer() const {
+    return answer ? platform::Status() : platform::Status::Failure(platform::ErrorCause::kRefused);
+  }
 
   bool answer = true;
   int calls = 0;

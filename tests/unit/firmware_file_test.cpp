@@ -115,7 +115,7 @@ TEST_F(TempDirTest, SearchTakesTheFirstMatchByNameAndSaysWhichWereNotTaken) {
   EXPECT_EQ(found.mcu_image_path, PathOf("four.BIN"));
   EXPECT_EQ(found.mcu_images_not_taken,
             (std::vector<std::string>{"one.bin", "Three.bin", "two.bin"}));
-  EXPECT_EQ(firmware::SeveralImagesNotice(found),
+  EXPECT_EQ(updater_texts::ProblemsText(firmware::SeveralImagesNotice(found)),
             "Several *.bin images are in the folder: four.BIN is used, one.bin, Three.bin, two.bin "
             "are not.");
 

@@ -15,20 +15,6 @@ namespace {
 thread_local bool counting = false;
 thread_local size_t allocations = 0;
 
-// Shows nothing and allocates nothing.
-class SilentView final : public bridge::UpdateView {
- public:
-  void SetTotal(uint32_t) override {}
-  void SetDone(uint32_t) override {}
-  void SetProgressRange(uint32_t) override {}
-  void SetProgressPosition(uint32_t) override {}
-  void SetStatusText(std::string_view) override {}
-  void SetPercentageText(std::string_view) override {}
-  void SetActivityText(std::string_view) override {}
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts&) override {}
-  void ShowMessage(bridge::MessageKind, std::string_view, std::string_view) override {}
-};
-
 class FlashAllocationTest : public testing_support::FlashFixture {
  protected:
   // Allocations made by one pass of `kind` over `total` bytes.
@@ -43,7 +29,7 @@ class FlashAllocationTest : public testing_support::FlashFixture {
     EXPECT_EQ(remaining, 0u);
     return allocations;
   }
-  SilentView silent_view;
+  bridge::NullUpdateView silent_view;  // shows nothing and allocates nothing
 };
 
 TEST_F(FlashAllocationTest, WriteCompareAndReadAllocateNothing) {

@@ -239,36 +239,36 @@ TEST_F(BurstTest, RefusedWindowCommandsAndWriteReportsFailWithTheirCause) {
     const char* name;
     devsim::FaultPlan plan;
     bool window_fails;
-    bridge::FailureCause cause;
+    platform::ErrorCause cause;
     const char* line;
   };
   const Case cases[] = {
       {"access mode refused",
        {.fail_at = 1},
        true,
-       bridge::FailureCause::kRefused,
+       platform::ErrorCause::kRefused,
        "Unknown error: Couldn't execute REPORT_FLASH_ACCESS_MODE function\n"},
       {"length timed out",
        {.timeout_at = 2},
        true,
-       bridge::FailureCause::kTimedOut,
+       platform::ErrorCause::kTimedOut,
        "Unknown error: Couldn't execute REPORT_FLASH_SET_LEN function\n"},
       {"second data report refused",
        {.fail_at = 4},
        false,
-       bridge::FailureCause::kRefused,
+       platform::ErrorCause::kRefused,
        "Unknown error: Couldn't execute BURST_FLASH_WRITE function\n"},
       {"unplugged after the first report",
        {.disconnect_at = 4},
        false,
-       bridge::FailureCause::kDeviceGone,
+       platform::ErrorCause::kGone,
        "Unknown error: Couldn't execute BURST_FLASH_WRITE function\n"},
   };
   std::vector<uint8_t> data = Pattern(2 * kChunk, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     debug.Clear();
-    device.last_failure = bridge::FailureCause::kNone;
+    device.last_failure.reset();
     machine.faults->SetPlan(c.plan);
     const bool window = bridge::FlashAccess(device, bridge::AP_FLASH_BURST_LATER,
                                             bridge::kWindowDataArea, kBase, 2 * kChunk, {}) != 0;

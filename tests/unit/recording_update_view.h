@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "bridge/progress_view.h"
+#include "updater_texts/updater_texts.h"
 
 namespace testing_support {
 
-// Keeps everything the routines show, in order.
+// Keeps everything the routines show, in order, in the words the programs show for it.
 class RecordingUpdateView final : public bridge::UpdateView {
  public:
   struct Message {
@@ -24,13 +25,18 @@ class RecordingUpdateView final : public bridge::UpdateView {
   }
   void SetProgressRange(uint32_t maximum) override { range = maximum; }
   void SetProgressPosition(uint32_t value) override { position = value; }
-  void SetStatusText(std::string_view text) override { statuses.emplace_back(text); }
+  void SetStatus(bridge::PassStatus status) override {
+    statuses.emplace_back(updater_texts::StatusText(status));
+  }
   void SetPercentageText(std::string_view text) override { percentages.emplace_back(text); }
-  void SetActivityText(std::string_view text) override { activities.emplace_back(text); }
+  void SetActivity(bridge::Activity activity) override {
+    activities.emplace_back(updater_texts::ActivityText(activity));
+  }
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity = texts; }
-  void ShowMessage(bridge::MessageKind kind, std::string_view title,
-                   std::string_view text) override {
-    messages.push_back({kind, std::string(title), std::string(text)});
+  void ReportNoDevice() override { Keep(updater_texts::NoDeviceMessage()); }
+  void ReportDumpDiskFull() override { Keep(updater_texts::DiskFullMessage()); }
+  void Keep(const updater_texts::MessageBox& box) {
+    messages.push_back({box.kind, box.title, box.text});
   }
 
   uint32_t total = 0;

@@ -25,6 +25,7 @@ using devsim::Exchange;
 using devsim::ExchangeKind;
 using firmware::UpdateOutcome;
 using testing_support::UpdaterFixture;
+using updater_texts::ProblemsText;
 
 constexpr uint32_t kStringBlock = 0x520000;
 constexpr uint32_t kStringRecord = 0x520180;
@@ -150,20 +151,20 @@ TEST_F(UpdateFailuresTest, ARefusedOrLostReportOfTheDataAreasFailsTheUpdate) {
   struct Case {
     const char* name;
     devsim::FaultPlan plan;
-    bridge::FailureCause cause;
+    platform::ErrorCause cause;
   };
   for (const Case& c : {Case{"private area report refused",
                              {.fail_at = private_report},
-                             bridge::FailureCause::kRefused},
+                             platform::ErrorCause::kRefused},
                         Case{"customized area report lost",
                              {.drop_at = customized_report},
-                             bridge::FailureCause::kInvalidAnswer}}) {
+                             platform::ErrorCause::kInvalidAnswer}}) {
     SCOPED_TRACE(c.name);
     view.progress.messages.clear();
     EXPECT_EQ(UpdateWith(c.plan, DataAreas), UpdateOutcome::kUsbFailed);
     EXPECT_EQ(view.LastMessageLine(), "The firmware update of USB is failed.");
     EXPECT_EQ(ctx.failure.cause, c.cause);
-    EXPECT_EQ(LastBox(), ctx.failure.text);
+    EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
     EXPECT_EQ(StringRecordNow(), std::vector<uint8_t>(usb_image.begin() + kStringRecord,
                                                       usb_image.begin() + kStringRecord + 26))
         << "the device's string (the same as the image's here) is still there";
@@ -192,7 +193,8 @@ TEST_F(UpdateFailuresTest, TheStringRestoreSurvivesALostOrRefusedWindowCommand) 
         devsim::FaultPlan{.fail_at = restore_window_after_compare}}) {
     SCOPED_TRACE(plan.drop_at != 0 ? "lost" : "refused");
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
-    EXPECT_EQ(UpdateWith(plan, EntireFlash), UpdateOutcome::kPassed) << ctx.failure.text;
+    EXPECT_EQ(UpdateWith(plan, EntireFlash), UpdateOutcome::kPassed)
+        << updater_texts::FailureText(ctx.failure);
     EXPECT_EQ(StringRecordNow(), device_string);
     EXPECT_TRUE(machine.flash->Contents() == expected)
         << "the whole flash holds the image and the device's string";
@@ -208,13 +210,13 @@ TEST_F(UpdateFailuresTest, AStringThatCannotBeRestoredFailsTheUpdateAndNamesTheC
   const uint64_t restore = Find(trace, WindowAt(3, kStringBlock), 1, WindowAt(1, 0));
   EXPECT_EQ(UpdateWith({.disconnect_at = restore}, EntireFlash), UpdateOutcome::kUsbFailed);
   const std::string copy = (dir / "state" / "usb-strings.txt").string();
-  EXPECT_EQ(ctx.failure.text,
+  EXPECT_EQ(updater_texts::FailureText(ctx.failure),
             "The device was disconnected during the update; reconnect it and run the update again. "
             "The device's USB string (HDMI-CAPTURE) could not be checked or restored on the "
             "device; a copy is "
             "kept in " +
                 copy + ".");
-  EXPECT_EQ(LastBox(), ctx.failure.text);
+  EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
   EXPECT_EQ(view.LastMessageLine(), "The firmware update of USB is failed.");
   std::ifstream in(copy);
   std::string line;
@@ -234,6 +236,12 @@ TEST_F(UpdateFailuresTest, NoCopyOfTheStringMeansNoUpdateOverIt) {
   EXPECT_NE(LastBox().find("A copy of the device's USB string could not be kept"),
             std::string::npos)
       << LastBox();
+  EXPECT_EQ(LastBox(), "A copy of the device's USB string could not be kept (" +
+                           ctx.state_directory +
+                           ": Not a directory), and the update would overwrite it, so the update "
+                           "was not started.");
+  EXPECT_TRUE(debug.Contains("Could not keep a copy of the USB string: " + ctx.state_directory +
+                             ": Not a directory\n"));
   EXPECT_TRUE(machine.flash->Contents() == before);
   // The firmware area alone does not reach the string: that update goes ahead.
   EXPECT_EQ(
@@ -250,12 +258,12 @@ TEST_F(UpdateFailuresTest, AnImageLargerThanAnyFlashIsRefused) {
   const firmware::RefreshResult refreshed = Refresh();
   EXPECT_FALSE(refreshed.update_enabled);
   EXPECT_EQ(
-      refreshed.problem,
+      ProblemsText(refreshed.problems),
       "The firmware image fw.hex is larger than any flash the updater knows, so it is not read.");
-  EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
+  EXPECT_EQ(view.LastMessageLine(), ProblemsText(refreshed.problems));
   if (firmware::RunUpdateCommand(ctx)) ctx.worker.Join();
   EXPECT_NE(ctx.outcome.load(), UpdateOutcome::kPassed);
-  EXPECT_EQ(LastBox(), refreshed.problem);
+  EXPECT_EQ(LastBox(), ProblemsText(refreshed.problems));
   EXPECT_TRUE(machine.flash->Contents() == before);
 }
 
@@ -358,8 +366,9 @@ TEST_F(UpdateFailuresTest, TheCauseOfAFailedUpdateIsTold) {
     SCOPED_TRACE(c.text);
     machine.flash->Store(0, devsim::MakeSyntheticFlashImage({}));
     EXPECT_EQ(UpdateWith(c.plan, EntireFlash), UpdateOutcome::kUsbFailed);
-    EXPECT_EQ(ctx.failure.text.substr(0, std::string(c.text).size()), c.text);
-    EXPECT_EQ(LastBox(), ctx.failure.text);
+    EXPECT_EQ(updater_texts::FailureText(ctx.failure).substr(0, std::string(c.text).size()),
+              c.text);
+    EXPECT_EQ(LastBox(), updater_texts::FailureText(ctx.failure));
   }
 }
 
@@ -390,14 +399,15 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
     ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
     const firmware::RefreshResult refreshed = Refresh();
     EXPECT_FALSE(refreshed.update_enabled);
-    EXPECT_NE(refreshed.problem.find(file.string() + " is there but " + c.what), std::string::npos)
-        << refreshed.problem;
-    EXPECT_EQ(view.LastMessageLine(), refreshed.problem);
+    EXPECT_NE(ProblemsText(refreshed.problems).find(file.string() + " is there but " + c.what),
+              std::string::npos)
+        << ProblemsText(refreshed.problems);
+    EXPECT_EQ(view.LastMessageLine(), ProblemsText(refreshed.problems));
     if (firmware::RunUpdateCommand(ctx)) {
       ctx.worker.Join();
       ADD_FAILURE() << "the update ran";
     }
-    EXPECT_EQ(LastBox(), refreshed.problem);
+    EXPECT_EQ(LastBox(), ProblemsText(refreshed.problems));
     EXPECT_TRUE(machine.flash->Contents() == before);
   }
   std::filesystem::remove_all(file);
@@ -444,16 +454,18 @@ TEST_F(UpdateFailuresTest, ImagesThatCannotBeUsedAreNamed) {
     const firmware::RefreshResult refreshed = Refresh();
     EXPECT_FALSE(refreshed.up_to_date);
     EXPECT_FALSE(refreshed.update_enabled);
-    EXPECT_EQ(refreshed.problem, c.problem);
+    EXPECT_EQ(ProblemsText(refreshed.problems), c.problem);
     EXPECT_EQ(view.LastMessageLine(), c.problem);
   }
   std::filesystem::remove(dir / "mcu.bin");
   WriteUsbImage({.version = "1.0.3.0"}, "b.hex");
   WriteUsbImage({.version = "1.0.4.0"}, "A.hex");
   const firmware::RefreshResult refreshed = Refresh();
-  EXPECT_TRUE(refreshed.problem.empty());
+  EXPECT_TRUE(refreshed.problems.empty());
   EXPECT_EQ(view.versions.usb_file, "1.0.4.0");
   EXPECT_EQ(LastBox(), "Several *.hex images are in the folder: A.hex is used, b.hex is not.");
+  EXPECT_TRUE(
+      debug.Contains("Several *.hex images are in the folder: A.hex is used, b.hex is not.\n"));
 }
 
 }  // namespace

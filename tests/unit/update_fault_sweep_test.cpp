@@ -440,7 +440,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
                           std::find(lines.begin(), lines.end(), kPassLine) != lines.end() ||
                           std::any_of(boxes.begin(), boxes.end(),
                                       [](const auto& box) { return box.text == kDumpFinished; });
-    seen.failure = session.ctx.failure.text;
+    seen.failure = updater_texts::FailureText(session.ctx.failure);
     seen.mcu_application = session.machine.mcu->Application();
     seen.iic_control = session.machine.bridge->Register(firmware::kBridgeIicControl);
     if (shape_.dump) seen.dump_file = ReadWhole(dir_ / "dump.img");

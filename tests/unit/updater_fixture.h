@@ -24,25 +24,34 @@ class RecordingUpdaterView final : public firmware::UpdaterView {
   void SetDone(uint32_t v) override { progress.SetDone(v); }
   void SetProgressRange(uint32_t v) override { progress.SetProgressRange(v); }
   void SetProgressPosition(uint32_t v) override { progress.SetProgressPosition(v); }
-  void SetStatusText(std::string_view t) override { progress.SetStatusText(t); }
+  void SetStatus(bridge::PassStatus s) override { progress.SetStatus(s); }
   void SetPercentageText(std::string_view t) override { progress.SetPercentageText(t); }
-  void SetActivityText(std::string_view t) override { progress.SetActivityText(t); }
+  void SetActivity(bridge::Activity a) override { progress.SetActivity(a); }
   void ShowFlashIdentity(const bridge::FlashIdentityTexts& t) override {
     progress.ShowFlashIdentity(t);
   }
-  void ShowMessage(bridge::MessageKind kind, std::string_view box_title,
-                   std::string_view text) override {
-    progress.ShowMessage(kind, box_title, text);
+  void ReportNoDevice() override { progress.ReportNoDevice(); }
+  void ReportDumpDiskFull() override { progress.ReportDumpDiskFull(); }
+  void Report(const firmware::Notice& notice) override {
+    progress.Keep(updater_texts::NoticeMessage(notice));
+  }
+  void ReportFailure(const firmware::UpdateFailure& failure) override {
+    progress.Keep(updater_texts::FailureMessage(failure));
   }
   void SetMessageLine(std::string_view text) override { message_lines.emplace_back(text); }
+  void ShowProblems(const firmware::Problems& problems) override {
+    message_lines.push_back(updater_texts::ProblemsText(problems));
+  }
   void SetCommandEnabled(firmware::Command command, bool enabled) override {
     enabled_[command] = enabled;
   }
   void SetBurnFileText(std::string_view text) override { burn_file = text; }
-  void SetTitle(std::string_view text) override { title = text; }
+  void SetDeviceConnected(bool connected) override {
+    title = updater_texts::WindowTitle(connected);
+  }
   void ShowVersions(const firmware::VersionFields& v) override { versions = v; }
-  bool Confirm(std::string_view, std::string_view text) override {
-    confirmations.emplace_back(text);
+  bool Confirm(firmware::Question question) override {
+    confirmations.push_back(updater_texts::QuestionMessage(question).text);
     return confirm_answer;
   }
 

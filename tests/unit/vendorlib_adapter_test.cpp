@@ -26,20 +26,27 @@ bool WaitUntil(Predicate done) {
 }
 
 // A capture filter whose answers can be held or delayed.
-class SlowFilter final : public platform::KsFilterControl {
+class SlowFilter final : public platform::CaptureFilter {
  public:
-  explicit SlowFilter(std::shared_ptr<platform::KsFilterControl> inner)
-      : inner_(std::move(inner)) {}
-  std::vector<platform::Guid> NodeTypes() override { return inner_->NodeTypes(); }
-  int32_t KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
-                     uint32_t& returned) override {
+  explicit SlowFilter(std::shared_ptr<platform::CaptureFilter> inner) : inner_(std::move(inner)) {}
+  std::vector<platform::TopologyNode> Topology() override { return inner_->Topology(); }
+  platform::Status ProbeUnit(uint32_t node, const platform::Guid& unit) override {
     slow.Pass();
-    return inner_->KsProperty(property, data, returned);
+    return inner_->ProbeUnit(node, unit);
+  }
+  platform::Status QueryXu(const platform::XuControl& control, platform::XuRequest request,
+                           std::span<uint8_t> data) override {
+    slow.Pass();
+    return inner_->QueryXu(control, request, data);
+  }
+  platform::Status VendorProperty(std::span<uint8_t> block) override {
+    slow.Pass();
+    return inner_->VendorProperty(block);
   }
   devsim::SlowAnswers slow;
 
  private:
-  std::shared_ptr<platform::KsFilterControl> inner_;
+  std::shared_ptr<platform::CaptureFilter> inner_;
 };
 
 class AdapterTest : public ::testing::Test {

@@ -56,7 +56,7 @@ TEST_P(HidRegisterForm, ChoosesTheCommandByGenerationAndAddress) {
   t.chip->SetRegister(static_cast<uint16_t>(c.address + 1), 0x4D);
 
   vendorlib::RegRequest read{c.address, c.length, 0};
-  ASSERT_EQ(vendorlib::hidreg_RegRead(*t.connection, read, t.log), 1);
+  ASSERT_TRUE(vendorlib::hidreg_RegRead(*t.connection, read, t.log).ok());
   EXPECT_EQ(read.value & 0xFFFF, c.length == 1 ? 0x3Cu : 0x4D3Cu);
   auto sent = t.Sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -66,7 +66,7 @@ TEST_P(HidRegisterForm, ChoosesTheCommandByGenerationAndAddress) {
 
   t.trace->Clear();
   const vendorlib::RegRequest write{c.address, c.length, 0xA5B6};
-  ASSERT_EQ(vendorlib::hidreg_RegWrite(*t.connection, write, t.log), 1);
+  ASSERT_TRUE(vendorlib::hidreg_RegWrite(*t.connection, write, t.log).ok());
   sent = t.Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[1].id, vendorlib::kHidCommandReport);
@@ -146,7 +146,7 @@ TEST(HidI2C, LegacyReadWritesTheSubaddressWithTheEndConditionBitThenReads) {
     t.chip->Memory().Set(0x11, 0x22);
     t.chip->Memory().Set(0x12, 0x33);
     vendorlib::I2CRequest r = Request(0x90, {0x10}, Bytes(3, 0), end_flag);
-    ASSERT_EQ(vendorlib::hidi2c_Read(*t.connection, r, t.log), 1);
+    ASSERT_TRUE(vendorlib::hidi2c_Read(*t.connection, r, t.log).ok());
     EXPECT_EQ(Bytes(r.data, r.data + 3), (Bytes{0x11, 0x22, 0x33}));
 
     const auto sent = t.Sent();
@@ -167,7 +167,7 @@ TEST(HidI2C, LegacyReadWritesTheSubaddressWithTheEndConditionBitThenReads) {
 TEST(HidI2C, LegacyWriteWithDataAlwaysSendsEndConditionOne) {
   HidTransport t(devsim::FirstGenerationHidChip());
   const vendorlib::I2CRequest r = Request(0x90, {0x20}, {0xAB, 0xCD});
-  ASSERT_EQ(vendorlib::hidi2c_Write(*t.connection, r, t.log), 1);
+  ASSERT_TRUE(vendorlib::hidi2c_Write(*t.connection, r, t.log).ok());
   const auto sent = t.Sent();
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[1].payload, (Bytes{0x03, 0, 0, 0}));
@@ -180,7 +180,7 @@ TEST(HidI2C, ExtendedWriteSendsTheSame40BytesAs0x97Then0x93) {
   HidTransport t(devsim::NewerGenerationHidChip());
   const vendorlib::I2CRequest r =
       Request(0x90, {0x30, 0x31}, {0x5A}, vendorlib::I2CRequest::kFlagEndCondition);
-  ASSERT_EQ(vendorlib::hidi2c_Write(*t.connection, r, t.log), 1);
+  ASSERT_TRUE(vendorlib::hidi2c_Write(*t.connection, r, t.log).ok());
   const auto sent = t.Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].id, vendorlib::kHidExtendedReport);
@@ -197,7 +197,7 @@ TEST(HidI2C, ExtendedReadTakesTheDataBehindTheCountByte) {
   t.chip->Memory().Set(0x40, 0x77);
   t.chip->Memory().Set(0x41, 0x88);
   vendorlib::I2CRequest r = Request(0x90, {0x40}, Bytes(2, 0));
-  ASSERT_EQ(vendorlib::hidi2c_Read(*t.connection, r, t.log), 1);
+  ASSERT_TRUE(vendorlib::hidi2c_Read(*t.connection, r, t.log).ok());
   EXPECT_EQ(Bytes(r.data, r.data + 2), (Bytes{0x77, 0x88}));
   EXPECT_EQ(t.Sent().size(), 1u);
 }
@@ -206,14 +206,14 @@ TEST(HidI2C, TheStatusBitFailsALegacyTransferTheChipCarriedOut) {
   HidTransport t(devsim::FirstGenerationHidChip());
   t.chip->SetFlagI2cFailures(true);
   const vendorlib::I2CRequest write = Request(0x90, {0x50}, {0x99});
-  EXPECT_EQ(vendorlib::hidi2c_Write(*t.connection, write, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Write(*t.connection, write, t.log).ok());
   EXPECT_EQ(t.chip->Memory().At(0x50), 0x99);  // carried out, flagged all the same
   vendorlib::I2CRequest read = Request(0x90, {0x50}, Bytes(1, 0));
-  EXPECT_EQ(vendorlib::hidi2c_Read(*t.connection, read, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Read(*t.connection, read, t.log).ok());
 
   t.chip->SetFlagI2cFailures(false);
   vendorlib::I2CRequest absent = Request(0x42, {}, Bytes(1, 0));  // nobody answers at 0x42
-  EXPECT_EQ(vendorlib::hidi2c_Read(*t.connection, absent, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Read(*t.connection, absent, t.log).ok());
 }
 
 TEST(HidI2C, AnUnreadableStatusCountsAsFailed) {
@@ -226,7 +226,7 @@ TEST(HidI2C, AnUnreadableStatusCountsAsFailed) {
   // probe set and get, command, and the data report with register 5 (the 7th), which fails.
   faulty->SetPlan({.fail_at = 7});
   const vendorlib::I2CRequest write = Request(0x90, {0x50}, {0x99});
-  EXPECT_EQ(vendorlib::hidi2c_Write(*connection, write, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Write(*connection, write, t.log).ok());
   EXPECT_EQ(faulty->ExchangeCount(), 7u);
   EXPECT_EQ(t.chip->Memory().At(0x50), 0x99);
 }
@@ -234,18 +234,18 @@ TEST(HidI2C, AnUnreadableStatusCountsAsFailed) {
 TEST(HidI2C, RequestsThatDoNotFitTheReportsFailBeforeAnythingIsSent) {
   HidTransport t(devsim::NewerGenerationHidChip());
   vendorlib::I2CRequest long_read = Request(0x90, Bytes(35, 1), Bytes(1, 0));
-  EXPECT_EQ(vendorlib::hidi2c_Read(*t.connection, long_read, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Read(*t.connection, long_read, t.log).ok());
   vendorlib::I2CRequest big_read = Request(0x90, {0x01}, Bytes(40, 0));
-  EXPECT_EQ(vendorlib::hidi2c_Read(*t.connection, big_read, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Read(*t.connection, big_read, t.log).ok());
   const vendorlib::I2CRequest long_write = Request(0x90, Bytes(4, 1), Bytes(31, 2));
-  EXPECT_EQ(vendorlib::hidi2c_Write(*t.connection, long_write, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidi2c_Write(*t.connection, long_write, t.log).ok());
   vendorlib::RegRequest wide{0x10, 5, 0};
-  EXPECT_EQ(vendorlib::hidreg_RegRead(*t.connection, wide, t.log), 0);
-  EXPECT_EQ(vendorlib::hidreg_RegWrite(*t.connection, wide, t.log), 0);
+  EXPECT_FALSE(vendorlib::hidreg_RegRead(*t.connection, wide, t.log).ok());
+  EXPECT_FALSE(vendorlib::hidreg_RegWrite(*t.connection, wide, t.log).ok());
   EXPECT_TRUE(t.trace->Exchanges().empty());
 
   const vendorlib::I2CRequest widest_write = Request(0x90, Bytes(4, 1), Bytes(30, 2));
-  EXPECT_EQ(vendorlib::hidi2c_Write(*t.connection, widest_write, t.log), 1);
+  EXPECT_TRUE(vendorlib::hidi2c_Write(*t.connection, widest_write, t.log).ok());
 }
 
 }  // namespace

@@ -14,11 +14,18 @@ using vendorlib::DeviceEntry;
 using vendorlib::DeviceTable;
 
 // A filter that only stands for an identity in the merge tests.
-class PlainFilter final : public platform::KsFilterControl {
+class PlainFilter final : public platform::CaptureFilter {
  public:
-  std::vector<platform::Guid> NodeTypes() override { return {}; }
-  int32_t KsProperty(std::span<const uint8_t>, std::span<uint8_t>, uint32_t&) override {
-    return platform::kEFail;
+  std::vector<platform::TopologyNode> Topology() override { return {}; }
+  platform::Status ProbeUnit(uint32_t, const platform::Guid&) override { return Refused(); }
+  platform::Status QueryXu(const platform::XuControl&, platform::XuRequest,
+                           std::span<uint8_t>) override {
+    return Refused();
+  }
+
+ private:
+  static platform::Status Refused() {
+    return platform::Status::Failure(platform::ErrorCause::kRefused);
   }
 };
 
@@ -39,7 +46,7 @@ TEST_P(DeviceTableMerge, KeepsKnownDevicesAtTheirIndex) {
     table[i].key = c.known[i];  // a stop left the rows without control
     table[i].xu_kind = vendorlib::XuKind::k2595;
   }
-  std::vector<std::shared_ptr<platform::KsFilterControl>> controls;
+  std::vector<std::shared_ptr<platform::CaptureFilter>> controls;
   std::vector<DeviceEntry> working;
   for (const std::string& key : c.working) {
     controls.push_back(std::make_shared<PlainFilter>());

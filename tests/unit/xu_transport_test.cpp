@@ -1,5 +1,3 @@
-#include "vendorlib/xu_transport.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +5,12 @@
 #include "devsim/xu_video_device.h"
 #include "platform/clock.h"
 #include "platform/debug_sink.h"
-#include "vendorlib/ks_node.h"
+#include "platform/vendor_property_block.h"
+#include "vendorlib/chip_transport.h"
+#include "vendorlib/unit_guids.h"
+#include "vendorlib/xu_2595.h"
+#include "vendorlib/xu_block.h"
+#include "vendorlib/xu_native.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ Bytes Padded(Bytes bytes, size_t size, uint8_t fill = 0) {
 class XuTransportTest : public ::testing::Test {
  protected:
   void Make(XuVideoConfig config) {
-    device = std::make_unique<XuVideoDevice>(config);
+    device = std::make_shared<XuVideoDevice>(config);
     trace.Attach(&sink);
     nodes.native = nodes.xu2595 = nodes.block = device->UnitNodeIndex();
   }
@@ -53,7 +56,7 @@ class XuTransportTest : public ::testing::Test {
   std::vector<Step> Steps() const {
     std::vector<Step> steps;
     for (const auto& exchange : device->Exchanges()) {
-      steps.push_back({exchange.selector, exchange.op, exchange.bytes, exchange.result >= 0});
+      steps.push_back({exchange.selector, exchange.op, exchange.bytes, exchange.result.ok()});
     }
     return steps;
   }
@@ -65,7 +68,22 @@ class XuTransportTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<XuVideoDevice> device;
+  // A custom command through the transport of a Video Class row with unit `kind`.
+  platform::Status CustomRead(XuKind kind, CustomCommand& command) {
+    auto transport = Transport(kind);
+    if (!transport) return platform::Status::Failure(platform::ErrorCause::kNotSupported);
+    return transport->CustomRead({nodes, trace, clock}, command);
+  }
+  platform::Status CustomWrite(XuKind kind, const CustomCommand& command) {
+    auto transport = Transport(kind);
+    if (!transport) return platform::Status::Failure(platform::ErrorCause::kNotSupported);
+    return transport->CustomWrite({nodes, trace, clock}, command);
+  }
+  std::shared_ptr<vendorlib::ChipTransport> Transport(XuKind kind) const {
+    return vendorlib::MakeTransport(vendorlib::DeviceKind::kVideoClass, kind, {device, nullptr});
+  }
+
+  std::shared_ptr<XuVideoDevice> device;
   uint32_t node() const { return device->UnitNodeIndex(); }
   vendorlib::XuNodeIds nodes;
   platform::RecordingDebugSink sink;
@@ -73,15 +91,21 @@ class XuTransportTest : public ::testing::Test {
   platform::VirtualClock clock;
 };
 
-// ---- KSP_NODE ----
+// ---- Vendor property block ----
 
-TEST(KsNodeTest, BlockCarriesSetIdFlagsAndNode) {
-  const auto block =
-      vendorlib::BuildKsPNode(vendorlib::kNativeXuGuid, 0x1A, vendorlib::kXuGetFlags, 3);
+TEST(VendorPropertyBlockTest, HeadCarriesSetIdAndFlagsAndReadsBack) {
+  Bytes block(32, 0xEE);
+  platform::PutVendorPropertyHeader(block, {vendorlib::kNativeXuGuid, 0x1A, 0x01});
   const Bytes expected = {0x26, 0x52, 0x21, 0x5A, 0x89, 0x32, 0x56, 0x41, 0x89, 0x4A, 0x5C,
                           0x55, 0x7C, 0xDF, 0x96, 0x64, 0x1A, 0,    0,    0,    0x01, 0,
-                          0,    0x10, 3,    0,    0,    0,    0,    0,    0,    0};
-  EXPECT_EQ(Bytes(block.begin(), block.end()), expected);
+                          0,    0,    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(block, expected);
+  const auto header = platform::ReadVendorPropertyHeader(block);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->set, vendorlib::kNativeXuGuid);
+  EXPECT_EQ(header->id, 0x1Au);
+  EXPECT_EQ(header->flags, 0x01u);
+  EXPECT_FALSE(platform::ReadVendorPropertyHeader(std::span(block).first(23)).has_value());
 }
 
 // ---- Native unit: register generations and length control ----
@@ -107,7 +131,7 @@ TEST_P(NativeGenerationTest, RegisterReadFallsBackToTheFirstGenerationThatAnswer
   device->SetRegister(0x0034, 0x21);
   device->SetRegister(0x0035, 0x43);
   RegRequest request{0x1234, 2, 0};
-  ASSERT_EQ(vendorlib::vidxu_RegRead(*device, node(), request, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_RegRead(*device, node(), request, trace).ok());
   EXPECT_EQ(request.value, c.xdata_ex || c.xdata ? 0xABCDu : 0x4321u);
   EXPECT_EQ(Steps(), c.read_steps);
   // A chip without the extended command falls back without the extended trace.
@@ -152,7 +176,7 @@ TEST_F(XuTransportTest, RegisterWriteOfTwoBytesSetsLengthFiveThenFour) {
   config.xdata = false;
   Make(config);
   const RegRequest request{0x0140, 2, 0xBEEF};
-  ASSERT_EQ(vendorlib::vidxu_RegWrite(*device, node(), request, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_RegWrite(*device, node(), request, trace).ok());
   const std::vector<Step> expected = {
       {27, XuOp::kSet, Padded({0x40, 0x01, 2, 0xEF, 0xBE}, 32), false},
       {1, XuOp::kSet, {5}},
@@ -174,15 +198,15 @@ TEST_F(XuTransportTest, FailedLengthSettingEndsTheRoutineWithoutFurtherFallback)
   Make(config);
   device->FailTransfers(1, XuOp::kSet, 1);
   RegRequest request{0x10, 1, 0};
-  EXPECT_EQ(vendorlib::vidxu_RegRead(*device, node(), request, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_RegRead(*device, node(), request, trace).ok());
   EXPECT_EQ(Steps().size(), 2u);  // the extended set, the refused length
 }
 
 TEST_F(XuTransportTest, RegisterLengthAboveFourIsRefusedBeforeAnyTransfer) {
   Make({});
   RegRequest request{0x10, 5, 0};
-  EXPECT_EQ(vendorlib::vidxu_RegRead(*device, node(), request, trace), 0);
-  EXPECT_EQ(vendorlib::vidxu_RegWrite(*device, node(), request, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_RegRead(*device, node(), request, trace).ok());
+  EXPECT_FALSE(vendorlib::vidxu_RegWrite(*device, node(), request, trace).ok());
   EXPECT_TRUE(Steps().empty());
 }
 
@@ -191,11 +215,11 @@ TEST_F(XuTransportTest, GenerationProbeReadLeavesLengthThreeAfterAFailedGet) {
   config.chip_id = 0xB3;
   Make(config);
   RegRequest request{0, 4, 0};
-  ASSERT_EQ(vendorlib::vidxu_RegRead_Ex(*device, node(), request, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_RegRead_Ex(*device, node(), request, trace).ok());
   EXPECT_EQ(request.value & 0xF0, 0xB0u);
   EXPECT_EQ(device->LengthControl(), 1);
   device->FailTransfers(10, XuOp::kGet, 1);
-  EXPECT_EQ(vendorlib::vidxu_RegRead_Ex(*device, node(), request, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_RegRead_Ex(*device, node(), request, trace).ok());
   EXPECT_EQ(device->LengthControl(), 3);
   EXPECT_TRUE(Traced("vidxu_RegRead_Ex GET Index:0x0000  Len:4 -> Fail 0x80004005"));
 }
@@ -229,13 +253,13 @@ class NativeI2cTest : public XuTransportTest {
 TEST_F(NativeI2cTest, ExtendedFormsCarryTheRequestInOneBlock) {
   Make(true);
   I2CRequest write = MakeI2c(0x90, {0x20}, {0xAA, 0xBB}, I2CRequest::kFlagEndCondition);
-  ASSERT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), write, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_I2cWrite(*device, node(), write, trace).ok());
   EXPECT_EQ(Steps().at(0),
             (Step{21, XuOp::kSet, Padded({0, 0x90, 1, 1, 0x20, 2, 0xAA, 0xBB}, 32)}));
   device->ClearExchanges();
 
   I2CRequest read = MakeI2c(0x90, {0x20}, {0, 0});
-  ASSERT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_I2cRead(*device, node(), read, trace).ok());
   const std::vector<Step> expected = {{20, XuOp::kSet, Padded({0, 0x90, 0, 1, 0x20, 2}, 32)},
                                       {20, XuOp::kGet, Padded({2, 0xAA, 0xBB}, 32)}};
   EXPECT_EQ(Steps(), expected);
@@ -247,7 +271,7 @@ TEST_F(NativeI2cTest, LegacyReadWritesTheSubaddressThenReadsAndChecksStatus) {
   Make(false);
   memory->Set(0x20, 0x5A);
   I2CRequest read = MakeI2c(0x90, {0x20}, {0});
-  ASSERT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_I2cRead(*device, node(), read, trace).ok());
   EXPECT_EQ(read.data[0], 0x5A);
   const std::vector<Step> steps = Steps();
   const Step status_read{26, XuOp::kSet, Padded({5, 0, 1}, 32)};
@@ -272,9 +296,9 @@ TEST_F(NativeI2cTest, LegacyReadWritesTheSubaddressThenReadsAndChecksStatus) {
 TEST_F(NativeI2cTest, LegacyTransferToAnAbsentSlaveFailsOnTheStatusBit) {
   Make(false);
   I2CRequest read = MakeI2c(0x92, {}, {0});
-  EXPECT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cRead(*device, node(), read, trace).ok());
   I2CRequest write = MakeI2c(0x92, {}, {1});
-  EXPECT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), write, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cWrite(*device, node(), write, trace).ok());
   EXPECT_EQ(device->Register(devsim::kXuI2cStatusRegister) & 0x10, 0x10);
 }
 
@@ -284,9 +308,9 @@ TEST_F(NativeI2cTest, LegacyTransferFailsWhenItsStatusCannotBeRead) {
   // Every form of the status register read (selectors 26, 10 and 2) is refused.
   for (uint32_t selector : {26u, 10u, 2u}) device->FailTransfers(selector, XuOp::kSet, 100);
   I2CRequest read = MakeI2c(0x90, {0x20}, {0});
-  EXPECT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cRead(*device, node(), read, trace).ok());
   I2CRequest write = MakeI2c(0x90, {0x40}, {0x77});
-  EXPECT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), write, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cWrite(*device, node(), write, trace).ok());
 }
 
 TEST_F(NativeI2cTest, LegacyWriteEndConditionAndBytes) {
@@ -296,11 +320,11 @@ TEST_F(NativeI2cTest, LegacyWriteEndConditionAndBytes) {
   I2CRequest with_end = MakeI2c(0x90, {}, {}, I2CRequest::kFlagEndCondition);
   with_end.subaddress_length = 1;
   with_end.subaddress[0] = 0x33;
-  ASSERT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), with_end, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_I2cWrite(*device, node(), with_end, trace).ok());
   EXPECT_EQ(Steps().at(2), (Step{5, XuOp::kSet, {0x90, 1, 1, 0x00}}));
   device->ClearExchanges();
   I2CRequest data = MakeI2c(0x90, {0x40}, {0x77});
-  ASSERT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), data, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_I2cWrite(*device, node(), data, trace).ok());
   EXPECT_EQ(Steps().at(2), (Step{5, XuOp::kSet, {0x90, 2, 1, 0x40, 0x77}}));
   EXPECT_EQ(memory->At(0x40), 0x77);
 }
@@ -308,15 +332,15 @@ TEST_F(NativeI2cTest, LegacyWriteEndConditionAndBytes) {
 TEST_F(NativeI2cTest, RequestsBeyondTheExtendedLimitsAreRefusedBeforeAnyTransfer) {
   Make(true);
   I2CRequest read = MakeI2c(0x90, Bytes(28, 0), {0});
-  EXPECT_EQ(vendorlib::vidxu_I2cRead(*device, node(), read, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cRead(*device, node(), read, trace).ok());
   I2CRequest write = MakeI2c(0x90, {0x10}, Bytes(27, 0));
-  EXPECT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), write, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cWrite(*device, node(), write, trace).ok());
   I2CRequest oversized = MakeI2c(0x90, {}, {});
   oversized.data_length = 65;
-  EXPECT_EQ(vendorlib::vidxu_I2cRead(*device, node(), oversized, trace), 0);
+  EXPECT_FALSE(vendorlib::vidxu_I2cRead(*device, node(), oversized, trace).ok());
   EXPECT_TRUE(Steps().empty());
   I2CRequest widest = MakeI2c(0x90, {0x10}, Bytes(26, 0x11));
-  EXPECT_EQ(vendorlib::vidxu_I2cWrite(*device, node(), widest, trace), 1);
+  EXPECT_TRUE(vendorlib::vidxu_I2cWrite(*device, node(), widest, trace).ok());
 }
 
 // ---- Native unit: custom commands ----
@@ -325,22 +349,19 @@ TEST_F(XuTransportTest, NativeCustomReadShiftsTheReplyByOneByte) {
   Make({});
   device->SetRegister(0x01A0, 0x81);
   CustomCommand command{10, {0xA0, 0x01}};
-  ASSERT_EQ(
-      vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kNative, nodes, command, clock, trace), 1);
+  ASSERT_TRUE(CustomRead(XuKind::kNative, command).ok());
   EXPECT_EQ(Steps().at(0), (Step{29, XuOp::kSet, Padded({0xA0, 0x01}, 32)}));
   EXPECT_EQ(command.data[0], 0x81);
   EXPECT_EQ(command.data[31], 0);
 
   device->FailTransfers(29, XuOp::kGet, 1);
-  EXPECT_EQ(
-      vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kNative, nodes, command, clock, trace), 0);
+  EXPECT_FALSE(CustomRead(XuKind::kNative, command).ok());
 }
 
 TEST_F(XuTransportTest, NativeCustomWriteSendsTheDataArray) {
   Make({});
   const CustomCommand command{10, {0x10, 0x01, 0x42}};
-  ASSERT_EQ(
-      vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::kNative, nodes, command, clock, trace), 1);
+  ASSERT_TRUE(CustomWrite(XuKind::kNative, command).ok());
   EXPECT_EQ(Steps(), (std::vector<Step>{{30, XuOp::kSet, Padded({0x10, 0x01, 0x42}, 32)}}));
   EXPECT_EQ(device->Register(0x0110), 0x42);
 }
@@ -359,8 +380,7 @@ class Unit2595Test : public XuTransportTest {
 TEST_F(Unit2595Test, CustomReadSwapsTheAddressAndReturnsHighByteFirst) {
   device->SetRegister2595(1, 0x1234, 0xBEEF);
   CustomCommand command{0x01, {0x12, 0x34}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(XuKind::k2595, command).ok());
   EXPECT_EQ(Steps().at(0), (Step{2, XuOp::kSet, Padded({0x01, 0x34, 0x12}, 32)}));
   EXPECT_EQ(command.data[1], 0xBE);
   EXPECT_EQ(command.data[2], 0xEF);
@@ -372,20 +392,17 @@ TEST_F(Unit2595Test, CustomReadRetriesEachTransferOnce) {
   device->FailTransfers(2, XuOp::kGet, 1);
   CustomCommand command{0xF0, {0x07}};
   device->SetF0Answer(0x07, 0x0302);
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(XuKind::k2595, command).ok());
   EXPECT_EQ(command.data[1], 0x03);
   EXPECT_EQ(clock.NowMs(), 105u);
   device->FailTransfers(2, XuOp::kSet, 2);
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::k2595, nodes, command, clock, trace),
-            0);
+  EXPECT_FALSE(CustomRead(XuKind::k2595, command).ok());
   EXPECT_TRUE(Traced("XU2595 ExRead put Retry Fail"));
 }
 
 TEST_F(Unit2595Test, CustomWriteSelectsThenWritesAndStopsWhenTheSelectFails) {
   const CustomCommand command{0x01, {0x12, 0x34, 0xCD, 0xAB}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomWrite(XuKind::k2595, command).ok());
   const std::vector<Step> expected = {{2, XuOp::kSet, Padded({0x01, 0x34, 0x12}, 32)},
                                       {2, XuOp::kSet, Padded({0x03, 0xAB, 0xCD}, 32)}};
   EXPECT_EQ(Steps(), expected);
@@ -394,8 +411,7 @@ TEST_F(Unit2595Test, CustomWriteSelectsThenWritesAndStopsWhenTheSelectFails) {
   device->ClearExchanges();
   device->FailTransfers(2, XuOp::kSet, 1);
   const CustomCommand other{0x01, {0x00, 0x10, 0x11, 0x22}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::k2595, nodes, other, clock, trace),
-            0);
+  EXPECT_FALSE(CustomWrite(XuKind::k2595, other).ok());
   EXPECT_EQ(Steps().size(), 1u);
   EXPECT_EQ(device->Register2595(1, 0x1234), 0xCDAB);
   EXPECT_TRUE(Traced("XU2595 ExWrite Fail Cmd:0x01 Addr:0x00 0x10"));
@@ -403,16 +419,16 @@ TEST_F(Unit2595Test, CustomWriteSelectsThenWritesAndStopsWhenTheSelectFails) {
 
 TEST_F(Unit2595Test, RegisterAndOneByteI2cAccess) {
   device->bus().Attach(devsim::kXuI2cDeviceAddress, std::make_shared<devsim::SimI2cMemory>(2));
-  ASSERT_EQ(vendorlib::vidxu_2595_RegWrite(*device, node(), RegRequest{0x0200, 2, 0x1122}), 1);
+  ASSERT_TRUE(vendorlib::vidxu_2595_RegWrite(*device, node(), RegRequest{0x0200, 2, 0x1122}).ok());
   RegRequest read{0x0200, 2, 0};
-  ASSERT_EQ(vendorlib::vidxu_2595_RegRead(*device, node(), read, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_2595_RegRead(*device, node(), read, trace).ok());
   EXPECT_EQ(read.value, 0x1122u);
 
   I2CRequest write = MakeI2c(0x90, {0x00, 0x30}, {0x66});
-  ASSERT_EQ(vendorlib::vidxu_2595_I2cWrite(*device, node(), write), 1);
+  ASSERT_TRUE(vendorlib::vidxu_2595_I2cWrite(*device, node(), write).ok());
   device->ClearExchanges();
   I2CRequest i2c_read = MakeI2c(0x90, {0x00, 0x30}, {0});
-  ASSERT_EQ(vendorlib::vidxu_2595_I2cRead(*device, node(), i2c_read, trace), 1);
+  ASSERT_TRUE(vendorlib::vidxu_2595_I2cRead(*device, node(), i2c_read, trace).ok());
   EXPECT_EQ(i2c_read.data[0], 0x66);
   // Two-byte sub-address: second byte first, size flag bit 4 set.
   EXPECT_EQ(Steps().at(0), (Step{2, XuOp::kSet, Padded({0xE0, 0, 0, 0x30, 0x00, 0x90, 0x10}, 32)}));
@@ -428,8 +444,7 @@ TEST_P(MemoryFormTest, FourByteReadMakesSixteenTransfers) {
   for (uint16_t i = 0; i < 4; ++i)
     device->SetMemory(static_cast<uint16_t>(0x4000 + i), static_cast<uint8_t>(0xA0 + i));
   CustomCommand command{0xEE, {0x40, 0x00, 4}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(XuKind::k2595, command).ok());
   const std::vector<Step> steps = Steps();
   ASSERT_EQ(steps.size(), 16u);
   EXPECT_EQ(steps[0], (Step{2, XuOp::kSet, Padded({0x07, 0x07}, 33)}));
@@ -443,8 +458,7 @@ INSTANTIATE_TEST_SUITE_P(AddressForms, MemoryFormTest, ::testing::Values(uint8_t
 
 TEST_F(Unit2595Test, MemoryWriteUnlocksWritesAndRestores) {
   CustomCommand command{0xEE, {0x50, 0x10, 3, 0x11, 0x22, 0x33}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomWrite(XuKind::k2595, command).ok());
   EXPECT_EQ(device->Memory(0x5010), 0x11);
   EXPECT_EQ(device->Memory(0x5012), 0x33);
   EXPECT_EQ(device->ControlRegister(0xBF76), 0x05);
@@ -456,7 +470,7 @@ TEST_F(Unit2595Test, MemoryWriteUnlocksWritesAndRestores) {
 TEST_F(Unit2595Test, MemoryWriteOfMoreThanThirtyTwoBytesKeepsTheTail) {
   Bytes bytes(40);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
-  ASSERT_EQ(vendorlib::xu2595_MemWrite(*device, 0x6000, bytes, clock), 1);
+  ASSERT_TRUE(vendorlib::xu2595_MemWrite(*device, 0x6000, bytes, clock).ok());
   EXPECT_EQ(device->Memory(0x6000 + 39), 40);
 }
 
@@ -465,8 +479,7 @@ TEST_F(Unit2595Test, MemoryWriteRetriesAFailedAttempt) {
   // The first attempt's address set fails: the unlock makes nine control sets before it.
   device->FailTransfers(1, XuOp::kSet, 1, 9);
   CustomCommand command{0xEE, {0x50, 0x00, 1, 0x99}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::k2595, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomWrite(XuKind::k2595, command).ok());
   EXPECT_EQ(device->Memory(0x5000), 0x99);
   EXPECT_EQ(device->ControlRegister(0x107), 0x03);
   EXPECT_EQ(clock.NowMs(), 50u);
@@ -475,7 +488,7 @@ TEST_F(Unit2595Test, MemoryWriteRetriesAFailedAttempt) {
 TEST_F(Unit2595Test, MemoryWriteFailsWhenEveryAttemptFailsButStillRestores) {
   device->FailTransfers(1, XuOp::kSet, 3, 9);
   const Bytes bytes = {0x99};
-  EXPECT_EQ(vendorlib::xu2595_MemWrite(*device, 0x5000, bytes, clock), 0);
+  EXPECT_FALSE(vendorlib::xu2595_MemWrite(*device, 0x5000, bytes, clock).ok());
   EXPECT_EQ(device->Memory(0x5000), 0);
   EXPECT_EQ(device->ControlRegister(0xBF76), 0x05);
   EXPECT_EQ(device->ControlRegister(0x107), 0x01);
@@ -483,10 +496,9 @@ TEST_F(Unit2595Test, MemoryWriteFailsWhenEveryAttemptFailsButStillRestores) {
 
 TEST_F(Unit2595Test, MemoryCountsBeyondTheCommandLimitsAreRefusedBeforeAnyTransfer) {
   CustomCommand read{0xEE, {0x40, 0x00, 33}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::k2595, nodes, read, clock, trace), 0);
+  EXPECT_FALSE(CustomRead(XuKind::k2595, read).ok());
   CustomCommand write{0xEE, {0x40, 0x00, 30}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::k2595, nodes, write, clock, trace),
-            0);
+  EXPECT_FALSE(CustomWrite(XuKind::k2595, write).ok());
   EXPECT_TRUE(Steps().empty());
 }
 
@@ -504,8 +516,7 @@ class BlockUnitTest : public XuTransportTest {
 TEST_F(BlockUnitTest, ReadOfLengthZeroGivesZerosAndSucceeds) {
   device->SetRegister(0x0112, 0x55);
   CustomCommand command{10, {0x12, 0, 0x77, 0x77}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kBlock, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(XuKind::kBlock, command).ok());
   EXPECT_EQ(Bytes(command.data, command.data + 32), Bytes(32, 0));
   const std::vector<Step> steps = Steps();
   ASSERT_EQ(steps.size(), 2u);
@@ -520,16 +531,14 @@ TEST_F(BlockUnitTest, ReadReturnsTheRegistersFromByteZero) {
   device->SetRegister(0x0112, 0x55);
   device->SetRegister(0x0113, 0x66);
   CustomCommand command{10, {0x12, 2}};
-  ASSERT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kBlock, nodes, command, clock, trace),
-            1);
+  ASSERT_TRUE(CustomRead(XuKind::kBlock, command).ok());
   EXPECT_EQ((Bytes(command.data, command.data + 3)), (Bytes{0x55, 0x66, 0}));
   EXPECT_EQ(Steps()[0].bytes[14], 2);
 }
 
 TEST_F(BlockUnitTest, WriteSendsDataThenCommand) {
   const CustomCommand command{10, {0x0E, 1, 0x01}};
-  ASSERT_EQ(
-      vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::kBlock, nodes, command, clock, trace), 1);
+  ASSERT_TRUE(CustomWrite(XuKind::kBlock, command).ok());
   const std::vector<Step> steps = Steps();
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0], (Step{2, XuOp::kSet, Padded({0x01}, 256)}));
@@ -541,26 +550,39 @@ TEST_F(BlockUnitTest, WriteSendsDataThenCommand) {
 
 TEST_F(BlockUnitTest, LengthsBeyondTheBlockAreRefusedBeforeAnyTransfer) {
   CustomCommand read{10, {0x12, 33}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kBlock, nodes, read, clock, trace),
-            0);
+  EXPECT_FALSE(CustomRead(XuKind::kBlock, read).ok());
   const CustomCommand write{10, {0x12, 31}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, XuKind::kBlock, nodes, write, clock, trace),
-            0);
+  EXPECT_FALSE(CustomWrite(XuKind::kBlock, write).ok());
   EXPECT_TRUE(Steps().empty());
   CustomCommand widest{10, {0x12, 32}};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, XuKind::kBlock, nodes, widest, clock, trace),
-            1);
+  EXPECT_TRUE(CustomRead(XuKind::kBlock, widest).ok());
+}
+
+TEST_F(XuTransportTest, LengthAndInfoQueriesDescribeTheUnitsControls) {
+  Make({.unit = XuUnitKind::k2595});
+  Bytes length(2);
+  ASSERT_TRUE(
+      device->QueryXu({node(), vendorlib::kXu2595Guid, 2}, platform::XuRequest::kGetLen, length)
+          .ok());
+  EXPECT_EQ(length, (Bytes{32, 0}));
+  Bytes info(1);
+  ASSERT_TRUE(
+      device->QueryXu({node(), vendorlib::kXu2595Guid, 1}, platform::XuRequest::kGetInfo, info)
+          .ok());
+  EXPECT_EQ(info, Bytes{0x03});
+  EXPECT_FALSE(
+      device->QueryXu({node(), vendorlib::kNativeXuGuid, 2}, platform::XuRequest::kGetLen, length)
+          .ok())
+      << "another unit's GUID is refused";
+  EXPECT_TRUE(Steps().empty()) << "control queries move no data";
 }
 
 TEST_F(XuTransportTest, UnknownUnitKindFailsWithoutTransfers) {
   Make({});
   CustomCommand command{};
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Read(*device, static_cast<XuKind>(7), nodes, command, clock,
-                                             trace),
-            0);
-  EXPECT_EQ(vendorlib::vidxu_Custom_CMD_Write(*device, static_cast<XuKind>(7), nodes, command,
-                                              clock, trace),
-            0);
+  EXPECT_EQ(Transport(static_cast<XuKind>(7)), nullptr);
+  EXPECT_FALSE(CustomRead(static_cast<XuKind>(7), command).ok());
+  EXPECT_FALSE(CustomWrite(static_cast<XuKind>(7), command).ok());
   EXPECT_TRUE(Steps().empty());
 }
 

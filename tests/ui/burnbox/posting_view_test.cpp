@@ -51,7 +51,7 @@ TEST(PostingView, AFastWorkerReachesTheWidgetsOnTheUiThreadAtMostOncePerFrame) {
 
   // On the UI thread a report is applied at once.
   const int before = target.applied;
-  view.SetTitle("burnbox");
+  view.SetDeviceConnected(true);
   EXPECT_EQ(target.applied, before + 1);
 }
 
@@ -65,9 +65,9 @@ TEST(PostingView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownRelease
     EXPECT_TRUE(target.latest.activity.has_value()) << "what came before the box is shown first";
   };
   std::thread worker([&] {
-    view.SetActivityText("USB firmware is downloading..");
+    view.SetActivity(bridge::Activity::kUsbDownloading);
     step = 1;
-    view.ShowMessage(bridge::MessageKind::kInformation, "Info", "Dump firmware has finished!");
+    view.Report({firmware::NoticeId::kDumpFinished});
     step = 2;
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return step.load() == 2; }, 5000));
@@ -78,10 +78,7 @@ TEST(PostingView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownRelease
   // After the shutdown nobody will answer: a worker's question returns at once, declined.
   view.Shutdown();
   bool answer = true;
-  std::thread late([&] {
-    answer =
-        view.Confirm("burnbox", "The current firmware version is newer !\nClick OK to proceed.");
-  });
+  std::thread late([&] { answer = view.Confirm(firmware::Question::kNewerFirmware); });
   late.join();
   EXPECT_FALSE(answer);
 }

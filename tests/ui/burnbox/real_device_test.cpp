@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../linux/hidraw_testbed.h"
+#include "../../linux/umockdev_support.h"
 #include "burnbox_fixture.h"
 #include "devsim/sim_machine.h"
 #include "skin/device_notifier.h"
@@ -17,8 +18,7 @@
 namespace burnbox_test {
 namespace {
 
-using hidraw_testing::GErrorPtr;
-using hidraw_testing::GObjectPtr;
+using umockdev_support::GObjectPtr;
 
 // The USB 3 root hub of bus 2; the capture device is plugged into its ports at SuperSpeed, with
 // its HID interface and a hidraw node below it.
@@ -61,22 +61,16 @@ std::string DeviceRecords(int port) {
 class RealDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(hidraw_testing::UnderUmockdevWrapper()) << "run this test under umockdev-wrapper";
+    ASSERT_TRUE(umockdev_support::UnderUmockdevWrapper()) << "run this test under umockdev-wrapper";
     testbed.reset(umockdev_testbed_new());
-    GError* raw_error = nullptr;
-    ASSERT_TRUE(
-        umockdev_testbed_add_from_string(testbed.get(), RootHubRecord().c_str(), &raw_error));
+    ASSERT_EQ(umockdev_support::AddRecords(testbed.get(), RootHubRecord()), "");
     node = std::make_unique<hidraw_testing::HidrawNode>(machine.trace);
     PlugIn(1);
   }
   // The device's nodes appear on `port`, answered by the simulated bridge, and udev says so.
   void PlugIn(int port) {
-    GError* raw_error = nullptr;
-    ASSERT_TRUE(
-        umockdev_testbed_add_from_string(testbed.get(), DeviceRecords(port).c_str(), &raw_error));
-    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed.get(), NodePath(port).c_str(),
-                                              node->Handler(), &raw_error));
-    GErrorPtr error(raw_error);
+    ASSERT_EQ(umockdev_support::AddRecords(testbed.get(), DeviceRecords(port)), "");
+    ASSERT_EQ(umockdev_support::AttachIoctl(testbed.get(), NodePath(port), node->Handler()), "");
     attached = NodePath(port);
     umockdev_testbed_uevent(testbed.get(), ("/sys" + DevicePath(port)).c_str(), "add");
   }
@@ -88,9 +82,7 @@ class RealDeviceTest : public ::testing::Test {
   }
   void Detach() {
     if (attached.empty()) return;
-    GError* raw_error = nullptr;
-    umockdev_testbed_detach_ioctl(testbed.get(), attached.c_str(), &raw_error);
-    GErrorPtr error(raw_error);
+    umockdev_support::DetachIoctl(testbed.get(), attached);
     attached.clear();
   }
 

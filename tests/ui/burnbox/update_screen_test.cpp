@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "burnbox_fixture.h"
 
@@ -75,9 +78,30 @@ TEST_F(UpdateScreenTest,
       }
     }
   });
+  // The simulated update may run faster than a frame on a fast machine, and coalesced frames
+  // show only the latest text: hold the worker once in the middle of the USB write (the flash
+  // has been erased and written a while) until the window has shown that write, so that what a
+  // person would see does not depend on the speed of the machine.
+  std::mutex hold_mutex;
+  std::condition_variable hold_released;
+  bool usb_write_shown = false;
+  int writes_after_erase = 0;
+  const uint32_t erased_before = machine().flash->SectorsErased();
+  machine().trace->SetAfterExchange([&] {
+    if (machine().flash->SectorsErased() == erased_before || ++writes_after_erase != 64) return;
+    std::unique_lock lock(hold_mutex);
+    hold_released.wait_for(lock, std::chrono::seconds(10), [&] { return usb_write_shown; });
+  });
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!updating_saved) return;
+    std::lock_guard lock(hold_mutex);
+    usb_write_shown = true;
+    hold_released.notify_all();
+  });
   watch.start();
   EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
   watch.stop();
+  machine().trace->SetAfterExchange(nullptr);
 
   EXPECT_TRUE(percentage_seen);
   // The simulated MCU is programmed within a frame or two; when the USB update shows, the MCU

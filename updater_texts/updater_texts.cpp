@@ -1,0 +1,153 @@
+#include "updater_texts/updater_texts.h"
+
+#include <cstdio>
+
+#include "updater_texts/problem_texts.h"
+
+namespace updater_texts {
+namespace {
+
+using bridge::MessageKind;
+using firmware::NoticeId;
+
+constexpr const char* kProgramTitle = "burnbox";
+constexpr const char* kErrorTitle = "Error";
+constexpr const char* kInfoTitle = "Info";
+
+std::string CauseText(std::optional<platform::ErrorCause> cause, firmware::FailedJob job) {
+  if (!cause) return {};
+  const bool update = job == firmware::FailedJob::kUpdate;
+  const std::string during = update ? "during the update" : "during the dump";
+  const std::string again = update ? "run the update again." : "dump the flash again.";
+  switch (*cause) {
+    case platform::ErrorCause::kGone:
+      return "The device was disconnected " + during + "; reconnect it and " + again;
+    case platform::ErrorCause::kTimedOut:
+      return "The device stopped answering " + during + "; reconnect it and " + again;
+    case platform::ErrorCause::kInvalidAnswer:
+      return "The device did not read back what was expected " + during + "; " + again;
+    case platform::ErrorCause::kRefused:
+    case platform::ErrorCause::kNotSupported:
+    case platform::ErrorCause::kInvalidRequest:
+      break;
+  }
+  return "The device refused a request " + during + "; reconnect it and " + again;
+}
+
+std::string UnknownChipText(uint32_t chip_id) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "The flash chip (ID %u) is not one the updater knows, so its size is not known "
+                "and it cannot be dumped.",
+                chip_id);
+  return text;
+}
+
+// The error texts of the refusals that carry nothing of their own.
+const char* RefusalText(NoticeId id) {
+  switch (id) {
+    case NoticeId::kSelectDumpFile:
+      return "Please select the dump file !";
+    case NoticeId::kSelectBurnFile:
+      return "Please select the burn file !";
+    case NoticeId::kRunGetIdFirst:
+      return "Please execute Get ID function !";
+    case NoticeId::kSelectArea:
+      return "Please select the area to update !";
+    case NoticeId::kNoUsbImage:
+      return "No USB firmware file (*.hex) was found !";
+    case NoticeId::kNoMcuImage:
+      return "No MCU firmware file (*.bin) was found !";
+    case NoticeId::kChipNotIdentified:
+      return "The flash chip could not be identified (the device did not answer \"Get ID\"), so "
+             "the update was not started. Reconnect the device and try again.";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+const char* StatusText(bridge::PassStatus status) {
+  switch (status) {
+    case bridge::PassStatus::kWrite:
+      return "Status: Write";
+    case bridge::PassStatus::kCompare:
+      return "Status: Compare";
+    case bridge::PassStatus::kRead:
+      return "Status: Read";
+    case bridge::PassStatus::kWait:
+      break;
+  }
+  return "Status: Wait";
+}
+
+const char* ActivityText(bridge::Activity activity) {
+  switch (activity) {
+    case bridge::Activity::kUsbDownloading:
+      return "USB firmware is downloading..";
+    case bridge::Activity::kUsbVerifying:
+      return "USB firmware is verifying..";
+    case bridge::Activity::kMcuDownloading:
+      return "MCU firmware is downloading..";
+    case bridge::Activity::kMcuVerifying:
+      return "MCU firmware is verifying..";
+    case bridge::Activity::kNone:
+      break;
+  }
+  return "";
+}
+
+const char* WindowTitle(bool device_connected) {
+  return device_connected ? kProgramTitle : "burnbox (No device connected)";
+}
+
+MessageBox NoDeviceMessage() {
+  return {MessageKind::kError, kErrorTitle, "HID Device no found !"};
+}
+
+MessageBox DiskFullMessage() {
+  return {MessageKind::kWarning, "Dump Filter failure",
+          "The disk containing dump file has run out of space, so the dump filter has been "
+          "stopped.\r\n\r\n"
+          "You must set a new dump file name or restart the graph to clear this filter error."};
+}
+
+MessageBox NoticeMessage(const firmware::Notice& notice) {
+  switch (notice.id) {
+    case NoticeId::kDumpFinished:
+      return {MessageKind::kInformation, kInfoTitle, "Dump firmware has finished!"};
+    case NoticeId::kSeveralImages:
+      return {MessageKind::kInformation, kInfoTitle, ProblemsText(notice.problems)};
+    case NoticeId::kDeviceNotice:
+      return {MessageKind::kWarning, kProgramTitle, notice.message};
+    case NoticeId::kUnknownChipForDump:
+      return {MessageKind::kError, kErrorTitle, UnknownChipText(notice.chip_id)};
+    case NoticeId::kUnusable:
+      return {MessageKind::kError, kErrorTitle, ProblemsText(notice.problems)};
+    default:
+      return {MessageKind::kError, kErrorTitle, RefusalText(notice.id)};
+  }
+}
+
+MessageBox QuestionMessage(firmware::Question question) {
+  switch (question) {
+    case firmware::Question::kNewerFirmware:
+      break;
+  }
+  return {MessageKind::kWarning, kProgramTitle,
+          "The current firmware version is newer !\nClick OK to proceed."};
+}
+
+std::string FailureText(const firmware::UpdateFailure& failure) {
+  if (failure.refusal) return NoticeMessage(*failure.refusal).text;
+  std::string text = CauseText(failure.cause, failure.job);
+  AppendSentence(text, ProblemsText(failure.details));
+  return text;
+}
+
+MessageBox FailureMessage(const firmware::UpdateFailure& failure) {
+  return {MessageKind::kError, kErrorTitle, FailureText(failure)};
+}
+
+}  // namespace updater_texts

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "bridge/progress_view.h"
+#include "firmware/updater_view.h"
+#include "updater_texts/problem_texts.h"
+
+// The words burnbox shows for what the flash routines and the update workers report: the
+// window and the terminal program both take them from here, so that they say the same.
+namespace updater_texts {
+
+// A message box: its icon, title and text.
+struct MessageBox {
+  bridge::MessageKind kind = bridge::MessageKind::kError;
+  std::string title;
+  std::string text;
+};
+
+// The status line of a pass ("Status: Write", ..., "Status: Wait").
+const char* StatusText(bridge::PassStatus status);
+
+// The activity text of a pass ("USB firmware is downloading..", ...); empty for kNone.
+const char* ActivityText(bridge::Activity activity);
+
+// The window title: "burnbox", or "burnbox (No device connected)".
+const char* WindowTitle(bool device_connected);
+
+// "HID Device no found !": a command needed the device and none is open.
+MessageBox NoDeviceMessage();
+
+// "Dump Filter failure": the disk of the dump file is full.
+MessageBox DiskFullMessage();
+
+// The box for an event of the updater.
+MessageBox NoticeMessage(const firmware::Notice& notice);
+
+// The question asked before the update goes on; its box has only an OK button.
+MessageBox QuestionMessage(firmware::Question question);
+
+// What the user reads about a failed update or dump: the refusal's text, or one sentence on
+// the cause with what to do next ("The device was disconnected during the update; reconnect it
+// and run the update again.") followed by the further sentences. Empty when nothing is known.
+std::string FailureText(const firmware::UpdateFailure& failure);
+
+// The error box for a failed update or dump.
+MessageBox FailureMessage(const firmware::UpdateFailure& failure);
+
+}  // namespace updater_texts
