@@ -45,7 +45,7 @@ std::optional<ExchangeFault> ParseExchangeFault(std::string_view text, std::stri
 ExchangeFate FateOf(const std::vector<ExchangeFault>& faults, uint64_t n) {
   ExchangeFate fate = ExchangeFate::kPass;
   for (const ExchangeFault& fault : faults) {
-    if (fault.kind == FaultKind::kDisconnect && n >= fault.at) return ExchangeFate::kFail;
+    if (fault.kind == FaultKind::kDisconnect && n >= fault.at) return ExchangeFate::kGone;
     if (fault.at != n) continue;
     switch (fault.kind) {
       case FaultKind::kRefuse:
@@ -110,6 +110,9 @@ FaultyHidDevice::Fate FaultyHidDevice::Next() {
     switch (FateOf(plan_.at_exchange, n)) {
       case ExchangeFate::kFail:
         fate = Fate::kFail;
+        break;
+      case ExchangeFate::kGone:
+        fate = Fate::kGone;
         break;
       case ExchangeFate::kDrop:
         fate = Fate::kDrop;

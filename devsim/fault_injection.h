@@ -43,7 +43,8 @@ struct FaultPlan {
 };
 
 // The fate of one exchange under a plan.
-enum class ExchangeFate { kPass, kFail, kDrop, kCorrupt };
+// kGone: the device has been disconnected (this exchange and every later one fail so).
+enum class ExchangeFate { kPass, kFail, kGone, kDrop, kCorrupt };
 
 // Counts the exchanges and tells each one's fate under `at_exchange` faults. Thread-safe.
 class FaultSchedule {

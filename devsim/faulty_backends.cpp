@@ -39,13 +39,14 @@ class FaultyConnection final : public platform::HidConnection {
   }
 
  private:
-  static platform::Status Refused() {
-    return platform::Status::Failure(platform::ErrorCause::kRefused);
+  static platform::Status Failed(ExchangeFate fate) {
+    return platform::Status::Failure(fate == ExchangeFate::kGone ? platform::ErrorCause::kGone
+                                                                 : platform::ErrorCause::kRefused);
   }
   template <typename Exchange>
   platform::Status Get(uint8_t* buffer, size_t size, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kFail || fate == ExchangeFate::kGone) return Failed(fate);
     if (fate == ExchangeFate::kDrop) return platform::Status();
     const platform::Status ok = exchange();
     if (ok && fate == ExchangeFate::kCorrupt) CorruptReport(buffer, size);
@@ -54,7 +55,7 @@ class FaultyConnection final : public platform::HidConnection {
   template <typename Exchange>
   platform::Status Set(const uint8_t* report, size_t length, Exchange&& exchange) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kFail || fate == ExchangeFate::kGone) return Failed(fate);
     if (fate == ExchangeFate::kDrop) return platform::Status();
     if (fate != ExchangeFate::kCorrupt) return exchange(report);
     std::vector<uint8_t> copy(report, report + length);
@@ -78,7 +79,7 @@ class FaultyFilter final : public platform::CaptureFilter {
 
   platform::Status ProbeUnit(uint32_t node, const platform::Guid& unit) override {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kFail || fate == ExchangeFate::kGone) return Failed(fate);
     if (fate == ExchangeFate::kDrop) return platform::Status();
     return inner_->ProbeUnit(node, unit);
   }
@@ -100,14 +101,15 @@ class FaultyFilter final : public platform::CaptureFilter {
   }
 
  private:
-  static platform::Status Refused() {
-    return platform::Status::Failure(platform::ErrorCause::kRefused);
+  static platform::Status Failed(ExchangeFate fate) {
+    return platform::Status::Failure(fate == ExchangeFate::kGone ? platform::ErrorCause::kGone
+                                                                 : platform::ErrorCause::kRefused);
   }
 
   template <typename Call>
   platform::Status Faulted(bool get, std::span<uint8_t> data, Call call) {
     const ExchangeFate fate = schedule_->Next();
-    if (fate == ExchangeFate::kFail) return Refused();
+    if (fate == ExchangeFate::kFail || fate == ExchangeFate::kGone) return Failed(fate);
     if (fate == ExchangeFate::kDrop) return platform::Status();
     if (fate == ExchangeFate::kCorrupt && !get && !data.empty()) {
       std::vector<uint8_t> copy(data.begin(), data.end());

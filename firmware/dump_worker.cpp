@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "bridge/debug_format.h"
@@ -46,6 +45,13 @@ bool ReadBack(const std::string& path, uint32_t size, std::vector<uint8_t>& byte
 bool VerifyDump(UpdaterContext& ctx) {
   const uint32_t size = ctx.flash.flash_size;
   std::vector<uint8_t> written;
+  // The file must be on the disk before it is read back: a late write error (a full disk, a
+  // quota, a network file system) shows only here.
+  if (::fsync(ctx.file.handle.get()) != 0) {
+    ctx.failure.details.push_back(
+        {.kind = ProblemKind::kDumpNotWrittenWhole, .path = ctx.file.path});
+    return false;
+  }
   if (!ReadBack(ctx.file.path, size, written)) {
     ctx.failure.details.push_back({.kind = ProblemKind::kDumpNotReadBack, .path = ctx.file.path});
     return false;

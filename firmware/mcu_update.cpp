@@ -141,22 +141,28 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
     StartUsbUpdate(ctx);  // the USB update owns the rest; a refusal enables the commands again
     return;
   }
+  // A stop asked for while the MCU was written leaves a found USB image unwritten: the update
+  // as asked for did not pass, although the MCU did.
+  const bool usb_left = success && ctx.search.usb_image_found;
   ctx.view.SetPercentageText("");
   ctx.view.SetActivity(bridge::Activity::kNone);
-  const auto& message = success ? updater_settings::messages::msg_update_pass
-                                : updater_settings::messages::msg_mcu_update_fail;
-  ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
-  if (!success) {
-    ctx.view.SetCommandEnabled(Command::kUpdate, true);
-    if (ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
+  if (!usb_left) {
+    const auto& message = success ? updater_settings::messages::msg_update_pass
+                                  : updater_settings::messages::msg_mcu_update_fail;
+    ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
   }
+  if (!success || usb_left) ctx.view.SetCommandEnabled(Command::kUpdate, true);
+  if (!success && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
   ctx.clock.SleepMs(500);
-  SendLightingCommand(ctx, success ? kLightingBusyOrPassed : kLightingFailed, kLightingModeEnd);
+  const bool passed = success && !usb_left;
+  SendLightingCommand(ctx, passed ? kLightingBusyOrPassed : kLightingFailed, kLightingModeEnd);
   ctx.Debug("Call ExitThread_0.\n");
   ctx.Debug("Call ExitThread_1.\n");
-  ctx.outcome = success ? UpdateOutcome::kPassed : UpdateOutcome::kMcuFailed;
+  ctx.outcome = passed     ? UpdateOutcome::kPassed
+                : usb_left ? UpdateOutcome::kUsbFailed
+                           : UpdateOutcome::kMcuFailed;
 }
 
 }  // namespace

@@ -323,8 +323,11 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   SendLightingCommand(ctx, kLightingBusyOrPassed, kLightingModeStart);
   ctx.clock.SleepMs(1000);
   if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
-    ReleaseFirmwareFile(ctx.file);
-    EnableCommandsAfterRefusal(ctx, {NoticeId::kChipNotIdentified});
+    // The lighting has been told that an update runs (and the MCU may be written already): the
+    // update ends as a failed one, with the lighting's end.
+    ctx.failure.refusal = Notice{NoticeId::kChipNotIdentified};
+    ctx.view.Report(*ctx.failure.refusal);
+    EndUsbUpdate(ctx, 0, false, {});
     return false;
   }
   return UsbBurn(ctx);

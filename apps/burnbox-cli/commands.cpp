@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "apps/cli_common/output_check.h"
 #include "apps/cli_common/sim_options.h"
 #include "apps/cli_common/text_safety.h"
 #include "bridge/commands.h"
@@ -219,7 +220,8 @@ bool OpenDumpTemporary(CommandEnv& env, const std::string& target, std::string& 
     ::umask(mask);
     mode &= ~mask;
   }
-  ::fchmod(fd.get(), mode);
+  // A mode that cannot be set leaves the new file private (mkostemp makes it 0600).
+  (void)::fchmod(fd.get(), mode);
   env.ctx.file.path = temporary;
   env.ctx.file.handle = std::move(fd);
   env.ctx.file.for_writing = true;
@@ -228,13 +230,16 @@ bool OpenDumpTemporary(CommandEnv& env, const std::string& target, std::string& 
 
 // An update the user interrupted: the pass that was running ended; say where that left the
 // device. Always a failure.
-int Interrupted(CommandEnv& env, bool passed) {
+int Interrupted(CommandEnv& env, firmware::UpdateOutcome outcome) {
   env.doc.Set("result", "interrupted");
   std::string text = "interrupted; ";
-  if (!passed) {
-    text += "the update failed: " + env.view.LastMessageLine();
-  } else if (env.ctx.search.usb_image_found && !env.view.UsbPassSeen()) {
+  // The stop came while the MCU was written: the MCU update ended, the USB update never began.
+  const bool usb_left = outcome == firmware::UpdateOutcome::kUsbFailed &&
+                        env.ctx.search.usb_image_found && !env.view.UsbPassSeen();
+  if (usb_left) {
     text += "the MCU was updated, the USB firmware was not written: run the update again";
+  } else if (outcome != firmware::UpdateOutcome::kPassed) {
+    text += "the update failed: " + env.view.LastMessageLine();
   } else {
     text += "the update had finished writing and was completed";
   }
@@ -308,7 +313,7 @@ int RunUpdate(CommandEnv& env) {
   const firmware::UpdateOutcome outcome = env.ctx.outcome.load();
   const bool passed = outcome == firmware::UpdateOutcome::kPassed;
   env.doc.Set("message", env.view.LastMessageLine());
-  if (env.ctx.stop_requested.load()) return Interrupted(env, passed);
+  if (env.ctx.stop_requested.load()) return Interrupted(env, outcome);
   env.doc.Set("result", passed ? "passed" : "failed");
   if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, env.view.LastMessageLine()));
   if (!env.session.Simulated()) {
@@ -493,9 +498,9 @@ int RunPlug(const CliArgs& args) {
     std::printf("%s\n", plugged ? "The simulated device is plugged in."
                                 : "The simulated device is unplugged.");
   } else {
-    std::fprintf(stderr, "burnbox-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(error).c_str());
   }
-  return status;
+  return cli::StreamWritten(stdout) ? status : cli::kExitFailure;
 }
 
 }  // namespace burnbox_cli

@@ -48,8 +48,10 @@ SignalGuard::~SignalGuard() {
   stopping_ = true;
   pthread_kill(watcher_.native_handle(), kWakeSignal);
   watcher_.join();
-  // Signals that arrived meanwhile stay pending and take effect now, as they would have.
+  // Signals that arrived meanwhile stay pending and take effect now, as they would have; one the
+  // watcher had already taken is sent again.
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  if (late_signal_ != 0) ::raise(late_signal_);
 }
 
 void SignalGuard::SetWriting(bool writing) {
@@ -65,7 +67,10 @@ void SignalGuard::Watch() {
   for (;;) {
     int signal = 0;
     if (sigwait(&watched_, &signal) != 0) continue;
-    if (stopping_.load()) return;
+    if (stopping_.load()) {
+      if (signal != kWakeSignal) late_signal_ = signal;  // read after join
+      return;
+    }
     if (signal != kWakeSignal) Answer(signal);
   }
 }
@@ -81,12 +86,12 @@ void SignalGuard::Answer(int signal) {
         " s. Press Ctrl+C again to stop at once (the device may then need the update again).");
     return;
   }
+  int expected = kNobody;
+  if (!output_owner_.compare_exchange_strong(expected, kSignal)) return;  // the run is printing
   if (deferred_.load() != 0) {
     WriteError(program_ + ": stopped at once during the update (" + SignalName(signal) +
                "); the device may need the update again.");
   }
-  int expected = kNobody;
-  if (!output_owner_.compare_exchange_strong(expected, kSignal)) return;  // the run is printing
   if (callbacks_.on_interrupt) callbacks_.on_interrupt(signal);
   EndBySignal(signal);
 }

@@ -58,6 +58,8 @@ class SignalGuard {
   enum Owner { kNobody, kRun, kSignal };
   std::atomic<int> output_owner_{kNobody};
   std::atomic<bool> stopping_{false};
+  // A real signal the watcher took while the guard was closing; raised again once it is closed.
+  int late_signal_ = 0;
   std::thread watcher_;
 };
 

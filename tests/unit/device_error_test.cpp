@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "devsim/faulty_backends.h"
+#include "devsim/sim_video_backend.h"
+#include "devsim/xu_video_device.h"
 #include "vendorlib/result_codes.h"
 
 namespace {
@@ -59,6 +62,26 @@ TEST(DeviceErrorTest, LibraryCodesComeFromTheStatus) {
   EXPECT_EQ(vendorlib::AccessResult(Status()), vendorlib::kSOk);
   EXPECT_EQ(vendorlib::AccessResult(Status::Failure(ErrorCause::kNotSupported)), vendorlib::kEFail);
   EXPECT_EQ(vendorlib::TraceCode(Status::Failure(ErrorCause::kRefused)), 0x80004005u);
+}
+
+// A simulated fault keeps its cause up to the caller: a disconnected device is gone (for this
+// request and every later one), a refused request is a refusal.
+TEST(DeviceErrorTest, SimulatedFaultsKeepTheirCause) {
+  auto sim = std::make_shared<devsim::SimVideoBackend>();
+  auto chip = std::make_shared<devsim::XuVideoDevice>();
+  sim->Add(platform::VideoCategory::kVideoInput, "chip", "\\\\?\\usb#1", chip);
+  auto schedule = std::make_shared<devsim::FaultSchedule>(std::vector<devsim::ExchangeFault>{
+      {devsim::FaultKind::kRefuse, 2}, {devsim::FaultKind::kDisconnect, 4}});
+  devsim::FaultyVideoBackend backend(sim, schedule);
+  auto filter = backend.Bind(platform::VideoCategory::kVideoInput, "\\\\?\\usb#1");
+  ASSERT_NE(filter, nullptr);
+  const platform::Guid unit = devsim::XuUnitGuid(devsim::XuUnitKind::kNative);
+  const uint32_t node = chip->UnitNodeIndex();
+  EXPECT_TRUE(filter->ProbeUnit(node, unit).ok());
+  EXPECT_EQ(filter->ProbeUnit(node, unit).cause(), ErrorCause::kRefused);
+  EXPECT_TRUE(filter->ProbeUnit(node, unit).ok());
+  EXPECT_EQ(filter->ProbeUnit(node, unit).cause(), ErrorCause::kGone);
+  EXPECT_EQ(filter->ProbeUnit(node, unit).cause(), ErrorCause::kGone);
 }
 
 }  // namespace

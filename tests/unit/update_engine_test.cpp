@@ -137,6 +137,28 @@ INSTANTIATE_TEST_SUITE_P(Sectors, FirmwareAreaTest,
                          ::testing::Values(FirmwareAreaCase{25, 0x20000},    // 64 KiB sectors
                                            FirmwareAreaCase{32, 0x13000}));  // 4 KiB sectors
 
+// A stop asked for while the MCU is written ends the MCU update and skips the USB one: that is
+// not a passed update, and the flash keeps what it held.
+TEST_F(UpdateEngineTest, AStopDuringTheMcuUpdateSkipsTheUsbUpdateAndDoesNotPass) {
+  devsim::SyntheticFlashOptions usb;
+  usb.version = "1.0.3.0";
+  WriteUsbImage(usb);
+  devsim::SyntheticMcuOptions mcu;
+  mcu.major = 0x02;
+  WriteMcuImage(mcu);
+  const uint32_t erased_before = machine.flash->SectorsErased();
+  const auto application_before = machine.mcu->Application();
+  ASSERT_EQ(Refresh().outcome, firmware::RefreshOutcome::kDeviceReady);
+  ctx.stop_requested = true;
+  ASSERT_TRUE(firmware::RunUpdateCommand(ctx));
+  ctx.worker.Join();
+  EXPECT_EQ(ctx.outcome.load(), UpdateOutcome::kUsbFailed);
+  EXPECT_NE(machine.mcu->Application(), application_before) << "the MCU was written";
+  EXPECT_EQ(machine.flash->SectorsErased(), erased_before) << "the USB update never began";
+  EXPECT_EQ(std::count(view.message_lines.begin(), view.message_lines.end(), kPass), 0);
+  EXPECT_TRUE(view.Enabled(firmware::Command::kUpdate)) << "the update can be run again";
+}
+
 TEST_F(UpdateEngineTest, DataAreasAreWrittenAndReadBack) {
   devsim::SyntheticFlashOptions usb;
   usb.usb_string = "NEW-STRING-1";
