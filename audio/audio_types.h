@@ -30,8 +30,7 @@ constexpr uint8_t kDirectionGet = 1;
 // The three channels of the mixer.
 enum class AudioChannel { kInput, kEarphone, kMic };
 
-// Results of the library calls.
-using vendorlib::kEFail;
+// The result of a library call that succeeded.
 using vendorlib::kSOk;
 
 // Settle delay at the start of a detection and of each HID attempt.

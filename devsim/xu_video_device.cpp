@@ -13,9 +13,8 @@ constexpr size_t kBlockDataSize = 256;
 constexpr size_t kMaxMemWriteBuffer = 0x10000;
 constexpr uint8_t kFirstXuUnitId = 4;
 
-// These selectors repeat vendorlib/xu_transport.cpp on purpose: the simulator keeps its
-// own copy, so that it checks the host side independently.
-// Native selectors.
+// These selectors repeat vendorlib/xu_native.cpp, xu_2595.cpp and xu_block.cpp on purpose: the
+// simulator keeps its own copy, so that it checks the host side independently. Native selectors.
 constexpr uint32_t kSelLength = 1;
 constexpr uint32_t kSelRegRead = 2;
 constexpr uint32_t kSelRegWrite = 3;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/bridge_device.h"
 #include "bridge/progress_view.h"
 #include "firmware/problem.h"
+#include "platform/device_error.h"
 
 namespace firmware {
 

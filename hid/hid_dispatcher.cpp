@@ -47,7 +47,7 @@ platform::Status NoDevice() {
 uint32_t GetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
   if (block.device == nullptr) return ReportResult(status, NoDevice());
   if (block.report == nullptr || block.report_capacity == 0) {
-    return ReportResult(status, platform::Status::Failure(platform::ErrorCause::kRefused));
+    return ReportResult(status, platform::Status::DoesNotFit());
   }
   block.report[0] = block.report_id;
   const uint32_t capacity = block.report_capacity;
@@ -58,9 +58,7 @@ uint32_t GetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
 
 uint32_t SetReport(HidCallBlock& block, HidCallStatus& status, bool feature) {
   if (block.device == nullptr) return ReportResult(status, NoDevice());
-  if (block.report == nullptr) {
-    return ReportResult(status, platform::Status::Failure(platform::ErrorCause::kRefused));
-  }
+  if (block.report == nullptr) return ReportResult(status, platform::Status::DoesNotFit());
   const uint32_t length = std::min(block.report_length, block.report_capacity);
   return ReportResult(status, feature ? block.device->SetFeatureReport(block.report, length)
                                       : block.device->SetOutputReport(block.report, length));

@@ -36,6 +36,8 @@ class [[nodiscard]] Status {
   static Status Failure(ErrorCause cause, int system_error = 0) {
     return Status(DeviceError{cause, system_error});
   }
+  // A request that does not fit (an argument out of range): refused before anything is sent.
+  static Status DoesNotFit() { return Failure(ErrorCause::kInvalidRequest); }
   static Status FromErrno(int system_error) {
     return Failure(CauseFromErrno(system_error), system_error);
   }

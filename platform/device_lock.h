@@ -2,9 +2,9 @@
 
 // Exclusive use of the capture device by one program at a time.
 //
-// Every program that talks to the device (the terminal tools and the windows) holds a
-// DeviceLock for as long as it works with it, so two programs never interleave their
-// exchanges and never overwrite what the other one wrote:
+// Every terminal tool that talks to the device holds a DeviceLock for as long as it works with
+// it, so two of them never interleave their exchanges and never overwrite what the other one
+// wrote (the windows do not take it yet):
 //   - a real device: an flock on each of its device nodes (for example /dev/hidraw3), each
 //     opened read-only and non-blocking for the lock alone, so two programs that reach the same
 //     node exclude each other whatever user they run as;
@@ -12,7 +12,7 @@
 //     records the holder's process ID for the message a refused program shows.
 // The lock goes with the open file, so a program that dies never keeps it. A lock another
 // program holds is refused at once, or waited for when the caller asks to wait, polling at a
-// bounded interval until it is free or the caller's stop condition (a signal) holds.
+// bounded interval until it is free or the caller's stop condition holds.
 // Plain C++ and POSIX; no Qt.
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package.sh made: the files it holds, its desktop
-# entries and metainfo, lintian, the manual pages against the programs' --help, and an install
-# into a temporary root whose programs answer --version and --help.
+# entries and metainfo, lintian, and the packaged programs (unpacked into a temporary root): they
+# answer --version and --help, and their manual pages list the options --help lists.
 #
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default build/package)
 set -euo pipefail
@@ -54,18 +54,17 @@ for app in burnbox tonebox; do
 done
 
 echo "== lintian"
-lintian --fail-on error --suppress-tags-from-file packaging/debian/lintian-explained "$deb" || fail "lintian reports errors"
+lintian --fail-on error "$deb" || fail "lintian reports errors"
 
-echo "== install into a temporary root"
-DESTDIR="$work/destdir" cmake --install "$build_dir" >/dev/null
+echo "== the packaged programs"
 version="$(sed -n 's/^project(capture_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 for p in "${programs[@]}"; do
-  bin="$work/destdir/usr/bin/$p"
+  bin="$work/root/usr/bin/$p"
   out="$(QT_QPA_PLATFORM=offscreen "$bin" --version)" || fail "$p --version failed"
   [[ "$out" == *"$version"* ]] || fail "$p --version says '$out', not $version"
   QT_QPA_PLATFORM=offscreen "$bin" --help >"$work/help-$p.txt" || fail "$p --help failed"
   # Every option the program lists is documented in its manual page, and the other way round.
-  zcat "$work/destdir/usr/share/man/man1/$p.1.gz" | sed 's/\\-/-/g' >"$work/man-$p.txt"
+  zcat "$work/root/usr/share/man/man1/$p.1.gz" | sed 's/\\-/-/g' >"$work/man-$p.txt"
   for opt in $(grep -o -- '--[a-z][a-z-]*' "$work/help-$p.txt" | sort -u); do
     grep -q -- "$opt" "$work/man-$p.txt" || fail "$p: $opt is in --help but not in the manual page"
   done

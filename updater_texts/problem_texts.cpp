@@ -4,7 +4,9 @@
 #include <cstring>
 #include <optional>
 
+#include "firmware/firmware_search.h"
 #include "firmware/flash_area.h"
+#include "firmware/string_copy.h"
 
 namespace updater_texts {
 namespace {
@@ -58,9 +60,7 @@ std::optional<std::string> DumpFileText(ProblemKind kind) {
 }
 
 std::string StringCopyFailedText(const firmware::Problem& problem) {
-  const std::string reason =
-      problem.path.empty() ? "no state folder is known (neither XDG_STATE_HOME nor HOME is set)"
-                           : problem.path + ": " + std::strerror(problem.error_number);
+  const std::string reason = firmware::StringCopyErrorTrace({problem.path, problem.error_number});
   return "A copy of the device's USB string could not be kept (" + reason +
          "), and the update would overwrite it, so the update was not started.";
 }
@@ -72,13 +72,9 @@ std::string StringNotRestoredText(const firmware::Problem& problem) {
                               : text + "; a copy is kept in " + problem.path + ".";
 }
 
+// The firmware's trace says it in the same words.
 std::string SeveralImagesText(const firmware::Problem& problem) {
-  std::string others;
-  for (const std::string& name : problem.others) others += (others.empty() ? "" : ", ") + name;
-  return std::string("Several ") +
-         (problem.image == firmware::ImageKind::kUsb ? "*.hex" : "*.bin") +
-         " images are in the folder: " + problem.name + " is used, " + others +
-         (problem.others.size() == 1 ? " is not." : " are not.");
+  return firmware::SeveralImagesTrace({problem});
 }
 
 // The problems that are not about one image or the dump file.

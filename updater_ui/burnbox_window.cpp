@@ -10,6 +10,7 @@
 
 #include "skin/artwork.h"
 #include "skin/title_strip.h"
+#include "updater_texts/updater_texts.h"
 
 namespace updater_ui {
 namespace {
@@ -20,7 +21,6 @@ constexpr int kDialogHeight = 143;
 
 constexpr const char* kAboutMenuText = "&About KM580x HID Tool...";
 constexpr const char* kAboutText = "burnbox, Version 1.0.4.0";
-constexpr const char* kNoDeviceTitle = "burnbox (No device connected)";
 
 // The bitmaps of the skin, by resource number.
 constexpr int kBackgroundBitmap = 131;
@@ -47,7 +47,7 @@ BurnboxWindow::BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& 
   }
   presenter_ = presenter;
   setObjectName(QStringLiteral("burnbox"));
-  setWindowTitle(QString::fromLatin1(kNoDeviceTitle));
+  setWindowTitle(QString::fromLatin1(updater_texts::WindowTitle(false)));
   setWindowIcon(skin::BurnboxIcon());
   setPalette(style::DarkPalette());
   setAutoFillBackground(true);
@@ -101,8 +101,8 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.background, units, 0, 12, 360, 131);
   s.background->LoadBitmapResource(kBackgroundBitmap);
 
-  s.title = style::MakeText(this, "1066", QString::fromLatin1(kNoDeviceTitle), style::kTextColour,
-                            &strip);
+  s.title = style::MakeText(this, "1066", QString::fromLatin1(updater_texts::WindowTitle(false)),
+                            style::kTextColour, &strip);
   Place(s.title, units, 27, 2, 291, 8);
   s.logo = new skin::CBitmapPicture(skin::BurnboxArtwork(), this);
   s.logo->setObjectName(QStringLiteral("1075"));

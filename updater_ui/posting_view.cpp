@@ -75,20 +75,23 @@ void PostingView::StartFrameTimer() {
   if (!frame_timer_.isActive()) frame_timer_.start();
 }
 
-bool PostingView::Present(const BoxRequest& request) {
+void PostingView::Present(const BoxRequest& request) {
   Flush();
   const QString title = FromCore(request.title);
   const QString text = FromCore(request.text);
   // A confirmation has only an OK button: the update goes on once the user has read it.
   presenter_.ShowMessage(request.confirm ? bridge::MessageKind::kWarning : request.kind, title,
                          text);
-  return true;
 }
 
 bool PostingView::Ask(const updater_texts::MessageBox& box, bool confirm) {
   auto request =
       std::make_shared<BoxRequest>(BoxRequest{box.kind, box.title, box.text, confirm, {}});
-  if (OnUiThread()) return Present(*request);
+  // A box the user has closed answers true: a confirmation's only button is OK.
+  if (OnUiThread()) {
+    Present(*request);
+    return true;
+  }
   std::future<bool> answer = request->answer.get_future();
   {
     std::lock_guard lock(mutex_);
@@ -110,7 +113,8 @@ void PostingView::ServeRequests() {
       request = requests_.front();
       requests_.pop_front();
     }
-    request->answer.set_value(Present(*request));
+    Present(*request);
+    request->answer.set_value(true);
   }
   serving_ = false;
 }

@@ -74,7 +74,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   // Shows a box on the UI thread and waits for the user there or, from a worker, until the UI
   // thread has shown it. `confirm`: a question whose OK lets the update go on.
   bool Ask(const updater_texts::MessageBox& box, bool confirm);
-  bool Present(const BoxRequest& request);
+  void Present(const BoxRequest& request);
   void ServeRequests();
 
   ViewTarget& target_;

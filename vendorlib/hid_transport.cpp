@@ -9,10 +9,6 @@ namespace {
 
 using platform::Status;
 
-Status DoesNotFit() {
-  return Status::Failure(platform::ErrorCause::kInvalidRequest);
-}
-
 using Payload = std::array<uint8_t, kHidDataPayload>;
 
 constexpr uint8_t kRegRead8 = 0x00;
@@ -99,7 +95,7 @@ int hid_ChipGeneration(platform::HidConnection& handle) {
 }
 
 Status hidreg_RegRead(platform::HidConnection& handle, RegRequest& request, const Trace& trace) {
-  if (!ValidLength(request.length)) return DoesNotFit();
+  if (!ValidLength(request.length)) return Status::DoesNotFit();
   const uint16_t a = request.address;
   const bool wide = UseWideForm(handle, a);
   const Status sent = wide ? SendCommand(handle, {kRegRead16, Low(a), High(a), request.length})
@@ -118,7 +114,7 @@ Status hidreg_RegRead(platform::HidConnection& handle, RegRequest& request, cons
 
 Status hidreg_RegWrite(platform::HidConnection& handle, const RegRequest& request,
                        const Trace& trace) {
-  if (!ValidLength(request.length)) return DoesNotFit();
+  if (!ValidLength(request.length)) return Status::DoesNotFit();
   const uint16_t a = request.address;
   const bool wide = UseWideForm(handle, a);
   if (Status sent = SendCommand(handle, {wide ? kRegWrite16 : kRegWrite8, 0, 0, 0}); !sent) {
@@ -204,7 +200,7 @@ Status LegacyWrite(platform::HidConnection& handle, const I2CRequest& request, c
 
 Status hidi2c_Read(platform::HidConnection& handle, I2CRequest& request, const Trace& trace) {
   if (request.subaddress_length > kHidMaxReadSubaddress || request.data_length > kHidMaxReadData) {
-    return DoesNotFit();
+    return Status::DoesNotFit();
   }
   if (ExtendedRead(handle, request, trace)) return Status();
   return LegacyRead(handle, request, trace);
@@ -213,7 +209,7 @@ Status hidi2c_Read(platform::HidConnection& handle, I2CRequest& request, const T
 Status hidi2c_Write(platform::HidConnection& handle, const I2CRequest& request,
                     const Trace& trace) {
   if (size_t{request.subaddress_length} + request.data_length > kHidMaxWriteBytes) {
-    return DoesNotFit();
+    return Status::DoesNotFit();
   }
   const Payload command = ExtendedCommand(request, kI2CWriteEx);
   const bool sent = SendReport(handle, kHidExtendedReport, command, kHidDataPayload).ok();

@@ -35,10 +35,6 @@ void PutHeader(std::span<uint8_t> block, const platform::Guid& set, uint32_t id,
   platform::PutVendorPropertyHeader(block, {set, id, flags});
 }
 
-Status DoesNotFit() {
-  return Status::Failure(platform::ErrorCause::kInvalidRequest);
-}
-
 // A short-block call; a get returns the value field through `value`.
 Status ShortCall(platform::CaptureFilter& control, const platform::Guid& set, uint32_t id,
                  uint32_t flags, uint32_t& value) {
@@ -125,7 +121,7 @@ Status sysreg_RegWrite(platform::CaptureFilter& control, const RegRequest& reque
 }
 
 Status sysi2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
-  if (!FitsRead(request)) return DoesNotFit();
+  if (!FitsRead(request)) return Status::DoesNotFit();
   const uint8_t slave = static_cast<uint8_t>(request.slave & 0xFF);
   LongBlock block = BuildLongBlock(kVendorVideoPropertySet, kPropVendorI2CReadRequest, kSet, slave,
                                    Subaddress(request), {}, request.data_length);
@@ -138,12 +134,12 @@ Status sysi2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
 }
 
 Status sysi2c_Write(platform::CaptureFilter& control, const I2CRequest& request) {
-  if (!FitsWrite(request)) return DoesNotFit();
+  if (!FitsWrite(request)) return Status::DoesNotFit();
   return WriteI2C(control, kVendorVideoPropertySet, kPropVendorI2CData, request);
 }
 
 Status bdai2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
-  if (!FitsRead(request)) return DoesNotFit();
+  if (!FitsRead(request)) return Status::DoesNotFit();
   const uint8_t slave = static_cast<uint8_t>(request.slave & 0xFF);
   LongBlock block = BuildLongBlock(kBdaVendorPropertySet, kPropBdaI2C, kGet, slave,
                                    Subaddress(request), {}, request.data_length);
@@ -153,12 +149,12 @@ Status bdai2c_Read(platform::CaptureFilter& control, I2CRequest& request) {
 }
 
 Status bdai2c_Write(platform::CaptureFilter& control, const I2CRequest& request) {
-  if (!FitsWrite(request)) return DoesNotFit();
+  if (!FitsWrite(request)) return Status::DoesNotFit();
   return WriteI2C(control, kBdaVendorPropertySet, kPropBdaI2C, request);
 }
 
 Status bdareg_RegRead(platform::CaptureFilter& control, RegRequest& request, BdaRegisterForm form) {
-  if (!ValidLength(request.length)) return DoesNotFit();
+  if (!ValidLength(request.length)) return Status::DoesNotFit();
   if (form == BdaRegisterForm::k16Bit) {
     const uint32_t select = static_cast<uint32_t>(request.address) << 8 | request.length;
     if (Status s = ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select); !s)
@@ -184,7 +180,7 @@ Status bdareg_RegRead(platform::CaptureFilter& control, RegRequest& request, Bda
 
 Status bdareg_RegWrite(platform::CaptureFilter& control, const RegRequest& request,
                        BdaRegisterForm form) {
-  if (!ValidLength(request.length)) return DoesNotFit();
+  if (!ValidLength(request.length)) return Status::DoesNotFit();
   if (form == BdaRegisterForm::k16Bit) {
     const uint32_t select = static_cast<uint32_t>(request.address) << 8 | request.length;
     if (Status s = ShortSet(control, kBdaVendorPropertySet, kPropRegisterAddress, select); !s)

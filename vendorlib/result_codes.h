@@ -12,7 +12,6 @@ namespace vendorlib {
 constexpr int32_t kSOk = 0;
 constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
 constexpr int32_t kENotImplemented = static_cast<int32_t>(0x80004001);
-constexpr int32_t kENoInterface = static_cast<int32_t>(0x80004002);
 constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057);
 
 // The code of `status`: S_OK, E_NOTIMPL for a request the device or system does not have,

@@ -159,7 +159,7 @@ uint16_t MemoryAddress(const CustomCommand& command) {
 
 Status Custom2595MemRead(platform::CaptureFilter& control, CustomCommand& command) {
   const uint8_t count = command.data[2];
-  if (count > kMaxMemRead) return xu::DoesNotFit();
+  if (count > kMaxMemRead) return Status::DoesNotFit();
   std::array<uint8_t, kMaxMemRead> bytes{};
   Status read = xu2595_MemRead(control, MemoryAddress(command), std::span(bytes).first(count));
   if (!read) return read;
@@ -216,7 +216,7 @@ Status Custom2595Read(platform::CaptureFilter& control, uint32_t node_id, Custom
 Status Custom2595MemWrite(platform::CaptureFilter& control, const CustomCommand& command,
                           platform::Clock& clock) {
   const uint8_t count = command.data[2];
-  if (count > kMaxMemWrite) return xu::DoesNotFit();
+  if (count > kMaxMemWrite) return Status::DoesNotFit();
   return xu2595_MemWrite(control, MemoryAddress(command), std::span(command.data + 3, count),
                          clock);
 }
@@ -331,7 +331,7 @@ Status xu2595_MemRead(platform::CaptureFilter& control, uint16_t address,
 
 Status xu2595_MemWrite(platform::CaptureFilter& control, uint16_t address,
                        std::span<const uint8_t> bytes, platform::Clock& clock) {
-  if (bytes.size() > 0xFFFF) return xu::DoesNotFit();
+  if (bytes.size() > 0xFFFF) return Status::DoesNotFit();
   MemoryUnlock saved;
   if (Status unlocked = UnlockMemory(control, saved); !unlocked) return unlocked;
   constexpr int kAttempts = 3;

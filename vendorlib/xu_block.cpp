@@ -42,7 +42,7 @@ void TraceBlock(const Trace& trace, const char* routine, const BlockRequest& blo
 Status BlockCustomRead(platform::CaptureFilter& control, uint32_t node_id, CustomCommand& command,
                        const Trace& trace) {
   BlockRequestResult request = BuildBlockRequest(command, false);
-  if (!request.valid) return xu::DoesNotFit();
+  if (!request.valid) return Status::DoesNotFit();
   TraceBlock(trace, "vidxu_Custom_CMD_Read", request.block);
   if (Status read = vidxu_Block_RegRead(control, node_id, request.block, trace); !read) return read;
   std::memcpy(command.data, request.block.data() + kBlockDataOffset, sizeof command.data);
@@ -52,7 +52,7 @@ Status BlockCustomRead(platform::CaptureFilter& control, uint32_t node_id, Custo
 Status BlockCustomWrite(platform::CaptureFilter& control, uint32_t node_id,
                         const CustomCommand& command, const Trace& trace) {
   const BlockRequestResult request = BuildBlockRequest(command, true);
-  if (!request.valid) return xu::DoesNotFit();
+  if (!request.valid) return Status::DoesNotFit();
   TraceBlock(trace, "vidxu_Custom_CMD_Write", request.block);
   return vidxu_Block_RegWrite(control, node_id, request.block, trace);
 }
@@ -101,7 +101,7 @@ BlockRequestResult BuildBlockRequest(const CustomCommand& command, bool write) {
 Status vidxu_Block_RegRead(platform::CaptureFilter& control, uint32_t node_id, BlockRequest& block,
                            const Trace& trace) {
   const uint8_t count = block[4];
-  if (count > kMaxBlockRead) return xu::DoesNotFit();
+  if (count > kMaxBlockRead) return Status::DoesNotFit();
   auto command = BlockCommand(block, 0xD0);
   std::array<uint8_t, kBlockDataSize> reply{};
   Status result = xu::Set(control, kBlockXuGuid, node_id, kSelBlockCommand, command);
@@ -119,7 +119,7 @@ Status vidxu_Block_RegRead(platform::CaptureFilter& control, uint32_t node_id, B
 Status vidxu_Block_RegWrite(platform::CaptureFilter& control, uint32_t node_id,
                             const BlockRequest& block, const Trace& trace) {
   const uint8_t count = block[4];
-  if (count > kMaxBlockRead) return xu::DoesNotFit();
+  if (count > kMaxBlockRead) return Status::DoesNotFit();
   std::array<uint8_t, kBlockDataSize> data{};
   std::copy_n(block.begin() + kBlockDataOffset, count, data.begin());
   // The device takes the data block whatever this set reports; the command block decides.

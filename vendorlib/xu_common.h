@@ -33,9 +33,4 @@ platform::Status Get(platform::CaptureFilter& filter, const platform::Guid& unit
 platform::Status Set(platform::CaptureFilter& filter, const platform::Guid& unit, uint32_t node,
                      uint8_t selector, std::span<uint8_t> data);
 
-// A request that does not fit the unit's controls.
-inline platform::Status DoesNotFit() {
-  return platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
-}
-
 }  // namespace vendorlib::xu

@@ -306,7 +306,7 @@ Status vidxu_SetLength(platform::CaptureFilter& control, uint32_t node_id, uint8
 
 Status vidxu_RegRead(platform::CaptureFilter& control, uint32_t node_id, RegRequest& request,
                      const Trace& trace) {
-  if (!FitsRegRequest(request)) return xu::DoesNotFit();
+  if (!FitsRegRequest(request)) return Status::DoesNotFit();
   if (XdataExRead(control, node_id, request, trace)) return Status();
   const StepResult xdata = XdataRead(control, node_id, request, trace);
   if (xdata.step != Step::kFallBack) return xdata.status;
@@ -315,7 +315,7 @@ Status vidxu_RegRead(platform::CaptureFilter& control, uint32_t node_id, RegRequ
 
 Status vidxu_RegWrite(platform::CaptureFilter& control, uint32_t node_id, const RegRequest& request,
                       const Trace& trace) {
-  if (!FitsRegRequest(request)) return xu::DoesNotFit();
+  if (!FitsRegRequest(request)) return Status::DoesNotFit();
   Block32 block{Low(request.address), High(request.address), request.length};
   xu::ValueToBytes(request.value, request.length, block.data() + 3);
   const Status result = NativeSet(control, node_id, kSelXdataExWrite, block);
@@ -333,7 +333,7 @@ Status vidxu_RegWrite(platform::CaptureFilter& control, uint32_t node_id, const 
 
 Status vidxu_RegRead_Ex(platform::CaptureFilter& control, uint32_t node_id, RegRequest& request,
                         const Trace& trace) {
-  if (!FitsRegRequest(request)) return xu::DoesNotFit();
+  if (!FitsRegRequest(request)) return Status::DoesNotFit();
   if (Status length = vidxu_SetLength(control, node_id, 3); !length) return length;
   uint8_t command[3] = {Low(request.address), High(request.address), request.length};
   Status result = NativeSet(control, node_id, kSelXdataRead, command);
@@ -359,7 +359,7 @@ Status vidxu_RegRead_Ex(platform::CaptureFilter& control, uint32_t node_id, RegR
 Status vidxu_I2cRead(platform::CaptureFilter& control, uint32_t node_id, I2CRequest& request,
                      const Trace& trace) {
   if (!FitsI2cRequest(request) || request.subaddress_length > kMaxExReadSubaddress) {
-    return xu::DoesNotFit();
+    return Status::DoesNotFit();
   }
   Block32 payload = ExtendedI2cPayload(request, false);
   if (NativeSet(control, node_id, kSelI2cReadEx, payload)) {
@@ -379,7 +379,7 @@ Status vidxu_I2cWrite(platform::CaptureFilter& control, uint32_t node_id, const 
                       const Trace& trace) {
   if (!FitsI2cRequest(request) ||
       size_t{request.subaddress_length} + request.data_length > kMaxExWritePayload) {
-    return xu::DoesNotFit();
+    return Status::DoesNotFit();
   }
   Block32 payload = ExtendedI2cPayload(request, true);
   if (NativeSet(control, node_id, kSelI2cWriteEx, payload)) {

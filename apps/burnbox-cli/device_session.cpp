@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "apps/cli_common/output_check.h"
 #include "apps/cli_common/sim_options.h"
 #include "devsim/sim_state_files.h"
 #include "devsim/wire_trace.h"
@@ -150,9 +151,7 @@ bool DeviceSession::Save(std::string& error) {
 }
 
 bool DeviceSession::TraceWritten() {
-  if (trace_ == nullptr) return true;
-  const bool flushed = std::fflush(trace_) == 0;
-  return flushed && std::ferror(trace_) == 0;
+  return trace_ == nullptr || cli::StreamWritten(trace_);
 }
 
 void DeviceSession::Replug() {

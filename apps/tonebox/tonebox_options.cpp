@@ -12,11 +12,7 @@ std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::st
   ToneboxOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (cli::OptionMatches(arg, "--dir")) {
+    if (cli::OptionMatches(arg, "--dir")) {
       if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, options.setting_directory, error))
         return std::nullopt;
     } else if (cli::OptionMatches(arg, "--sim-dir")) {

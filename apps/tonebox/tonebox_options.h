@@ -7,8 +7,6 @@ namespace tonebox_app {
 
 // The command line of tonebox, checked.
 struct ToneboxOptions {
-  bool help = false;
-  bool version = false;
   std::string setting_directory = ".";  // --dir: the folder of setting.cfg
   bool simulate = false;
   std::string profile = "type0";  // --simulate=PROFILE
@@ -16,7 +14,8 @@ struct ToneboxOptions {
   std::string sim_dir;            // empty: the default state folder
 };
 
-// Parses the arguments left after Qt took its own; nullopt with `error` on a mistake.
+// Parses the arguments left after Qt took its own (main answers --help and --version before);
+// nullopt with `error` on a mistake.
 std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::string& error);
 
 std::string ToneboxHelpText();

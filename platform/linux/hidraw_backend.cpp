@@ -60,8 +60,8 @@ class HidrawConnection final : public HidConnection {
   // The kernel answers into a buffer of the requested length; the answer goes through a scratch
   // buffer (allocated once, at open) so that no more than the caller's buffer holds is kept.
   Status GetReport(uint8_t* buffer, size_t buffer_size, uint32_t requested_length, bool feature) {
-    if (buffer == nullptr || buffer_size == 0) return DoesNotFit();
-    if (requested_length == 0 || requested_length > kMaxIoctlLength) return DoesNotFit();
+    if (buffer == nullptr || buffer_size == 0) return Status::DoesNotFit();
+    if (requested_length == 0 || requested_length > kMaxIoctlLength) return Status::DoesNotFit();
     std::memset(scratch_.data(), 0, requested_length);
     scratch_[0] = buffer[0];
     const unsigned long request =
@@ -77,7 +77,7 @@ class HidrawConnection final : public HidConnection {
   // core while it goes), did not answer in time, or answered with an error (a stall, a protocol
   // error): Status::FromErrno tells them apart.
   Status SetReport(const uint8_t* report, size_t length, bool feature) {
-    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return DoesNotFit();
+    if (report == nullptr || length == 0 || length > kMaxIoctlLength) return Status::DoesNotFit();
     const auto len = static_cast<uint32_t>(length);
     const unsigned long request = feature ? HIDIOCSFEATURE(len) : HIDIOCSOUTPUT(len);
     // The ioctl takes a non-const pointer but only reads from it.
@@ -86,8 +86,6 @@ class HidrawConnection final : public HidConnection {
     }
     return Status();
   }
-
-  static Status DoesNotFit() { return Status::Failure(ErrorCause::kInvalidRequest); }
 
   // bcdDevice of the USB device above the node, or 0 when there is none to read.
   uint16_t ReleaseNumber() const {

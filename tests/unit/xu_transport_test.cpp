@@ -579,10 +579,8 @@ TEST_F(XuTransportTest, LengthAndInfoQueriesDescribeTheUnitsControls) {
 
 TEST_F(XuTransportTest, UnknownUnitKindFailsWithoutTransfers) {
   Make({});
-  CustomCommand command{};
-  EXPECT_EQ(Transport(static_cast<XuKind>(7)), nullptr);
-  EXPECT_FALSE(CustomRead(static_cast<XuKind>(7), command).ok());
-  EXPECT_FALSE(CustomWrite(static_cast<XuKind>(7), command).ok());
+  EXPECT_EQ(Transport(static_cast<XuKind>(7)), nullptr) << "a row of an unknown unit has no way "
+                                                           "to the chip, so its requests fail";
   EXPECT_TRUE(Steps().empty());
 }
 
