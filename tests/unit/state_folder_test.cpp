@@ -23,9 +23,13 @@ class StateFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/state_folder_test_XXXXXX";
-    folder = ::mkdtemp(pattern);
+    const char* made = ::mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    folder = made;
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    if (!folder.empty()) fs::remove_all(folder);
+  }
   std::string folder;
 };
 
@@ -60,9 +64,10 @@ TEST_F(StateFolder, ALockFileThatIsNotARegularFileIsRefused) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
   fs::remove(folder + "/.lock");
-  fs::create_symlink("/tmp/elsewhere.lock", folder + "/.lock");
+  const std::string elsewhere = folder + "/elsewhere.lock";  // the link's target, not made
+  fs::create_symlink(elsewhere, folder + "/.lock");
   EXPECT_EQ(lock.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kFailed);
-  EXPECT_FALSE(fs::exists("/tmp/elsewhere.lock"));
+  EXPECT_FALSE(fs::exists(elsewhere));
 }
 
 // A device node of this test's own: the far side of a new pseudo-terminal.
