@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,15 +25,36 @@ int TryLockAll(const std::vector<UniqueFd>& fds) {
   return 0;
 }
 
-long ReadHolder(int fd) {
-  char text[24] = {};
+// The lock file holds "PID PROGRAM short|long\n"; older files hold the PID alone.
+LockHolder ReadHolder(int fd) {
+  char text[128] = {};
   const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-  if (n <= 0) return 0;
-  return std::strtol(text, nullptr, 10);
+  LockHolder holder;
+  if (n <= 0) return holder;
+  char* end = nullptr;
+  holder.pid = std::strtol(text, &end, 10);
+  std::string rest(end, text + n);
+  const size_t line_end = rest.find('\n');
+  if (line_end != std::string::npos) rest.resize(line_end);
+  const size_t name_start = rest.find_first_not_of(' ');
+  if (name_start == std::string::npos) return holder;
+  const size_t name_end = rest.find(' ', name_start);
+  holder.program = rest.substr(name_start, name_end - name_start);
+  holder.long_hold = name_end == std::string::npos || rest.substr(name_end + 1) != "short";
+  // Only a plain program name is shown to the user.
+  for (char c : holder.program) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') {
+      holder.program.clear();
+      break;
+    }
+  }
+  return holder;
 }
 
-void WriteHolder(int fd) {
-  const std::string text = std::to_string(::getpid()) + "\n";
+void WriteHolder(int fd, const LockHolder& as) {
+  std::string text = std::to_string(::getpid());
+  if (!as.program.empty()) text += " " + as.program + (as.long_hold ? " long" : " short");
+  text += "\n";
   if (::ftruncate(fd, 0) == 0) {
     [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
   }
@@ -41,22 +63,32 @@ void WriteHolder(int fd) {
 }  // namespace
 
 DeviceLockStatus DeviceLock::Acquire(std::vector<UniqueFd>& fds, const DeviceLockWait& wait,
-                                     std::string& error) {
+                                     std::string& error, int holder_fd) {
   RealClock real_clock;
   Clock& clock = wait.clock != nullptr ? *wait.clock : real_clock;
+  const uint32_t pause = std::clamp<uint32_t>(wait.poll_interval_ms, 1, 1000);
+  // A short hold ends within about a second: waited for, a few tries at a time.
+  const uint32_t short_pause = std::min<uint32_t>(pause, 50);
+  uint64_t waited_ms = 0;
   for (;;) {
     const int result = TryLockAll(fds);
     if (result == 0) {
       fds_ = std::move(fds);
+      holder_ = {};
       return DeviceLockStatus::kHeld;
     }
     if (result != EWOULDBLOCK) {
       error = std::string("cannot be locked: ") + std::strerror(result);
       return DeviceLockStatus::kFailed;
     }
-    if (!wait.wait) return DeviceLockStatus::kBusy;
+    if (holder_fd >= 0) holder_ = ReadHolder(holder_fd);
+    const bool short_hold = holder_fd < 0 || !holder_.long_hold;
+    const bool within_grace = short_hold && waited_ms < wait.short_hold_grace_ms;
+    if (!wait.wait && !within_grace) return DeviceLockStatus::kBusy;
     if (wait.stop && wait.stop()) return DeviceLockStatus::kStopped;
-    clock.SleepMs(std::clamp<uint32_t>(wait.poll_interval_ms, 1, 1000));
+    const uint32_t step = wait.wait ? pause : short_pause;
+    clock.SleepMs(step);
+    waited_ms += step;
   }
 }
 
@@ -85,13 +117,13 @@ DeviceLockStatus DeviceLock::LockNodes(const std::vector<std::string>& nodes,
     fds.push_back(std::move(fd));
   }
   std::string why;
-  const DeviceLockStatus status = Acquire(fds, wait, why);
+  const DeviceLockStatus status = Acquire(fds, wait, why, -1);
   if (status == DeviceLockStatus::kFailed) error = "the device " + why;
   return status;
 }
 
 DeviceLockStatus DeviceLock::LockStateFolder(const std::string& folder, const DeviceLockWait& wait,
-                                             std::string& error) {
+                                             std::string& error, const LockHolder& as) {
   Release();
   const std::string path = folder + "/" + kStateFolderLockName;
   // Non-blocking and without following links: a FIFO or link planted there must neither hang
@@ -110,11 +142,9 @@ DeviceLockStatus DeviceLock::LockStateFolder(const std::string& folder, const De
   std::vector<UniqueFd> fds;
   fds.push_back(std::move(fd));
   std::string why;
-  const DeviceLockStatus status = Acquire(fds, wait, why);
+  const DeviceLockStatus status = Acquire(fds, wait, why, raw);
   if (status == DeviceLockStatus::kHeld) {
-    WriteHolder(raw);  // the descriptor now lives in fds_
-  } else if (status == DeviceLockStatus::kBusy) {
-    holder_ = ReadHolder(raw);  // still open in `fds`
+    WriteHolder(raw, as);  // the descriptor now lives in fds_
   } else if (status == DeviceLockStatus::kFailed) {
     error = path + ": " + why;
   }
@@ -123,13 +153,18 @@ DeviceLockStatus DeviceLock::LockStateFolder(const std::string& folder, const De
 
 void DeviceLock::Release() {
   fds_.clear();
-  holder_ = 0;
+  holder_ = {};
 }
 
-std::string DeviceBusyText(const std::string& what, long holder) {
-  std::string text = what + " is in use by another program";
-  if (holder > 0) text += " (process " + std::to_string(holder) + ")";
-  return text + "; try again when it has finished, or use --wait to wait for it";
+std::string HolderText(const LockHolder& holder) {
+  std::string text = holder.program.empty() ? "another program" : holder.program;
+  if (holder.pid > 0) text += " (process " + std::to_string(holder.pid) + ")";
+  return text;
+}
+
+std::string DeviceBusyText(const std::string& what, const LockHolder& holder) {
+  return what + " is in use by " + HolderText(holder) +
+         "; try again when it has finished, or use --wait to wait for it";
 }
 
 }  // namespace platform

@@ -5,7 +5,8 @@
 namespace cli {
 namespace {
 
-bool Outcome(platform::DeviceLockStatus status, const std::string& what, long holder,
+bool Outcome(platform::DeviceLockStatus status, const std::string& what,
+             const platform::LockHolder& holder,
              std::string& error) {
   switch (status) {
     case platform::DeviceLockStatus::kHeld:
@@ -39,7 +40,7 @@ bool DeviceClaim::ClaimNodes(const std::vector<std::string>& nodes, bool wait, s
   const platform::DeviceLockStatus status = lock.LockNodes(nodes, how, error);
   std::string what = "the capture device";
   if (!nodes.empty()) what += " (" + nodes.front() + ")";
-  return Outcome(status, what, 0, error);
+  return Outcome(status, what, {}, error);
 }
 
 }  // namespace cli
