@@ -82,8 +82,8 @@ class DeviceSession {
   virtual std::unique_ptr<DeviceWatch> Watch() = 0;
 
   virtual bool Simulated() const = 0;
-  // Where copies of the device's own data (its USB string) are kept: the user's state folder
-  // for a real device, the simulated device's own folder for the simulated one.
+  // Where copies of the device's own data (its USB string) are kept for the simulated device,
+  // inside its own folder; empty for a real device (the program's folder in the user's state).
   virtual std::string DataFolder() const = 0;
   // What a re-plug does to the device (the simulated MCU restarts its new application).
   virtual void Replug() {}

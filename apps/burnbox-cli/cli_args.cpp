@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "apps/cli_common/option_parsing.h"
-#include "devsim/sim_profiles.h"
 
 namespace burnbox_cli {
 namespace {
@@ -100,6 +99,10 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string value;
+    const app_session::OptionTaken taken =
+        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
+    if (taken == app_session::OptionTaken::kError) return std::nullopt;
+    if (taken == app_session::OptionTaken::kTaken) continue;
     if (arg == "--help" || arg == "-h") {
       args.help = true;
     } else if (arg == "--version") {
@@ -110,27 +113,8 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
       args.json = true;
     } else if (arg == "--verbose" || arg == "-v") {
       args.verbose = true;
-    } else if (arg == "--simulate") {
-      args.simulate = true;
-    } else if (arg.starts_with("--simulate=")) {
-      args.simulate = true;
-      args.profile = std::string(arg.substr(11));
     } else if (cli::OptionMatches(arg, "--dir")) {
       if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
-    } else if (cli::OptionMatches(arg, "--sim-dir")) {
-      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error))
-        return std::nullopt;
-    } else if (cli::OptionMatches(arg, "--trace")) {
-      if (!cli::TakeOptionValue(arg, "--trace", i, argc, argv, args.trace_file, error))
-        return std::nullopt;
-    } else if (arg == "--wait") {
-      args.wait = true;
-    } else if (cli::OptionMatches(arg, "--sim-fault")) {
-      if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error))
-        return std::nullopt;
-      const auto fault = devsim::ParseExchangeFault(value, error);
-      if (!fault) return std::nullopt;
-      args.sim_faults.push_back(*fault);
     } else if (cli::OptionMatches(arg, "--area")) {
       if (!cli::TakeOptionValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
       args.area = value;
@@ -143,19 +127,8 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
       args.operands.emplace_back(arg);
     }
   }
-  if (!args.trace_file.empty() && !args.simulate) {
-    error = "--trace works with the simulated device (--simulate)";
+  if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error))
     return std::nullopt;
-  }
-  if (!args.sim_faults.empty() && !args.simulate) {
-    error = "--sim-fault works with the simulated device (--simulate)";
-    return std::nullopt;
-  }
-  if (args.simulate && !devsim::FindSimProfile(args.profile)) {
-    error = "unknown simulation profile '" + args.profile +
-            "' (usb3, usb3-hub, usb2, working, blank-mcu, unplugged)";
-    return std::nullopt;
-  }
   if (args.command.empty() && !args.help && !args.version) {
     error = "no command given";
     return std::nullopt;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "devsim/fault_injection.h"
+#include "apps/device_session/session_options.h"
 
 namespace burnbox_cli {
 
@@ -18,12 +18,7 @@ struct CliArgs {
   bool verbose = false;   // diagnostic lines on standard error
   bool help = false;
   bool version = false;  // --version: print the version and do nothing else
-  bool simulate = false;
-  std::string profile = "usb3";                   // with --simulate=PROFILE
-  std::string sim_dir;                            // empty: the default folder
-  std::string trace_file;                         // empty: no wire trace
-  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
-  bool wait = false;                              // wait for a device another program uses
+  app_session::SessionOptions session;  // the device: real or simulated, --wait
   std::optional<std::string> area;                // --area entire | firmware,private,customized
 };
 

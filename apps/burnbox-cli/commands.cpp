@@ -476,14 +476,14 @@ int RunPlug(const CliArgs& args) {
   const bool plugged = args.command == "plug";
   std::string error;
   int status = cli::kExitSuccess;
-  if (!args.simulate) {
+  if (!args.session.simulate) {
     error = args.command + " works on the simulated device (--simulate)";
     status = cli::kExitUsage;
   } else if (!args.operands.empty()) {
     error = args.command + " takes no arguments";
     status = cli::kExitUsage;
   } else if (!devsim::WriteSimPlugged(
-                 args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir, plugged,
+                 app_session::SimDirectory(args.session), plugged,
                  error)) {
     status = cli::kExitFailure;
   }

@@ -1,19 +1,9 @@
 #include "apps/burnbox-cli/device_session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
-#include "apps/cli_common/output_check.h"
-#include "apps/cli_common/sim_options.h"
-#include "devsim/sim_state_files.h"
-#include "devsim/wire_trace.h"
-#include "platform/linux/hidraw_backend.h"
-#include "platform/linux/udev_usb_backend.h"
+#include "apps/device_session/bridge_session.h"
+#include "devsim/sim_profiles.h"
 
 namespace burnbox_cli {
 namespace {
@@ -46,116 +36,55 @@ std::vector<fs::path> FilesInUse(const CliArgs& args, const std::string& sim_dir
   return files;
 }
 
+// The trace may not overwrite a file the run reads or writes.
+bool CheckTraceFile(const CliArgs& args, std::string& error) {
+  const std::string& trace = args.session.trace_file;
+  if (trace.empty()) return true;
+  for (const fs::path& file : FilesInUse(args, app_session::SimDirectory(args.session))) {
+    if (SameFile(trace, file)) {
+      error = "--trace " + trace + " is " + file.string() + ", which this run reads or writes";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 DeviceSession::~DeviceSession() {
-  if (sim_) {
-    sim_->trace->SetListener(nullptr);
-    sim_->trace->SetAfterExchange(nullptr);
-  }
-  if (trace_ != nullptr) std::fclose(trace_);
+  std::string ignored;
+  if (session_) session_->Release(ignored);
 }
 
 bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
                          std::string& error) {
-  if (args.simulate) return OpenSimulated(args, vendor_id, product_id, error);
-  clock_ = std::make_unique<platform::RealClock>();
-  hid_owned_ = std::make_unique<platform::HidrawBackend>();
-  usb_owned_ = std::make_unique<platform::UdevUsbBackend>();
-  hid_ = hid_owned_.get();
-  usb_ = usb_owned_.get();
-  return LockRealDevice(args, vendor_id, product_id, error);
-}
-
-bool DeviceSession::LockRealDevice(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
-                                   std::string& error) {
-  // The nodes of the device the run will look for; when there is none, the run finds no
-  // device and has nothing to lock.
-  std::vector<std::string> nodes;
-  if (auto interfaces = hid_->Enumerate()) {
-    for (const platform::HidInterfaceInfo& info : *interfaces) {
-      if (info.vendor_id == vendor_id && info.product_id == product_id) nodes.push_back(info.path);
-    }
-  }
-  return claim_.ClaimNodes(nodes, args.wait, error);
-}
-
-bool DeviceSession::OpenSimulated(const CliArgs& args, uint16_t vendor_id, uint16_t product_id,
-                                  std::string& error) {
-  const auto profile = devsim::FindSimProfile(args.profile);
-  if (!profile) {
-    error = "unknown simulation profile '" + args.profile + "'";
-    return false;
-  }
-  const std::string sim_dir = args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir;
-  if (!claim_.ClaimStateFolder(sim_dir, args.wait, error)) return false;
-  devsim::RemoveLeftoverTemporaries(sim_dir, devsim::SimStateDir::FileNames());
-  // The simulated device needs no real waits: its time runs as fast as the tool asks.
-  clock_ = std::make_unique<platform::VirtualClock>();
-  devsim::SimMachineOptions options;
-  options.clock = clock_.get();
-  options.port = profile->port;
-  sim_ = std::make_unique<devsim::SimMachine>(vendor_id, product_id, options);
-  sim_->trace->SetRecording(false);
-  sim_directory_ = sim_dir;
-  state_ = std::make_unique<devsim::SimStateDir>(sim_directory_);
-  if (!state_->Load(*sim_, error)) return false;
-  devsim::ApplySimProfile(*profile, *sim_);
-  state_->MarkSaved(*sim_);  // the profile describes this run's device; it is not saved
-  devsim::FaultPlan plan;
-  plan.at_exchange = args.sim_faults;
-  sim_->faults->SetPlan(plan);
-  hid_ = &sim_->hid;
-  usb_ = &sim_->usb;
-  if (!OpenTrace(args, sim_dir, error)) return false;
-  sim_->trace->SetAfterExchange([this] { WriteThrough(); });
-  return true;
-}
-
-bool DeviceSession::OpenTrace(const CliArgs& args, const std::string& sim_dir, std::string& error) {
-  if (args.trace_file.empty()) return true;
-  for (const fs::path& file : FilesInUse(args, sim_dir)) {
-    if (SameFile(args.trace_file, file)) {
-      error = "--trace " + args.trace_file + " is " + file.string() +
-              ", which this run reads or writes";
+  if (!CheckTraceFile(args, error)) return false;
+  session_ = app_session::OpenUpdaterSession(args.session, vendor_id, product_id,
+                                             app_session::SimTime::kVirtual, error);
+  if (!session_) return false;
+  platform::DeviceLockWait wait;
+  wait.wait = args.session.wait;
+  const platform::LockHolder holder{0, "burnbox-cli", true};
+  switch (session_->Hold(holder, wait, error)) {
+    case platform::DeviceLockStatus::kHeld:
+      backends_ = session_->Backends();
+      return true;
+    case platform::DeviceLockStatus::kBusy:
+      error = session_->BusyText();
       return false;
-    }
+    case platform::DeviceLockStatus::kStopped:
+      error = "stopped while waiting for the device";
+      return false;
+    case platform::DeviceLockStatus::kFailed:
+      break;
   }
-  const int fd =
-      ::open(args.trace_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  trace_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (trace_ == nullptr && fd >= 0) ::close(fd);
-  if (trace_ == nullptr) {
-    error = "cannot write the trace file " + args.trace_file + ": " + std::strerror(errno);
-    return false;
-  }
-  FILE* out = trace_;
-  sim_->trace->SetListener([out](const devsim::Exchange& e) {
-    std::fprintf(out, "%s\n", devsim::FormatExchange(e).c_str());
-  });
-  return true;
-}
-
-void DeviceSession::WriteThrough() {
-  std::lock_guard lock(state_mutex_);
-  std::string error;
-  if (!state_->SaveChanges(*sim_, error) && state_error_.empty()) state_error_ = error;
+  if (error.empty()) error = "the device cannot be locked";
+  return false;
 }
 
 bool DeviceSession::Save(std::string& error) {
-  if (!sim_) return true;
-  WriteThrough();
-  std::lock_guard lock(state_mutex_);
-  error = state_error_;
-  return error.empty();
-}
-
-bool DeviceSession::TraceWritten() {
-  return trace_ == nullptr || cli::StreamWritten(trace_);
-}
-
-void DeviceSession::Replug() {
-  if (sim_) sim_->mcu->Restart();
+  if (!session_ || !session_->Held()) return true;
+  return session_->Release(error);
 }
 
 }  // namespace burnbox_cli

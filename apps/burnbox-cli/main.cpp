@@ -132,7 +132,7 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
   state.Attach(&ctx, &view);
   // The simulated device's USB string is kept beside its other state, not in the user's.
-  if (session.Simulated()) ctx.state_directory = session.SimDirectory() + "/burnbox-state";
+  if (session.Simulated()) ctx.state_directory = session.DataFolder();
 
   cli::JsonValue doc = cli::JsonValue::Object();
   doc.Set("command", args.command);

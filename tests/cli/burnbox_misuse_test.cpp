@@ -82,7 +82,7 @@ TEST_F(BurnboxMisuse, TwoUpdatesTogetherEndWithOneRefusedAndTheDeviceHoldingOneI
   const Finished second = Run(b, {"--json", "update"});
   EXPECT_EQ(second.status, 1);
   EXPECT_TRUE(IsOneJsonDocument(second.out)) << second.out;
-  EXPECT_NE(second.out.find("in use by another program"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("in use by burnbox-cli (process "), std::string::npos) << second.out;
   EXPECT_EQ(second.out.find("passed"), std::string::npos);
 
   EXPECT_EQ(CliProcess::ExitStatus(first.Finish()), 0) << first.err;
@@ -109,7 +109,7 @@ TEST_F(BurnboxMisuse, AReadOnlyRunBesideAnUpdateIsRefusedAndNeverWritesTheState)
                                                     {"reg", "read", "0"}}) {
       const Finished beside = Run(a, command);
       EXPECT_EQ(beside.status, 1) << command[0];
-      EXPECT_NE(beside.err.find("in use by another program"), std::string::npos) << beside.err;
+      EXPECT_NE(beside.err.find("in use by burnbox-cli (process "), std::string::npos) << beside.err;
     }
     EXPECT_EQ(CliProcess::ExitStatus(update.Finish()), 0);
   }

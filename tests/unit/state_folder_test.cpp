@@ -40,7 +40,7 @@ TEST_F(StateFolder, OneHolderAtATimeAndAWaitThatEnds) {
 
   platform::DeviceLock second;
   EXPECT_EQ(second.LockStateFolder(folder, {}, error), platform::DeviceLockStatus::kBusy);
-  EXPECT_EQ(second.Holder(), ::getpid());
+  EXPECT_EQ(second.Holder().pid, ::getpid());
   EXPECT_NE(platform::DeviceBusyText("the device", second.Holder()).find("--wait"),
             std::string::npos);
 
@@ -54,6 +54,46 @@ TEST_F(StateFolder, OneHolderAtATimeAndAWaitThatEnds) {
   first.Release();
   EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kHeld);
   EXPECT_TRUE(second.Held());
+}
+
+// A window's short hold (a monitor cycle, one slider send) is waited for about a second by a
+// program that does not ask to wait; a long one (an update) is refused at once. Either way the
+// refused program learns who holds the device.
+TEST_F(StateFolder, ShortHoldsAreWaitedForAndLongOnesRefusedAtOnce) {
+  struct Case {
+    platform::LockHolder holder;
+    bool freed_meanwhile;
+    platform::DeviceLockStatus expected;
+    uint64_t waited_at_most_ms;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0, "burnbox", true}, false, platform::DeviceLockStatus::kBusy, 0, "in use by burnbox (process "},
+      {{0, "tonebox", false}, false, platform::DeviceLockStatus::kBusy, 1000,
+       "in use by tonebox (process "},
+      {{0, "tonebox", false}, true, platform::DeviceLockStatus::kHeld, 1000, nullptr},
+  };
+  for (const Case& c : cases) {
+    platform::DeviceLock first;
+    std::string error;
+    ASSERT_EQ(first.LockStateFolder(folder, {}, error, c.holder), platform::DeviceLockStatus::kHeld);
+    platform::VirtualClock clock;
+    int polls = 0;
+    platform::DeviceLockWait no_wait;
+    no_wait.clock = &clock;
+    no_wait.stop = [&] {
+      if (++polls == 3 && c.freed_meanwhile) first.Release();
+      return false;
+    };
+    platform::DeviceLock second;
+    EXPECT_EQ(second.LockStateFolder(folder, no_wait, error), c.expected) << c.holder.program;
+    EXPECT_LE(clock.NowMs(), c.waited_at_most_ms);
+    if (c.text != nullptr) {
+      EXPECT_EQ(second.Holder().pid, ::getpid());
+      const std::string text = platform::DeviceBusyText("the device", second.Holder());
+      EXPECT_NE(text.find(c.text + std::to_string(::getpid()) + ")"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(StateFolder, ALockFileThatIsNotARegularFileIsRefused) {
@@ -90,8 +130,13 @@ TEST_F(StateFolder, NodesAreLockedAllOrNone) {
   EXPECT_EQ(lock.LockNodes({}, {}, error), platform::DeviceLockStatus::kHeld);
   EXPECT_EQ(lock.LockNodes({first_node}, {}, error), platform::DeviceLockStatus::kHeld) << error;
   platform::DeviceLock other;
-  EXPECT_EQ(other.LockNodes({second_node, first_node}, {}, error),
+  // Nodes record no holder: a busy one is tried for about a second before it is refused.
+  platform::VirtualClock clock;
+  platform::DeviceLockWait grace;
+  grace.clock = &clock;
+  EXPECT_EQ(other.LockNodes({second_node, first_node}, grace, error),
             platform::DeviceLockStatus::kBusy);
+  EXPECT_GE(clock.NowMs(), 1000u);
   EXPECT_FALSE(other.Held());
   platform::DeviceLock third;
   EXPECT_EQ(third.LockNodes({second_node}, {}, error), platform::DeviceLockStatus::kHeld)

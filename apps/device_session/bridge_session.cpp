@@ -1,0 +1,34 @@
+#include "apps/device_session/bridge_session.h"
+
+#include "devsim/sim_bridge_session.h"
+#include "platform/linux/system_session.h"
+#include "vendorlib/library_lock.h"
+
+namespace app_session {
+
+std::unique_ptr<platform::DeviceSession> OpenUpdaterSession(const SessionOptions& options,
+                                                            uint16_t vendor_id,
+                                                            uint16_t product_id, SimTime time,
+                                                            std::string& error) {
+  if (!options.simulate) {
+    auto session = std::make_unique<platform::SystemSession>(vendorlib::DefaultLockDirectory());
+    session->SetIdentities({{vendor_id, product_id}});
+    return session;
+  }
+  devsim::SimBridgeSessionOptions sim;
+  const auto profile = devsim::FindSimProfile(options.profile.empty() ? "usb3" : options.profile);
+  if (!profile) {
+    error = "unknown simulation profile '" + options.profile + "'";
+    return nullptr;
+  }
+  sim.profile = *profile;
+  sim.sim_dir = SimDirectory(options);
+  sim.vendor_id = vendor_id;
+  sim.product_id = product_id;
+  sim.real_time = time == SimTime::kRealTime;
+  sim.faults = options.sim_faults;
+  sim.trace_file = options.trace_file;
+  return devsim::SimBridgeSession::Open(std::move(sim), error);
+}
+
+}  // namespace app_session

@@ -1,0 +1,102 @@
+#include "apps/device_session/session_options.h"
+
+#include "apps/cli_common/option_parsing.h"
+#include "apps/cli_common/sim_options.h"
+#include "devsim/audio_variants.h"
+#include "devsim/sim_profiles.h"
+
+namespace app_session {
+
+OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** argv,
+                              SessionOptions& options, std::string& error) {
+  if (arg == "--simulate") {
+    options.simulate = true;
+    return OptionTaken::kTaken;
+  }
+  if (arg.starts_with("--simulate=")) {
+    options.simulate = true;
+    options.profile = std::string(arg.substr(std::string_view("--simulate=").size()));
+    return OptionTaken::kTaken;
+  }
+  if (arg == "--wait") {
+    options.wait = true;
+    return OptionTaken::kTaken;
+  }
+  std::string value;
+  if (cli::OptionMatches(arg, "--sim-dir")) {
+    return cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, options.sim_dir, error)
+               ? OptionTaken::kTaken
+               : OptionTaken::kError;
+  }
+  if (cli::OptionMatches(arg, "--trace")) {
+    return cli::TakeOptionValue(arg, "--trace", i, argc, argv, options.trace_file, error)
+               ? OptionTaken::kTaken
+               : OptionTaken::kError;
+  }
+  if (cli::OptionMatches(arg, "--sim-fault")) {
+    if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error))
+      return OptionTaken::kError;
+    const auto fault = devsim::ParseExchangeFault(value, error);
+    if (!fault) return OptionTaken::kError;
+    options.sim_faults.push_back(*fault);
+    return OptionTaken::kTaken;
+  }
+  return OptionTaken::kNo;
+}
+
+std::vector<std::string> ProfileNames(Family family) {
+  std::vector<std::string> names;
+  if (family == Family::kUpdater) {
+    for (const devsim::SimProfile& profile : devsim::SimProfiles()) names.push_back(profile.name);
+  } else {
+    for (const devsim::AudioProfile& profile : devsim::AudioProfiles())
+      names.push_back(profile.name);
+  }
+  return names;
+}
+
+bool CheckSessionOptions(SessionOptions& options, Family family, std::string& error) {
+  if (!options.simulate) {
+    const char* needs = !options.sim_dir.empty()      ? "--sim-dir"
+                        : !options.sim_faults.empty() ? "--sim-fault"
+                        : !options.trace_file.empty() ? "--trace"
+                                                      : nullptr;
+    if (needs != nullptr) {
+      error = std::string(needs) + " works with the simulated device (--simulate)";
+      return false;
+    }
+    return true;
+  }
+  const std::vector<std::string> names = ProfileNames(family);
+  if (options.profile.empty()) options.profile = names.front();
+  for (const std::string& name : names) {
+    if (name == options.profile) return true;
+  }
+  std::string known;
+  for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+  error = "unknown simulation profile '" + options.profile + "' (" + known + ")";
+  return false;
+}
+
+std::string SessionOptionsHelp(Family family) {
+  std::string profiles;
+  for (const std::string& name : ProfileNames(family))
+    profiles += (profiles.empty() ? "" : ", ") + name;
+  return "  --simulate[=PROFILE]    use the simulated device (profiles: " + profiles +
+         ")\n"
+         "  --sim-dir DIR           where the simulated device keeps its state, shared by\n"
+         "                          burnbox, tonebox and their terminal tools (default:\n"
+         "                          ${XDG_STATE_HOME:-~/.local/state}/capture-sim)\n"
+         "  --sim-fault KIND@N      with --simulate: exchange N goes wrong; KIND refuse, drop,\n"
+         "                          corrupt or disconnect (from N on). Repeatable\n"
+         "  --trace FILE            with --simulate: every exchange with the device, one line\n"
+         "                          each\n"
+         "  --wait                  wait for the device while another program uses it, instead\n"
+         "                          of failing at once\n";
+}
+
+std::string SimDirectory(const SessionOptions& options) {
+  return options.sim_dir.empty() ? cli::DefaultSimDirectory() : options.sim_dir;
+}
+
+}  // namespace app_session

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devsim/fault_injection.h"
+
+namespace app_session {
+
+// The two families of programs and the simulated device each one works with.
+enum class Family {
+  kUpdater,  // burnbox and burnbox-cli: the bridge, its flash and the MCU
+  kMixer,    // tonebox and tonebox-cli: one of the seven audio variants
+};
+
+// The options every program shares for choosing its device: the real one, or the simulated
+// one with its state folder, faults and wire trace; and whether to wait for a busy device.
+struct SessionOptions {
+  bool simulate = false;
+  std::string profile;  // --simulate=PROFILE; empty: the family's default
+  std::string sim_dir;  // empty: the default folder, shared by all four programs
+  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
+  std::string trace_file;                         // --trace FILE; empty: none
+  bool wait = false;  // --wait: wait for a device another program uses
+};
+
+enum class OptionTaken {
+  kNo,     // not one of the session's options
+  kTaken,  // taken (with its value, when it has one)
+  kError,  // one of them, but wrong; `error` says why
+};
+
+// Takes the session option at argv[i] ("--sim-dir DIR" advances `i` past its value).
+OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** argv,
+                              SessionOptions& options, std::string& error);
+
+// The session options that take a value as the next argument.
+inline constexpr const char* kSessionValueOptions[] = {"--sim-dir", "--trace", "--sim-fault"};
+
+// Checks the options once all are taken: the options of the simulated device need
+// --simulate, and the profile must be one of the family's (the default filled in). False with
+// `error` set.
+bool CheckSessionOptions(SessionOptions& options, Family family, std::string& error);
+
+// The profiles of a family, in the order the help shows them, the default first.
+std::vector<std::string> ProfileNames(Family family);
+
+// The help lines of the session options.
+std::string SessionOptionsHelp(Family family);
+
+// Where the simulated device keeps its state: --sim-dir, else $XDG_STATE_HOME/capture-sim,
+// else ~/.local/state/capture-sim, else ./capture-sim.
+std::string SimDirectory(const SessionOptions& options);
+
+}  // namespace app_session
