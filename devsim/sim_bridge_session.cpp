@@ -103,9 +103,8 @@ bool SimBridgeSession::BuildMachine(bool first, std::string& error) {
   }
   if (trace_ != nullptr) {
     FILE* out = trace_;
-    machine->trace->SetListener([out](const Exchange& e) {
-      std::fprintf(out, "%s\n", FormatExchange(e).c_str());
-    });
+    machine->trace->SetListener(
+        [out](const Exchange& e) { std::fprintf(out, "%s\n", FormatExchange(e).c_str()); });
   }
   machine->trace->SetAfterExchange([this] { AfterExchange(); });
   if (machine_) {

@@ -16,8 +16,8 @@ namespace devsim {
 
 // How the simulated capture device of the firmware updater is set up.
 struct SimBridgeSessionOptions {
-  SimProfile profile;     // the port and the state of this run's device
-  std::string sim_dir;    // the state folder shared with the other programs
+  SimProfile profile;      // the port and the state of this run's device
+  std::string sim_dir;     // the state folder shared with the other programs
   uint16_t vendor_id = 0;  // the IDs the bridge answers to
   uint16_t product_id = 0;
   bool real_time = false;  // the device's waits take real time (a window a person follows)
@@ -86,7 +86,7 @@ class SimBridgeSession final : public platform::DeviceSession {
   std::unique_ptr<SimStateDir> state_;
   platform::DeviceLock lock_;
   FILE* trace_ = nullptr;
-  bool plugged_ = true;       // the machine has the device on its port
+  bool plugged_ = true;             // the machine has the device on its port
   bool profile_unplugged_ = false;  // started unplugged by the profile, until the file changes
   Stamp plug_stamp_;
   std::vector<Stamp> state_stamps_;  // the state files as last loaded or written by us

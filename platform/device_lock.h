@@ -37,17 +37,17 @@ enum class DeviceLockStatus {
 
 // How Acquire waits for a lock another program holds.
 struct DeviceLockWait {
-  bool wait = false;                // false: refuse at once
-  uint32_t poll_interval_ms = 200;  // between two tries
-  Clock* clock = nullptr;           // paces the polls; null: real time
-  std::function<bool()> stop;       // asked before each pause; true ends the wait
+  bool wait = false;                    // false: refuse at once
+  uint32_t poll_interval_ms = 200;      // between two tries
+  Clock* clock = nullptr;               // paces the polls; null: real time
+  std::function<bool()> stop;           // asked before each pause; true ends the wait
   uint32_t short_hold_grace_ms = 1000;  // how long a short hold is waited for without `wait`
 };
 
 // Who holds a lock, as the state folder's lock file records it.
 struct LockHolder {
-  long pid = 0;         // 0: unknown
-  std::string program;  // "burnbox", "tonebox-cli", ...; empty: unknown
+  long pid = 0;           // 0: unknown
+  std::string program;    // "burnbox", "tonebox-cli", ...; empty: unknown
   bool long_hold = true;  // an update or a dump, not worth waiting for without --wait
 };
 

@@ -1,27 +1,25 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <memory>
+
+#include "platform/device_session.h"
+
+class QSocketNotifier;
 
 namespace skin {
 
-// Device arrival and removal notices for a window: USB devices added to or removed from the
-// system (a libudev monitor read through a QSocketNotifier), or, for the simulated device, a
-// change of its state folder (the simulated device's "plugged" state, compared with the last
-// one seen). Emits one signal per notice, on the thread that made the notifier.
+// Device arrival and removal notices for a window: the device session's watch (the system's
+// USB devices, or the simulated device's plugged state) read through a QSocketNotifier. Emits
+// one signal per notice, on the thread that made the notifier.
 class DeviceNotifier : public QObject {
   Q_OBJECT
 
  public:
-  // Watches the system's USB devices. `ok()` is false when no monitor could be made.
-  static std::unique_ptr<DeviceNotifier> ForSystem(QObject* parent = nullptr);
-  // Watches the simulated device in `sim_dir`, which must exist (`ok()` is false otherwise).
-  // Only a change of the plugged state gives a notice: 1 to 0 Removed, 0 to 1 Arrived.
-  static std::unique_ptr<DeviceNotifier> ForSimulation(const QString& sim_dir,
-                                                       QObject* parent = nullptr);
-
+  explicit DeviceNotifier(std::unique_ptr<platform::DeviceWatch> watch, QObject* parent = nullptr);
   ~DeviceNotifier() override;
+
+  // False when nothing can be watched.
   bool ok() const;
 
  signals:
@@ -29,9 +27,10 @@ class DeviceNotifier : public QObject {
   void Removed();
 
  private:
-  explicit DeviceNotifier(QObject* parent);
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  void TakeNotices();
+
+  std::unique_ptr<platform::DeviceWatch> watch_;
+  std::unique_ptr<QSocketNotifier> socket_;
 };
 
 }  // namespace skin

@@ -150,4 +150,24 @@ MessageBox FailureMessage(const firmware::UpdateFailure& failure) {
   return {MessageKind::kError, kErrorTitle, FailureText(failure)};
 }
 
+std::string DeviceBusyText(const std::string& holder) {
+  return "The device is in use by " + holder + ". Try again when it has finished.";
+}
+
+std::string DeviceUnusableText(const std::string& error) {
+  return "The device cannot be used: " + error;
+}
+
+std::string StateNotSavedText(const std::string& error) {
+  return "The simulated device's state was not saved: " + error;
+}
+
+std::string InterruptedText(const std::string& signal_name, bool pass_running) {
+  if (pass_running) {
+    return "The update was interrupted (" + signal_name +
+           "): the running pass finishes, then burnbox ends.";
+  }
+  return "The update was interrupted (" + signal_name + "); burnbox ends.";
+}
+
 }  // namespace updater_texts

@@ -46,4 +46,14 @@ std::string FailureText(const firmware::UpdateFailure& failure);
 // The error box for a failed update or dump.
 MessageBox FailureMessage(const firmware::UpdateFailure& failure);
 
+// The window's message line when another program holds the device (`holder`: "burnbox-cli
+// (process 123)").
+std::string DeviceBusyText(const std::string& holder);
+// ... when the device (its lock or the simulated device's folder) cannot be used.
+std::string DeviceUnusableText(const std::string& error);
+// ... when the simulated device's state could not be written.
+std::string StateNotSavedText(const std::string& error);
+// ... when a signal interrupted an update: while its running pass finishes, and at its end.
+std::string InterruptedText(const std::string& signal_name, bool pass_running);
+
 }  // namespace updater_texts

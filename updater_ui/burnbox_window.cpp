@@ -37,9 +37,10 @@ void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int wi
 
 }  // namespace
 
-BurnboxWindow::BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& store,
-                             platform::DebugSink& debug, const BurnboxWindowOptions& options,
-                             MessagePresenter* presenter, QWidget* parent)
+BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
+                             updater_settings::SettingsStore& store, platform::DebugSink& debug,
+                             const BurnboxWindowOptions& options, MessagePresenter* presenter,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   if (presenter == nullptr) {
     own_presenter_ = std::make_unique<DialogPresenter>(this);
@@ -57,7 +58,7 @@ BurnboxWindow::BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& 
   BuildUpdateScreen(units);
   panel_ = new EngineeringPanel(this);
   controller_ =
-      std::make_unique<UpdaterController>(*this, panel_->controls(), host, *presenter_, store,
+      std::make_unique<UpdaterController>(*this, panel_->controls(), session, *presenter_, store,
                                           debug, options.directory, options.timings);
   ConnectPanel();
 
@@ -327,6 +328,13 @@ void BurnboxWindow::CloseAsCancel() {
   if (!close_enabled_ || !controller_->Cancel()) return;
   closing_ = true;
   close();
+}
+
+bool BurnboxWindow::StopForSignal(const std::string& signal_name) {
+  if (!controller_->StopForSignal(signal_name)) return false;
+  closing_ = true;
+  close();
+  return true;
 }
 
 void BurnboxWindow::EndProgram() {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/debug_sink.h"
+#include "platform/device_session.h"
 #include "skin/bitmap_picture.h"
 #include "skin/device_notifier.h"
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
 #include "updater_settings/settings_store.h"
-#include "updater_ui/device_host.h"
 #include "updater_ui/engineering_panel.h"
 #include "updater_ui/message_presenter.h"
 #include "updater_ui/notice_gate.h"
@@ -57,7 +57,7 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   Q_OBJECT
 
  public:
-  BurnboxWindow(DeviceHost& host, updater_settings::SettingsStore& store,
+  BurnboxWindow(platform::DeviceSession& session, updater_settings::SettingsStore& store,
                 platform::DebugSink& debug, const BurnboxWindowOptions& options,
                 MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
   ~BurnboxWindow() override;
@@ -65,6 +65,9 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   // The initialisation: setting.cfg, the device IDs, the first refresh. Call once the window
   // is shown, so that the refresh's messages have a window to belong to.
   void Start();
+  // A signal asks burnbox to end: at once when idle; during an update or burn once its
+  // running pass has finished (the window says so meanwhile). True when it ends at once.
+  bool StopForSignal(const std::string& signal_name);
   // Takes the device arrival and removal notices of `notifier`.
   void SetDeviceNotifier(std::unique_ptr<skin::DeviceNotifier> notifier);
 

@@ -29,19 +29,20 @@ void SetAllEnabled(std::initializer_list<QWidget*> widgets, bool enabled) {
 }  // namespace
 
 UpdaterController::UpdaterController(ViewTarget& target, const EngineeringControls& panel,
-                                     DeviceHost& host, MessagePresenter& presenter,
+                                     platform::DeviceSession& session, MessagePresenter& presenter,
                                      updater_settings::SettingsStore& store,
                                      platform::DebugSink& debug, const std::string& directory,
                                      const WindowTimings& timings, QObject* parent)
     : QObject(parent),
       panel_(panel),
-      host_(host),
+      session_(session),
+      backends_(session.Backends()),
       presenter_(presenter),
       store_(store),
       debug_(debug),
       timings_(timings),
       view_(target, presenter, timings.frame_ms, this),
-      ctx_(host.Clock(), debug, view_),
+      ctx_(*backends_.clock, debug, view_),
       gate_(timings) {
   ctx_.directory = directory;
   refresh_timer_.setSingleShot(true);
@@ -111,7 +112,6 @@ void UpdaterController::OnArrival() {
 }
 
 void UpdaterController::OnRemoval() {
-  host_.NoteRemoval();
   Answer(gate_.OnRemoval());
 }
 
@@ -123,6 +123,8 @@ void UpdaterController::ApplyIdFields() {
   ctx_.settings.table.Set(updater_settings::kKeyUsbVid, text);
   std::snprintf(text, sizeof text, "0x%04X", panel_.product_id->HexValue() & 0xFFFFu);
   ctx_.settings.table.Set(updater_settings::kKeyUsbPid, text);
+  session_.SetIdentities({{updater_settings::WantedVendorId(ctx_.settings),
+                           updater_settings::WantedProductId(ctx_.settings)}});
 }
 
 void UpdaterController::Refresh() {
@@ -133,13 +135,71 @@ void UpdaterController::Refresh() {
   }
   refresh_timer_.stop();
   BeginBusy();
-  std::string error;
-  if (!host_.FollowPlugState(error)) debug_.Write("Simulated device: " + error + "\n");
   ApplyIdFields();
   job_ = Job::kRefresh;
-  ctx_.worker.Start(
-      [this] { refresh_result_ = firmware::Refresh(ctx_, host_.Hid(), host_.Usb()); });
+  // A device that cannot be held leaves everything as it was.
+  refresh_result_ = {};
+  refresh_result_.outcome = firmware::RefreshOutcome::kListFailed;
+  RunHeld(false,
+          [this] { refresh_result_ = firmware::Refresh(ctx_, *backends_.hid, *backends_.usb); });
+}
+
+void UpdaterController::RunHeld(bool long_hold, std::function<void()> work) {
+  long_work_ = long_hold;
+  ctx_.worker.Start([this, long_hold, work = std::move(work)] {
+    std::string error;
+    // Another window's short hold is waited for on this thread; a long one is refused.
+    const platform::DeviceLockStatus status =
+        session_.Hold({0, "burnbox", long_hold}, platform::DeviceLockWait{}, error);
+    if (status != platform::DeviceLockStatus::kHeld) {
+      ShowHoldFailure(status, error);
+      return;
+    }
+    backends_ = session_.Backends();
+    work();
+    if (!session_.Release(error)) {
+      debug_.Write("Simulated device: " + error + "\n");
+      view_.SetMessageLine(updater_texts::StateNotSavedText(error));
+      if (ctx_.outcome.load() == firmware::UpdateOutcome::kPassed)
+        ctx_.outcome = firmware::UpdateOutcome::kUsbFailed;
+    }
+  });
   WatchWorker();
+}
+
+void UpdaterController::ShowHoldFailure(platform::DeviceLockStatus status,
+                                        const std::string& error) {
+  const std::string text =
+      status == platform::DeviceLockStatus::kBusy
+          ? updater_texts::DeviceBusyText(platform::HolderText(session_.BusyHolder()))
+          : updater_texts::DeviceUnusableText(error);
+  debug_.Write(text + "\n");
+  view_.SetMessageLine(text);
+  // An update that could not start gives its commands back.
+  if (ctx_.outcome.load() == firmware::UpdateOutcome::kRunning) {
+    ctx_.outcome = firmware::UpdateOutcome::kNotStarted;
+    view_.SetCommandEnabled(Command::kUpdate, true);
+    view_.SetCommandEnabled(Command::kExit, true);
+    view_.SetCommandEnabled(Command::kClose, true);
+  }
+}
+
+bool UpdaterController::TakeDevice(bool long_hold) {
+  // The UI thread never waits for another program.
+  platform::DeviceLockWait refuse_at_once;
+  refuse_at_once.short_hold_grace_ms = 0;
+  std::string error;
+  const platform::DeviceLockStatus status =
+      session_.Hold({0, "burnbox", long_hold}, refuse_at_once, error);
+  if (status == platform::DeviceLockStatus::kHeld) return true;
+  ShowHoldFailure(status, error);
+  view_.Flush();
+  return false;
+}
+
+void UpdaterController::GiveDevice() {
+  std::string error;
+  if (!session_.Release(error)) view_.SetMessageLine(updater_texts::StateNotSavedText(error));
 }
 
 void UpdaterController::FinishRefresh() {
@@ -207,9 +267,7 @@ void UpdaterController::Update() {
     case firmware::UpdateStart::kUsb:
       // The USB part waits for the status light and reads the flash identity: on the worker
       // thread, so that the window keeps running.
-      host_.MarkChanged();
-      ctx_.worker.Start([this] { firmware::StartUsbUpdate(ctx_); });
-      WatchWorker();
+      RunHeld(true, [this] { firmware::StartUsbUpdate(ctx_); });
       return;
     case firmware::UpdateStart::kMcuAfterWait:
       update_wait_.start(timings_.update_wait_ms);
@@ -218,9 +276,8 @@ void UpdaterController::Update() {
 }
 
 void UpdaterController::OnUpdateWaitOver() {
-  host_.MarkChanged();
-  firmware::McuBurn(ctx_);
-  WatchWorker();
+  // On the worker thread the MCU worker (and the USB update it hands over to) runs right there.
+  RunHeld(true, [this] { firmware::McuBurn(ctx_); });
 }
 
 void UpdaterController::WatchWorker() {
@@ -241,10 +298,30 @@ void UpdaterController::OnWatchTick() {
 }
 
 void UpdaterController::FinishWorker() {
-  std::string error;
-  if (!host_.SaveIfChanged(error)) debug_.Write("Simulated device: " + error + "\n");
+  long_work_ = false;
   emit WorkerFinished(ctx_.outcome.load());
+  if (!stop_signal_.empty()) {
+    view_.SetMessageLine(updater_texts::InterruptedText(stop_signal_, false));
+    view_.Flush();
+    gate_.EndBusy();
+    emit ProgramEndRequested();
+    return;
+  }
   EndBusy();
+}
+
+bool UpdaterController::StopForSignal(const std::string& signal_name) {
+  if (update_wait_.isActive()) {
+    // The MCU update has not begun: nothing is written yet.
+    update_wait_.stop();
+    ctx_.outcome = firmware::UpdateOutcome::kNotStarted;
+    return true;
+  }
+  if (!gate_.busy() || job_ != Job::kWorker || !long_work_) return true;
+  stop_signal_ = signal_name;
+  ctx_.stop_requested = true;
+  view_.SetMessageLine(updater_texts::InterruptedText(signal_name, true));
+  return false;
 }
 
 bool UpdaterController::Ok() {
@@ -275,8 +352,6 @@ void UpdaterController::Shutdown() {
   refresh_timer_.stop();
   view_.Shutdown();
   ctx_.worker.Join();
-  std::string error;
-  if (!host_.SaveIfChanged(error)) debug_.Write("Simulated device: " + error + "\n");
 }
 
 // ---- The engineering panel ----
@@ -306,7 +381,12 @@ uint8_t UpdaterController::SelectedIndex(QComboBox* list, int& kept) const {
 }
 
 void UpdaterController::Write() {
-  if (gate_.busy() || !RequireDevice()) return;
+  if (gate_.busy() || !RequireDevice() || !TakeDevice(false)) return;
+  WriteHeld();
+  GiveDevice();
+}
+
+void UpdaterController::WriteHeld() {
   const EngineeringControls& c = panel_;
   switch (SelectedKind()) {
     case engineering::AccessKind::kIic:
@@ -327,7 +407,12 @@ void UpdaterController::Write() {
 }
 
 void UpdaterController::Read() {
-  if (gate_.busy() || !RequireDevice()) return;
+  if (gate_.busy() || !RequireDevice() || !TakeDevice(false)) return;
+  ReadHeld();
+  GiveDevice();
+}
+
+void UpdaterController::ReadHeld() {
   const EngineeringControls& c = panel_;
   switch (SelectedKind()) {
     case engineering::AccessKind::kIic:
@@ -358,13 +443,16 @@ void UpdaterController::SetGpio() {
     ShowError(engineering::kSelectGpioModeText);
     return;
   }
+  if (!TakeDevice(false)) return;
   engineering::GpioSetDirection(ctx_.device, SelectedIndex(panel_.gpio_pin, gpio_pin_index_),
                                 SelectedIndex(panel_.gpio_direction, gpio_direction_index_));
+  GiveDevice();
 }
 
 void UpdaterController::GetHdmiInfo() {
-  if (gate_.busy()) return;
+  if (gate_.busy() || !TakeDevice(false)) return;
   panel_.hdmi_info->setText(QString::fromLatin1(engineering::HdmiInfoText(ctx_.device)));
+  GiveDevice();
 }
 
 void UpdaterController::GetFwVersion() {
@@ -372,19 +460,19 @@ void UpdaterController::GetFwVersion() {
   // A 64 KiB flash read: on the worker thread, like the refresh.
   BeginBusy();
   job_ = Job::kWorker;
-  ctx_.worker.Start([this] {
+  RunHeld(false, [this] {
     bridge::FlashContext flash{ctx_.device, ctx_.flash, view_};
     if (auto version = firmware::ReadUsbFirmwareVersion(flash)) {
       ctx_.versions.usb_device = *version;
       view_.ShowVersions(ctx_.versions);
     }
   });
-  WatchWorker();
 }
 
 void UpdaterController::GetId() {
-  if (gate_.busy() || !RequireDevice()) return;
+  if (gate_.busy() || !RequireDevice() || !TakeDevice(false)) return;
   bridge::GetFlashId(ctx_.device, ctx_.flash, view_);
+  GiveDevice();
 }
 
 void UpdaterController::ChooseBurnFile() {
@@ -425,26 +513,21 @@ void UpdaterController::UsbBurn() {
   if (gate_.busy() || !RequireDevice()) return;
   BeginBusy();
   job_ = Job::kWorker;
-  host_.MarkChanged();
-  firmware::UsbBurn(ctx_);
-  WatchWorker();
+  RunHeld(true, [this] { firmware::UsbBurn(ctx_); });
 }
 
 void UpdaterController::McuBurn() {
   if (gate_.busy() || !RequireDevice()) return;
   BeginBusy();
   job_ = Job::kWorker;
-  host_.MarkChanged();
-  firmware::McuBurn(ctx_);
-  WatchWorker();
+  RunHeld(true, [this] { firmware::McuBurn(ctx_); });
 }
 
 void UpdaterController::Dump() {
   if (gate_.busy() || !RequireDevice()) return;
   BeginBusy();
   job_ = Job::kWorker;
-  firmware::DumpFlash(ctx_);
-  WatchWorker();
+  RunHeld(true, [this] { firmware::DumpFlash(ctx_); });
 }
 
 void UpdaterController::AreaChanged() {

@@ -2,15 +2,16 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "firmware/updater_context.h"
 #include "firmware/updater_session.h"
+#include "platform/device_session.h"
 #include "skin/device_notifier.h"
 #include "updater_settings/settings_store.h"
 #include "updater_settings/updater_options.h"
-#include "updater_ui/device_host.h"
 #include "updater_ui/engineering.h"
 #include "updater_ui/engineering_panel.h"
 #include "updater_ui/message_presenter.h"
@@ -26,10 +27,11 @@ class UpdaterController : public QObject {
   Q_OBJECT
 
  public:
-  UpdaterController(ViewTarget& target, const EngineeringControls& panel, DeviceHost& host,
-                    MessagePresenter& presenter, updater_settings::SettingsStore& store,
-                    platform::DebugSink& debug, const std::string& directory,
-                    const WindowTimings& timings, QObject* parent = nullptr);
+  UpdaterController(ViewTarget& target, const EngineeringControls& panel,
+                    platform::DeviceSession& session, MessagePresenter& presenter,
+                    updater_settings::SettingsStore& store, platform::DebugSink& debug,
+                    const std::string& directory, const WindowTimings& timings,
+                    QObject* parent = nullptr);
   ~UpdaterController() override;
 
   // The window's initialisation: reads setting.cfg, fills the device IDs and the area
@@ -50,9 +52,14 @@ class UpdaterController : public QObject {
   // False while a worker runs: the window then stays open.
   bool Ok();
   bool Cancel();
-  // Before the window goes away: no worker is kept waiting, the running one is waited for
-  // and the simulated device's state is saved.
+  // Before the window goes away: no worker is kept waiting and the running one is waited for.
   void Shutdown();
+  // A signal asks the program to end: when nothing is written to the device it ends at once
+  // (true); during an update or burn the running pass finishes, no further pass starts, the
+  // window says so and asks to end when the worker is done (ProgramEndRequested).
+  bool StopForSignal(const std::string& signal_name);
+  // Whether a signal stopped the running work.
+  bool stopped_by_signal() const { return stop_signal_.size() > 0; }
 
   // The engineering panel's handlers.
   void Write();
@@ -72,7 +79,7 @@ class UpdaterController : public QObject {
   bool busy() const { return gate_.busy(); }
   firmware::UpdaterContext& context() { return ctx_; }
   PostingView& view() { return view_; }
-  DeviceHost& host() { return host_; }
+  platform::DeviceSession& session() { return session_; }
 
  signals:
   void RefreshFinished(firmware::RefreshOutcome outcome);
@@ -99,9 +106,20 @@ class UpdaterController : public QObject {
   engineering::AccessKind SelectedKind() const;
   uint8_t SelectedIndex(QComboBox* list, int& kept) const;
   void ReleaseDevice();
+  void WriteHeld();
+  void ReadHeld();
+  // Runs `work` on the worker thread with the device held (a long hold for writes and dumps);
+  // a device that cannot be held is said in the message line and `work` does not run.
+  void RunHeld(bool long_hold, std::function<void()> work);
+  // On the UI thread, for the panel's single reports: takes and gives back the device.
+  bool TakeDevice(bool long_hold);
+  void GiveDevice();
+  // The words for a device that could not be held.
+  void ShowHoldFailure(platform::DeviceLockStatus status, const std::string& error);
 
   const EngineeringControls& panel_;
-  DeviceHost& host_;
+  platform::DeviceSession& session_;
+  platform::DeviceBackends backends_;  // as the session gave them at the last hold
   MessagePresenter& presenter_;
   updater_settings::SettingsStore& store_;
   platform::DebugSink& debug_;
@@ -116,7 +134,9 @@ class UpdaterController : public QObject {
   // What the worker slot runs: the refresh, or an update, dump or reading.
   enum class Job { kNone, kRefresh, kWorker };
   Job job_ = Job::kNone;
-  bool shut_down_ = false;                  // the window is going: no more refreshes or commands
+  bool shut_down_ = false;   // the window is going: no more refreshes or commands
+  std::string stop_signal_;  // the signal that stopped the running work (empty: none)
+  bool long_work_ = false;   // the running worker writes the device or dumps it
   firmware::RefreshResult refresh_result_;  // written by the refresh's thread before it ends
   mutable int gpio_pin_index_ = 0;
   mutable int gpio_direction_index_ = 0;

@@ -17,9 +17,9 @@ struct CliArgs {
   bool json = false;      // one JSON document on standard output
   bool verbose = false;   // diagnostic lines on standard error
   bool help = false;
-  bool version = false;  // --version: print the version and do nothing else
+  bool version = false;                 // --version: print the version and do nothing else
   app_session::SessionOptions session;  // the device: real or simulated, --wait
-  std::optional<std::string> area;                // --area entire | firmware,private,customized
+  std::optional<std::string> area;      // --area entire | firmware,private,customized
 };
 
 // The options that take a value as the next argument ("--dir DIR").

@@ -482,9 +482,7 @@ int RunPlug(const CliArgs& args) {
   } else if (!args.operands.empty()) {
     error = args.command + " takes no arguments";
     status = cli::kExitUsage;
-  } else if (!devsim::WriteSimPlugged(
-                 app_session::SimDirectory(args.session), plugged,
-                 error)) {
+  } else if (!devsim::WriteSimPlugged(app_session::SimDirectory(args.session), plugged, error)) {
     status = cli::kExitFailure;
   }
   if (args.json) {

@@ -1,12 +1,15 @@
 // burnbox: the firmware updater of the USB HDMI capture device, as a desktop window.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "apps/burnbox/options.h"
-#include "apps/cli_common/sim_options.h"
+#include "apps/cli_common/signal_guard.h"
+#include "apps/device_session/bridge_session.h"
 #include "platform/debug_sink.h"
+#include "platform/linux/signal_fd.h"
 #include "platform/single_instance_lock.h"
 #include "skin/device_notifier.h"
 #include "updater_settings/settings.h"
@@ -17,18 +20,55 @@
 
 namespace {
 
-int RunWindow(const burnbox_app::BurnboxArgs& args) {
+// How the window answers SIGINT, SIGTERM and SIGHUP: at once when idle; during an update the
+// running pass finishes first, and a second signal ends the program at once.
+class SignalAnswer {
+ public:
+  SignalAnswer(platform::SignalFd& signal_fd, updater_ui::BurnboxWindow& window)
+      : signals_(signal_fd), window_(window) {
+    if (signals_.Fd() < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(signals_.Fd(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Answer(); });
+  }
+  // The exit status the signal gave the program (0: none came).
+  int status() const { return status_; }
+
+ private:
+  void Answer() {
+    while (const int signal = signals_.Take()) {
+      const std::string name = cli::SignalName(signal);
+      if (status_ != 0) {
+        std::fprintf(stderr,
+                     "burnbox: %s again: stopped at once; the device may need the update again\n",
+                     name.c_str());
+        platform::SignalFd::EndBy(signal);
+      }
+      if (window_.StopForSignal(name)) {
+        status_ = 128 + signal;
+        continue;
+      }
+      std::fprintf(stderr,
+                   "burnbox: %s: the update cannot be stopped safely; it ends when its running "
+                   "pass has finished\n",
+                   name.c_str());
+      status_ = 1;
+    }
+  }
+
+  platform::SignalFd& signals_;
+  updater_ui::BurnboxWindow& window_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  int status_ = 0;
+};
+
+int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_fd) {
   updater_settings::Settings settings;
   updater_settings::LoadSettings(settings, args.dir);
-  const std::string sim_dir = args.sim_dir.empty() ? cli::DefaultSimDirectory() : args.sim_dir;
   std::string error;
-  std::unique_ptr<updater_ui::DeviceHost> host =
-      args.simulate
-          ? updater_ui::DeviceHost::ForSimulation(
-                args.profile, sim_dir, updater_settings::WantedVendorId(settings),
-                updater_settings::WantedProductId(settings), updater_ui::SimTime::kRealTime, error)
-          : updater_ui::DeviceHost::ForSystem();
-  if (!host) {
+  std::unique_ptr<platform::DeviceSession> session = app_session::OpenUpdaterSession(
+      args.session, updater_settings::WantedVendorId(settings),
+      updater_settings::WantedProductId(settings), app_session::SimTime::kRealTime, error);
+  if (!session) {
     std::fprintf(stderr, "burnbox: %s\n", error.c_str());
     return 1;
   }
@@ -43,18 +83,18 @@ int RunWindow(const burnbox_app::BurnboxArgs& args) {
   updater_ui::BurnboxWindowOptions options;
   options.directory = args.dir;
   options.engineering = args.engineering;
-  updater_ui::BurnboxWindow window(*host, store, debug, options);
-  auto notifier = args.simulate
-                      ? skin::DeviceNotifier::ForSimulation(QString::fromLocal8Bit(sim_dir.c_str()))
-                      : skin::DeviceNotifier::ForSystem();
+  updater_ui::BurnboxWindow window(*session, store, debug, options);
+  auto notifier = std::make_unique<skin::DeviceNotifier>(session->Watch());
   if (!notifier->ok()) {
     std::fprintf(stderr,
                  "burnbox: device arrivals and removals cannot be watched; use \"Open Device\"\n");
   }
   window.SetDeviceNotifier(std::move(notifier));
+  SignalAnswer answer(signal_fd, window);
   window.show();
   QTimer::singleShot(0, &window, &updater_ui::BurnboxWindow::Start);
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return answer.status() != 0 ? answer.status() : status;
 }
 
 }  // namespace
@@ -68,9 +108,12 @@ int main(int argc, char** argv) {
     std::fputs(burnbox_app::VersionText().c_str(), stdout);
     return 0;
   }
-  // One burnbox per user: a second start ends at once, silently.
+  // Before any thread starts: the signals arrive as events of the window's loop.
+  platform::SignalFd signal_fd;
+  // One burnbox per user: a second start ends at once.
   const platform::SingleInstanceLock instance("burnbox");
   if (instance.already_running()) return 0;
+  if (!instance.held()) std::fprintf(stderr, "burnbox: %s\n", instance.problem().c_str());
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("burnbox"));
@@ -83,5 +126,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "burnbox: %s\n\n%s", error.c_str(), burnbox_app::HelpText().c_str());
     return 64;
   }
-  return RunWindow(*args);
+  return RunWindow(*args, signal_fd);
 }

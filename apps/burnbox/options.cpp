@@ -29,29 +29,23 @@ std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& 
   BurnboxArgs args;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--simulate") {
-      args.simulate = true;
-    } else if (arg.starts_with("--simulate=")) {
-      args.simulate = true;
-      args.profile = std::string(arg.substr(11));
-    } else if (arg == "--engineering") {
+    const app_session::OptionTaken taken =
+        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
+    if (taken == app_session::OptionTaken::kError) return std::nullopt;
+    if (taken == app_session::OptionTaken::kTaken) continue;
+    if (arg == "--engineering") {
       args.engineering = true;
     } else if (arg == "--verbose" || arg == "-v") {
       args.verbose = true;
     } else if (cli::OptionMatches(arg, "--dir")) {
       if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
-    } else if (cli::OptionMatches(arg, "--sim-dir")) {
-      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error))
-        return std::nullopt;
     } else {
       error = "unknown argument " + std::string(arg);
       return std::nullopt;
     }
   }
-  if (!args.sim_dir.empty() && !args.simulate) {
-    error = "--sim-dir works with the simulated device (--simulate)";
+  if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error))
     return std::nullopt;
-  }
   return args;
 }
 
@@ -64,16 +58,14 @@ std::string HelpText() {
          "\n"
          "Options:\n"
          "  --dir DIR               where the images and setting.cfg are (default: .)\n"
-         "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
-         "                          working, blank-mcu, unplugged); `burnbox-cli --simulate\n"
-         "                          unplug|plug` pulls it out and plugs it in again\n"
-         "  --sim-dir DIR           where the simulated device keeps its flash and MCU between "
-         "runs\n"
-         "                          (default: as burnbox-cli)\n"
          "  --engineering           show the engineering panel below the update screen\n"
          "  --verbose               show the updater's diagnostic lines on standard error\n"
          "  --help                  this text\n"
-         "  --version               the program's version\n";
+         "  --version               the program's version\n" +
+         app_session::SessionOptionsHelp(app_session::Family::kUpdater) +
+         "\n`burnbox-cli --simulate unplug|plug` pulls the simulated device out and plugs it in\n"
+         "again. While burnbox works with the device (a refresh, an update, a command of the\n"
+         "engineering panel) it holds the device's lock: other programs wait or are refused.\n";
 }
 
 std::string VersionText() {

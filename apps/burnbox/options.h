@@ -3,16 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "apps/device_session/session_options.h"
+
 namespace burnbox_app {
 
 // The command line of burnbox.
 struct BurnboxArgs {
-  std::string dir = ".";         // where the images and setting.cfg are
-  bool simulate = false;         // the simulated device instead of the real one
-  std::string profile = "usb3";  // with --simulate=PROFILE
-  std::string sim_dir;           // empty: the default folder (as burnbox-cli's)
-  bool engineering = false;      // show the engineering panel
-  bool verbose = false;          // the updater's diagnostic lines on standard error
+  std::string dir = ".";                // where the images and setting.cfg are
+  app_session::SessionOptions session;  // the real or the simulated device, --wait
+  bool engineering = false;             // show the engineering panel
+  bool verbose = false;                 // the updater's diagnostic lines on standard error
 };
 
 // Parses argv (after Qt has taken its own options); nullopt with `error` on a mistake.

@@ -6,8 +6,7 @@ namespace cli {
 namespace {
 
 bool Outcome(platform::DeviceLockStatus status, const std::string& what,
-             const platform::LockHolder& holder,
-             std::string& error) {
+             const platform::LockHolder& holder, std::string& error) {
   switch (status) {
     case platform::DeviceLockStatus::kHeld:
       return true;

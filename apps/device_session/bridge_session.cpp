@@ -7,9 +7,8 @@
 namespace app_session {
 
 std::unique_ptr<platform::DeviceSession> OpenUpdaterSession(const SessionOptions& options,
-                                                            uint16_t vendor_id,
-                                                            uint16_t product_id, SimTime time,
-                                                            std::string& error) {
+                                                            uint16_t vendor_id, uint16_t product_id,
+                                                            SimTime time, std::string& error) {
   if (!options.simulate) {
     auto session = std::make_unique<platform::SystemSession>(vendorlib::DefaultLockDirectory());
     session->SetIdentities({{vendor_id, product_id}});

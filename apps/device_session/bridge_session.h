@@ -18,8 +18,7 @@ enum class SimTime { kVirtual, kRealTime };
 // simulated bridge answering to `vendor_id`:`product_id`. Null with `error` when the simulated
 // device's state folder, a file in it or the trace file cannot be used.
 std::unique_ptr<platform::DeviceSession> OpenUpdaterSession(const SessionOptions& options,
-                                                            uint16_t vendor_id,
-                                                            uint16_t product_id, SimTime time,
-                                                            std::string& error);
+                                                            uint16_t vendor_id, uint16_t product_id,
+                                                            SimTime time, std::string& error);
 
 }  // namespace app_session

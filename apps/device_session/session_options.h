@@ -22,7 +22,7 @@ struct SessionOptions {
   std::string sim_dir;  // empty: the default folder, shared by all four programs
   std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
   std::string trace_file;                         // --trace FILE; empty: none
-  bool wait = false;  // --wait: wait for a device another program uses
+  bool wait = false;                              // --wait: wait for a device another program uses
 };
 
 enum class OptionTaken {

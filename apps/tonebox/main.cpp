@@ -8,10 +8,13 @@
 
 #include "apps/cli_common/sim_options.h"
 #include "apps/tonebox/tonebox_options.h"
+#include "devsim/sim_plug_state.h"
+#include "devsim/sim_plug_watch.h"
 #include "mixer_ui/audio_device.h"
 #include "mixer_ui/mixer_app.h"
 #include "mixer_ui/qsettings_store.h"
 #include "platform/clock.h"
+#include "platform/linux/udev_device_watch.h"
 #include "platform/single_instance_lock.h"
 #include "skin/device_notifier.h"
 #include "vendorlib/library_adapter.h"
@@ -73,9 +76,13 @@ int main(int argc, char** argv) {
   parts.device = MakeDevice(*options, sim_dir);
   parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
   parts.setting_directory = options->setting_directory;
-  parts.notifier = options->simulate
-                       ? skin::DeviceNotifier::ForSimulation(QString::fromStdString(sim_dir))
-                       : skin::DeviceNotifier::ForSystem();
+  std::unique_ptr<platform::DeviceWatch> watch;
+  if (options->simulate) {
+    watch = std::make_unique<devsim::SimPlugWatch>(sim_dir, devsim::ReadSimPlugged(sim_dir));
+  } else {
+    watch = std::make_unique<platform::UdevDeviceWatch>();
+  }
+  parts.notifier = std::make_unique<skin::DeviceNotifier>(std::move(watch));
 
   mixer::MixerApp mixer_app(std::move(parts));
   mixer_app.Start();

@@ -109,7 +109,8 @@ TEST_F(BurnboxMisuse, AReadOnlyRunBesideAnUpdateIsRefusedAndNeverWritesTheState)
                                                     {"reg", "read", "0"}}) {
       const Finished beside = Run(a, command);
       EXPECT_EQ(beside.status, 1) << command[0];
-      EXPECT_NE(beside.err.find("in use by burnbox-cli (process "), std::string::npos) << beside.err;
+      EXPECT_NE(beside.err.find("in use by burnbox-cli (process "), std::string::npos)
+          << beside.err;
     }
     EXPECT_EQ(CliProcess::ExitStatus(update.Finish()), 0);
   }

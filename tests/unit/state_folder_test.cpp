@@ -68,15 +68,23 @@ TEST_F(StateFolder, ShortHoldsAreWaitedForAndLongOnesRefusedAtOnce) {
     const char* text;
   };
   const Case cases[] = {
-      {{0, "burnbox", true}, false, platform::DeviceLockStatus::kBusy, 0, "in use by burnbox (process "},
-      {{0, "tonebox", false}, false, platform::DeviceLockStatus::kBusy, 1000,
+      {{0, "burnbox", true},
+       false,
+       platform::DeviceLockStatus::kBusy,
+       0,
+       "in use by burnbox (process "},
+      {{0, "tonebox", false},
+       false,
+       platform::DeviceLockStatus::kBusy,
+       1000,
        "in use by tonebox (process "},
       {{0, "tonebox", false}, true, platform::DeviceLockStatus::kHeld, 1000, nullptr},
   };
   for (const Case& c : cases) {
     platform::DeviceLock first;
     std::string error;
-    ASSERT_EQ(first.LockStateFolder(folder, {}, error, c.holder), platform::DeviceLockStatus::kHeld);
+    ASSERT_EQ(first.LockStateFolder(folder, {}, error, c.holder),
+              platform::DeviceLockStatus::kHeld);
     platform::VirtualClock clock;
     int polls = 0;
     platform::DeviceLockWait no_wait;

@@ -44,7 +44,7 @@ BurnboxTest::BurnboxTest() {
 
 BurnboxTest::~BurnboxTest() {
   window.reset();
-  host.reset();
+  session.reset();
   fs::remove_all(dir);
 }
 
@@ -70,17 +70,23 @@ void BurnboxTest::WriteSettings(const std::string& text) {
 
 void BurnboxTest::Open(const std::string& profile, bool engineering) {
   std::string error;
-  host = updater_ui::DeviceHost::ForSimulation(profile, sim.string(), kVid, kPid,
-                                               updater_ui::SimTime::kVirtual, error);
-  ASSERT_NE(host, nullptr) << error;
+  devsim::SimBridgeSessionOptions sim_options;
+  const auto found = devsim::FindSimProfile(profile);
+  ASSERT_TRUE(found) << profile;
+  sim_options.profile = *found;
+  sim_options.sim_dir = sim.string();
+  sim_options.vendor_id = kVid;
+  sim_options.product_id = kPid;
+  sim_options.faults = sim_faults;
+  session = devsim::SimBridgeSession::Open(std::move(sim_options), error);
+  ASSERT_NE(session, nullptr) << error;
   updater_ui::BurnboxWindowOptions options;
   options.directory = images.string();
   options.engineering = engineering;
   options.timings = timings;
   options.dots_per_inch = dots_per_inch;
-  window = std::make_unique<updater_ui::BurnboxWindow>(*host, store, debug, options, &presenter);
-  window->SetDeviceNotifier(
-      skin::DeviceNotifier::ForSimulation(QString::fromStdString(sim.string())));
+  window = std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
+  window->SetDeviceNotifier(std::make_unique<skin::DeviceNotifier>(session->Watch()));
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "devsim/sim_bridge_session.h"
 #include "firmware/updater_context.h"
 #include "platform/debug_sink.h"
 #include "updater_settings/settings_store.h"
 #include "updater_ui/burnbox_window.h"
-#include "updater_ui/device_host.h"
 #include "updater_ui/message_presenter.h"
 
 namespace burnbox_test {
@@ -48,6 +48,10 @@ class RecordingPresenter final : public updater_ui::MessagePresenter {
 
 constexpr uint16_t kVid = 0x1E4E;
 constexpr uint16_t kPid = 0x7101;
+
+// The message line after a passed update of the whole flash.
+inline const QString kPassText =
+    QStringLiteral("The entire flash has been updated, please re-plug the device.");
 
 // The simulated device's own firmware before any update.
 inline constexpr const char* kDeviceUsbVersion = "1.0.2.5";
@@ -87,7 +91,7 @@ class BurnboxTest : public ::testing::Test {
 
   updater_ui::UpdaterController& controller() { return window->controller(); }
   firmware::UpdaterContext& ctx() { return controller().context(); }
-  devsim::SimMachine& machine() { return *host->Machine(); }
+  devsim::SimMachine& machine() { return session->Machine(); }
 
   // Saves the window as burnbox-<name>.png in $CAPTOOLS_SCREENSHOT_DIR.
   void Screenshot(const QString& name);
@@ -97,10 +101,11 @@ class BurnboxTest : public ::testing::Test {
   std::filesystem::path sim;
   updater_ui::WindowTimings timings{40, 20, 20, 16};
   std::optional<int> dots_per_inch;
+  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault of the window's device
   updater_settings::MemorySettingsStore store;
   platform::RecordingDebugSink debug;
   RecordingPresenter presenter;
-  std::unique_ptr<updater_ui::DeviceHost> host;
+  std::unique_ptr<devsim::SimBridgeSession> session;
   std::unique_ptr<updater_ui::BurnboxWindow> window;
 };
 

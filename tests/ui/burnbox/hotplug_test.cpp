@@ -56,6 +56,8 @@ TEST_F(HotplugTest, AnArrivalWhileTheDeviceIsOpenIsIgnored) {
   EXPECT_EQ(refreshed.count(), 0);
 }
 
+// The cable pulled while the Update command waits: the update meets a device that is gone and
+// ends as a failed one; the held-back notice is answered once it has ended.
 TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);
@@ -69,7 +71,8 @@ TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
   QTest::qWait(5 * timings.removal_ms);
   EXPECT_EQ(refreshed.count(), 0) << "no refresh while the update runs";
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kMcuFailed);
+  EXPECT_NE(Text("1059"), kPassText);
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000));
   EXPECT_EQ(refreshed.count(), 1) << "one refresh answers the held-back notice";
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),

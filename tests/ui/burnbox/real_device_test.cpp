@@ -13,6 +13,7 @@
 #include "../../linux/umockdev_support.h"
 #include "burnbox_fixture.h"
 #include "devsim/sim_machine.h"
+#include "platform/linux/system_session.h"
 #include "skin/device_notifier.h"
 
 namespace burnbox_test {
@@ -87,13 +88,15 @@ class RealDeviceTest : public ::testing::Test {
   }
 
   void Open() {
-    host = updater_ui::DeviceHost::ForSystem();
+    session = std::make_unique<platform::SystemSession>(lock_folder);
+    session->SetIdentities({{kVid, kPid}});
     updater_ui::BurnboxWindowOptions options;
     options.directory = "/nonexistent-firmware-folder";
     options.engineering = true;
     options.timings = {40, 20, 20, 16};
-    window = std::make_unique<updater_ui::BurnboxWindow>(*host, store, debug, options, &presenter);
-    auto notifier = skin::DeviceNotifier::ForSystem();
+    window =
+        std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
+    auto notifier = std::make_unique<skin::DeviceNotifier>(session->Watch());
     ASSERT_TRUE(notifier->ok());
     window->SetDeviceNotifier(std::move(notifier));
     window->show();
@@ -112,7 +115,8 @@ class RealDeviceTest : public ::testing::Test {
   updater_settings::MemorySettingsStore store;
   platform::RecordingDebugSink debug;
   RecordingPresenter presenter;
-  std::unique_ptr<updater_ui::DeviceHost> host;
+  std::string lock_folder = std::filesystem::temp_directory_path().string();
+  std::unique_ptr<platform::SystemSession> session;
   std::unique_ptr<updater_ui::BurnboxWindow> window;
 };
 

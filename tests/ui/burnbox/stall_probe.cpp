@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <string>
 
+#include "devsim/sim_bridge_session.h"
 #include "devsim/synthetic_images.h"
 #include "platform/debug_sink.h"
 #include "updater_settings/settings_store.h"
 #include "updater_ui/burnbox_window.h"
 
 namespace {
+
+enum class SimTime { kVirtual, kRealTime };
 
 namespace fs = std::filesystem;
 
@@ -37,9 +40,9 @@ struct Measurement {
 };
 
 // `mcu_size`: the MCU image's length (its blocks set how long the MCU update takes).
-Measurement MeasureUpdate(const fs::path& work, updater_ui::SimTime time, uint32_t mcu_size) {
+Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size) {
   const fs::path images = work / "images";
-  const fs::path sim = work / (time == updater_ui::SimTime::kRealTime ? "sim-real" : "sim-virtual");
+  const fs::path sim = work / (time == SimTime::kRealTime ? "sim-real" : "sim-virtual");
   fs::create_directories(images);
   devsim::SyntheticFlashOptions usb;
   usb.version = "1.0.3.0";
@@ -51,8 +54,13 @@ Measurement MeasureUpdate(const fs::path& work, updater_ui::SimTime time, uint32
   devsim::WriteImageFile((images / "mcu.bin").string(), devsim::MakeSyntheticMcuImage(mcu));
 
   std::string error;
-  auto host =
-      updater_ui::DeviceHost::ForSimulation("usb3", sim.string(), 0x1E4E, 0x7101, time, error);
+  devsim::SimBridgeSessionOptions sim_options;
+  sim_options.profile = *devsim::FindSimProfile("usb3");
+  sim_options.sim_dir = sim.string();
+  sim_options.vendor_id = 0x1E4E;
+  sim_options.product_id = 0x7101;
+  sim_options.real_time = time == SimTime::kRealTime;
+  auto host = devsim::SimBridgeSession::Open(std::move(sim_options), error);
   Measurement result;
   if (!host) {
     std::fprintf(stderr, "burnbox_ui_stall_probe: %s\n", error.c_str());
@@ -120,12 +128,12 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   // Virtual time: the device answers as fast as it can, so the workers' reports come as a flood.
   // The largest MCU application (896 blocks per pass).
-  const Measurement fast = MeasureUpdate(work, updater_ui::SimTime::kVirtual, 0x1C000);
+  const Measurement fast = MeasureUpdate(work, SimTime::kVirtual, 0x1C000);
   Report("virtual-time update", fast);
   std::fflush(stdout);
   // Real time: the waits of a real device, as `burnbox --simulate` runs them.
   // An MCU image as make-sim-images writes it (96 blocks per pass), about ten seconds.
-  const Measurement paced = MeasureUpdate(work, updater_ui::SimTime::kRealTime, 0x3000);
+  const Measurement paced = MeasureUpdate(work, SimTime::kRealTime, 0x3000);
   Report("real-time update", paced);
   fs::remove_all(work);
   return fast.passed && paced.passed ? 0 : 1;

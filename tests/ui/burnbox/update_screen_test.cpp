@@ -14,8 +14,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("burnbox");
 const QString kNoDeviceTitle = QStringLiteral("burnbox (No device connected)");
-const QString kPassText =
-    QStringLiteral("The entire flash has been updated, please re-plug the device.");
 const QString kUpToDate = QStringLiteral("The firmware are up-to-date already.");
 const QString kDowngrade =
     QStringLiteral("The current firmware version is newer !\nClick OK to proceed.");
@@ -129,10 +127,9 @@ TEST_F(UpdateScreenTest,
   EXPECT_EQ(machine().mcu->Application()[0x801], 0x01);
   EXPECT_EQ(machine().mcu->Application()[0x800], 0x06);
   std::string error;
-  auto reloaded = updater_ui::DeviceHost::ForSimulation("usb3", sim.string(), kVid, kPid,
-                                                        updater_ui::SimTime::kVirtual, error);
-  ASSERT_NE(reloaded, nullptr) << error;
-  const std::vector<uint8_t> flash = reloaded->Machine()->flash->Contents();
+  devsim::SimMachine reloaded(kVid, kPid);
+  ASSERT_TRUE(devsim::SimStateDir(sim.string()).Load(reloaded, error)) << error;
+  const std::vector<uint8_t> flash = reloaded.flash->Contents();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&flash[0x4F0000]), 7), "1.0.3.0");
 }
 

@@ -167,8 +167,8 @@ TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) 
   EXPECT_EQ(version.second.rfind("burnbox, Version 1.0.4.0", 0), 0u) << version.second;
   EXPECT_EQ(run("--frobnicate").first, 64);
   EXPECT_EQ(run("--sim-dir /tmp").first, 64) << "--sim-dir needs --simulate";
-  EXPECT_EQ(run("--simulate=nonsense --sim-dir " + runtime + "/sim").first, 1)
-      << "an unknown profile";
+  EXPECT_EQ(run("--simulate=nonsense --sim-dir " + runtime + "/sim").first, 64)
+      << "an unknown profile, as in burnbox-cli";
   std::filesystem::remove_all(runtime);
 }
 

@@ -6,10 +6,19 @@
 #include <QTemporaryDir>
 
 #include "devsim/sim_plug_state.h"
+#include "devsim/sim_plug_watch.h"
+#include "platform/linux/udev_device_watch.h"
 
 namespace {
 
 using skin::DeviceNotifier;
+
+// The window's notifier over the simulated device's plug watch in `dir`.
+std::unique_ptr<DeviceNotifier> ForSimulation(const QString& dir) {
+  const std::string folder = dir.toStdString();
+  return std::make_unique<DeviceNotifier>(
+      std::make_unique<devsim::SimPlugWatch>(folder, devsim::ReadSimPlugged(folder)));
+}
 
 constexpr int kWaitMs = 5000;  // an upper bound for the event loop to deliver a file notice
 
@@ -25,7 +34,7 @@ class SimulationNotifierTest : public ::testing::Test {
 
 TEST_F(SimulationNotifierTest, PlugAndUnplugReachTheWindow) {
   Write(true);
-  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path());
+  std::unique_ptr<DeviceNotifier> notifier = ForSimulation(dir.path());
   ASSERT_TRUE(notifier->ok());
   QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
   QSignalSpy removed(notifier.get(), &DeviceNotifier::Removed);
@@ -45,7 +54,7 @@ TEST_F(SimulationNotifierTest, PlugAndUnplugReachTheWindow) {
 
 TEST_F(SimulationNotifierTest, UnchangedStateGivesNoNotice) {
   // No state file: the device counts as plugged in.
-  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path());
+  std::unique_ptr<DeviceNotifier> notifier = ForSimulation(dir.path());
   QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
   QSignalSpy removed(notifier.get(), &DeviceNotifier::Removed);
   Write(true);  // the same state
@@ -61,7 +70,8 @@ TEST_F(SimulationNotifierTest, UnchangedStateGivesNoNotice) {
 TEST(SystemNotifier, MadeWithOrWithoutAMonitor) {
   // Whether a udev monitor can be opened depends on the machine; either way the notifier is
   // usable and quiet.
-  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSystem();
+  std::unique_ptr<DeviceNotifier> notifier =
+      std::make_unique<DeviceNotifier>(std::make_unique<platform::UdevDeviceWatch>());
   ASSERT_NE(notifier, nullptr);
   QSignalSpy arrived(notifier.get(), &DeviceNotifier::Arrived);
   EXPECT_TRUE(arrived.isValid());
@@ -69,7 +79,7 @@ TEST(SystemNotifier, MadeWithOrWithoutAMonitor) {
 
 TEST(SimulationNotifier, MissingFolderIsNotWatched) {
   QTemporaryDir dir;
-  std::unique_ptr<DeviceNotifier> notifier = DeviceNotifier::ForSimulation(dir.path() + "/absent");
+  std::unique_ptr<DeviceNotifier> notifier = ForSimulation(dir.path() + "/absent");
   EXPECT_FALSE(notifier->ok());
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "devsim/sim_plug_state.h"
+#include "devsim/sim_plug_watch.h"
 #include "mixer_ui/audio_device.h"
 #include "mixer_ui/mixer_app.h"
 #include "platform/clock.h"
@@ -70,7 +71,8 @@ struct Program {
     parts.device = std::move(simulated);
     parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
     parts.setting_directory = sim_dir;
-    parts.notifier = skin::DeviceNotifier::ForSimulation(QString::fromStdString(sim_dir));
+    parts.notifier = std::make_unique<skin::DeviceNotifier>(
+        std::make_unique<devsim::SimPlugWatch>(sim_dir, devsim::ReadSimPlugged(sim_dir)));
     app = std::make_unique<mixer::MixerApp>(std::move(parts));
     app->Start();
   }
