@@ -152,16 +152,31 @@ platform::DeviceLockStatus SimBridgeSession::Hold(const platform::LockHolder& ho
 }
 
 void SimBridgeSession::AfterExchange() {
-  std::lock_guard lock(state_mutex_);
-  std::string error;
-  if (!state_->SaveChanges(*machine_, error) && state_error_.empty()) state_error_ = error;
-  state_stamps_ = StateStamps();
-  // The cable: a device unplugged meanwhile fails every later exchange as gone.
-  if (plugged_ && !(PlugStamp() == plug_stamp_) && !ReadSimPlugged(options_.sim_dir)) {
-    UnplugSimCapture(*machine_);
-    plugged_ = false;
-    plug_stamp_ = PlugStamp();
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(state_mutex_);
+    std::string error;
+    if (!state_->SaveChanges(*machine_, error)) {
+      if (state_error_.empty()) state_error_ = error;
+      // What the device was sent is not kept: to the program it is a device that failed.
+      UnplugSimCapture(*machine_);
+      plugged_ = false;
+    }
+    state_stamps_ = StateStamps();
+    // The cable: a device unplugged meanwhile fails every later exchange as gone.
+    if (plugged_ && !(PlugStamp() == plug_stamp_) && !ReadSimPlugged(options_.sim_dir)) {
+      UnplugSimCapture(*machine_);
+      plugged_ = false;
+      plug_stamp_ = PlugStamp();
+    }
+    hook = exchange_hook_;
   }
+  if (hook) hook();
+}
+
+void SimBridgeSession::SetExchangeHook(std::function<void()> hook) {
+  std::lock_guard lock(state_mutex_);
+  exchange_hook_ = std::move(hook);
 }
 
 bool SimBridgeSession::Release(std::string& error) {

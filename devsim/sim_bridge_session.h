@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,9 @@ class SimBridgeSession final : public platform::DeviceSession {
 
   // The machine of the current stretch (tests).
   SimMachine& Machine() { return *machine_; }
+  // Calls `hook` on the exchanging thread after each exchange has been written through
+  // (tests: something that happens at a chosen point of an update).
+  void SetExchangeHook(std::function<void()> hook);
 
  private:
   explicit SimBridgeSession(SimBridgeSessionOptions options);
@@ -92,6 +96,7 @@ class SimBridgeSession final : public platform::DeviceSession {
   std::vector<Stamp> state_stamps_;  // the state files as last loaded or written by us
   std::mutex state_mutex_;
   std::string state_error_;  // the first state write of this stretch that failed
+  std::function<void()> exchange_hook_;
 };
 
 }  // namespace devsim

@@ -38,13 +38,9 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
   std::string reasons;
   for (const std::string& folder : CandidateFolders()) {
     std::string why;
-    if (!TryFolder(folder, name, why)) reasons += (reasons.empty() ? "" : "; ") + why;
-    if (already_running_) {
-      fds_.clear();
-      return;
-    }
+    if (TryFolder(folder, name, why)) return;
+    reasons += (reasons.empty() ? "" : "; ") + why;
   }
-  if (held()) return;
   problem_ = "no folder can hold the lock that keeps a second " + name +
              " from starting, so one may start beside this one (" +
              (reasons.empty() ? std::string("neither XDG_RUNTIME_DIR nor HOME is set") : reasons) +
@@ -53,8 +49,12 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
 
 bool SingleInstanceLock::TryFolder(const std::string& folder, const std::string& name,
                                    std::string& why) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  // The runtime folder is the session's to make; the user's cache and state folders are ours.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || folder != runtime) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
   const std::string path = folder + "/" + name + ".lock";
   // O_NOFOLLOW: a link planted at the path must not redirect the file we create.
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));

@@ -8,11 +8,10 @@
 namespace platform {
 
 // One running copy of a program per logged-in user: an exclusive flock on the lock file
-// <folder>/<name>.lock in each usable folder of $XDG_RUNTIME_DIR, the user's cache folder
-// (${XDG_CACHE_HOME:-~/.cache}) and state folder (${XDG_STATE_HOME:-~/.local/state}), held
-// for the life of this object. A copy started with the runtime folder missing or unwritable
-// still meets the first one's lock in the other folders. The lock goes with the process, so
-// a crash frees it.
+// <folder>/<name>.lock, held for the life of this object. The folder is the first usable one
+// of $XDG_RUNTIME_DIR, the user's cache folder (${XDG_CACHE_HOME:-~/.cache}) and state folder
+// (${XDG_STATE_HOME:-~/.local/state}), so the guard holds when the runtime folder is missing
+// or unwritable. The lock goes with the process, so a crash frees it.
 class SingleInstanceLock {
  public:
   // Tries to take the lock at once. `held()` tells whether it was taken; `already_running()`
@@ -29,12 +28,12 @@ class SingleInstanceLock {
   static std::vector<std::string> CandidateFolders();
 
  private:
-  // Takes the lock in `folder`; false with `why` when the folder cannot hold it. Sets
-  // `already_running_` when another process holds it.
+  // True when `folder` settled the matter: the lock is taken, or another process holds it
+  // (`already_running_`). False with `why` when the folder cannot hold the lock.
   bool TryFolder(const std::string& folder, const std::string& name, std::string& why);
 
-  std::string path_;  // the first lock file taken
-  std::vector<UniqueFd> fds_;
+  std::string path_;           // the lock file taken
+  std::vector<UniqueFd> fds_;  // at most one
   bool already_running_ = false;
   std::string problem_;
 };

@@ -158,6 +158,10 @@ std::string DeviceUnusableText(const std::string& error) {
   return "The device cannot be used: " + error;
 }
 
+std::string DeviceChangedText() {
+  return "Another program changed the device: burnbox has read it again.";
+}
+
 std::string StateNotSavedText(const std::string& error) {
   return "The simulated device's state was not saved: " + error;
 }

@@ -51,6 +51,8 @@ MessageBox FailureMessage(const firmware::UpdateFailure& failure);
 std::string DeviceBusyText(const std::string& holder);
 // ... when the device (its lock or the simulated device's folder) cannot be used.
 std::string DeviceUnusableText(const std::string& error);
+// ... when another program changed the device since the window read it.
+std::string DeviceChangedText();
 // ... when the simulated device's state could not be written.
 std::string StateNotSavedText(const std::string& error);
 // ... when a signal interrupted an update: while its running pass finishes, and at its end.

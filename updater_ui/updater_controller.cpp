@@ -45,6 +45,8 @@ UpdaterController::UpdaterController(ViewTarget& target, const EngineeringContro
       ctx_(*backends_.clock, debug, view_),
       gate_(timings) {
   ctx_.directory = directory;
+  // The simulated device's USB string is kept beside its other state, not in the user's.
+  if (session.Simulated()) ctx_.state_directory = session.DataFolder();
   refresh_timer_.setSingleShot(true);
   connect(&refresh_timer_, &QTimer::timeout, this, [this] { Answer(gate_.OnTimer()); });
   update_wait_.setSingleShot(true);
@@ -137,6 +139,7 @@ void UpdaterController::Refresh() {
   BeginBusy();
   ApplyIdFields();
   job_ = Job::kRefresh;
+  device_changed_ = false;
   // A device that cannot be held leaves everything as it was.
   refresh_result_ = {};
   refresh_result_.outcome = firmware::RefreshOutcome::kListFailed;
@@ -155,7 +158,10 @@ void UpdaterController::RunHeld(bool long_hold, std::function<void()> work) {
       ShowHoldFailure(status, error);
       return;
     }
-    backends_ = session_.Backends();
+    if (!TakeUpBackends()) {
+      session_.Release(error);
+      return;
+    }
     work();
     if (!session_.Release(error)) {
       debug_.Write("Simulated device: " + error + "\n");
@@ -184,6 +190,24 @@ void UpdaterController::ShowHoldFailure(platform::DeviceLockStatus status,
   }
 }
 
+bool UpdaterController::TakeUpBackends() {
+  const platform::DeviceBackends now = session_.Backends();
+  const bool same = now.hid == backends_.hid;
+  backends_ = now;
+  if (same || job_ == Job::kRefresh) return true;
+  // Another program changed the device since the window read it: what the window shows and
+  // holds open is no longer the device. Nothing is sent; the window reads the device again.
+  device_changed_ = true;
+  view_.SetMessageLine(updater_texts::DeviceChangedText());
+  if (ctx_.outcome.load() == firmware::UpdateOutcome::kRunning) {
+    ctx_.outcome = firmware::UpdateOutcome::kNotStarted;
+    view_.SetCommandEnabled(Command::kUpdate, true);
+    view_.SetCommandEnabled(Command::kExit, true);
+    view_.SetCommandEnabled(Command::kClose, true);
+  }
+  return false;
+}
+
 bool UpdaterController::TakeDevice(bool long_hold) {
   // The UI thread never waits for another program.
   platform::DeviceLockWait refuse_at_once;
@@ -191,9 +215,15 @@ bool UpdaterController::TakeDevice(bool long_hold) {
   std::string error;
   const platform::DeviceLockStatus status =
       session_.Hold({0, "burnbox", long_hold}, refuse_at_once, error);
-  if (status == platform::DeviceLockStatus::kHeld) return true;
-  ShowHoldFailure(status, error);
+  if (status != platform::DeviceLockStatus::kHeld) {
+    ShowHoldFailure(status, error);
+    view_.Flush();
+    return false;
+  }
+  if (TakeUpBackends()) return true;
+  session_.Release(error);
   view_.Flush();
+  QTimer::singleShot(0, this, &UpdaterController::RereadChangedDevice);
   return false;
 }
 
@@ -209,6 +239,10 @@ void UpdaterController::FinishRefresh() {
   } else if (result.outcome == firmware::RefreshOutcome::kNoDevice) {
     ShowNoDevicePanel();
   }
+  // The window read the device again because another program changed it: say so once the
+  // new state shows.
+  if (std::exchange(reread_after_change_, false))
+    view_.SetMessageLine(updater_texts::DeviceChangedText());
   emit RefreshFinished(result.outcome);
   if (result.outcome == firmware::RefreshOutcome::kCloseProgram) {
     panel_.commands->setEnabled(true);
@@ -297,9 +331,16 @@ void UpdaterController::OnWatchTick() {
   }
 }
 
+void UpdaterController::RereadChangedDevice() {
+  if (!device_changed_.exchange(false)) return;
+  reread_after_change_ = true;
+  Refresh();
+}
+
 void UpdaterController::FinishWorker() {
   long_work_ = false;
   emit WorkerFinished(ctx_.outcome.load());
+  if (device_changed_) QTimer::singleShot(0, this, &UpdaterController::RereadChangedDevice);
   if (!stop_signal_.empty()) {
     view_.SetMessageLine(updater_texts::InterruptedText(stop_signal_, false));
     view_.Flush();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,11 @@ class UpdaterController : public QObject {
   // On the UI thread, for the panel's single reports: takes and gives back the device.
   bool TakeDevice(bool long_hold);
   void GiveDevice();
+  // After a hold: takes the session's backends; false (with the window told) when another
+  // program changed the device since the window read it, for any work but a refresh.
+  bool TakeUpBackends();
+  // Reads the device again after another program changed it.
+  void RereadChangedDevice();
   // The words for a device that could not be held.
   void ShowHoldFailure(platform::DeviceLockStatus status, const std::string& error);
 
@@ -137,7 +143,9 @@ class UpdaterController : public QObject {
   bool shut_down_ = false;   // the window is going: no more refreshes or commands
   std::string stop_signal_;  // the signal that stopped the running work (empty: none)
   bool long_work_ = false;   // the running worker writes the device or dumps it
-  firmware::RefreshResult refresh_result_;  // written by the refresh's thread before it ends
+  std::atomic<bool> device_changed_{false};  // the last hold found the device changed
+  bool reread_after_change_ = false;         // the running refresh follows such a change
+  firmware::RefreshResult refresh_result_;   // written by the refresh's thread before it ends
   mutable int gpio_pin_index_ = 0;
   mutable int gpio_direction_index_ = 0;
 };

@@ -141,6 +141,55 @@ TEST(SingleInstance, ASecondBurnboxEndsAtOnceWithStatusZero) {
   std::filesystem::remove_all(runtime);
 }
 
+// Without a usable runtime folder (missing, a file, not writable) the guard still holds: in
+// the user's cache folder, else the state folder; the program says so when it cannot.
+TEST(SingleInstance, TheGuardHoldsWithoutAUsableRuntimeFolder) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("burnbox-noruntime-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base / "cache");
+  { std::ofstream(base / "a-file") << "x"; }
+  const char* keys[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_STATE_HOME", "HOME"};
+  std::vector<QByteArray> saved;
+  for (const char* key : keys) saved.push_back(qgetenv(key));
+  qputenv("XDG_CACHE_HOME", QByteArray::fromStdString((base / "cache").string()));
+  qputenv("XDG_STATE_HOME", QByteArray::fromStdString((base / "state").string()));
+  for (const std::string& runtime : {base.string() + "/missing", base.string() + "/a-file"}) {
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    const platform::SingleInstanceLock first("burnbox");
+    ASSERT_TRUE(first.held()) << first.problem();
+    EXPECT_EQ(first.path(), (base / "cache" / "burnbox.lock").string());
+    const platform::SingleInstanceLock second("burnbox");
+    EXPECT_TRUE(second.already_running()) << runtime;
+    // The real program meets it too, and ends at once.
+    FILE* pipe = popen(
+        (std::string("QT_QPA_PLATFORM=offscreen ") + BURNBOX_PROGRAM + " --simulate 2>&1").c_str(),
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256];
+    while (std::fread(buffer, 1, sizeof buffer, pipe) > 0) {
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << runtime;
+  }
+  // No folder at all: the program runs without the guard and says why.
+  qunsetenv("XDG_RUNTIME_DIR");
+  qunsetenv("XDG_CACHE_HOME");
+  qunsetenv("XDG_STATE_HOME");
+  qunsetenv("HOME");
+  const platform::SingleInstanceLock unguarded("burnbox");
+  EXPECT_FALSE(unguarded.held());
+  EXPECT_FALSE(unguarded.already_running());
+  EXPECT_NE(unguarded.problem().find("a second burnbox"), std::string::npos) << unguarded.problem();
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i].isNull()) {
+      qunsetenv(keys[i]);
+    } else {
+      qputenv(keys[i], saved[i]);
+    }
+  }
+  std::filesystem::remove_all(base);
+}
+
 TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) {
   // Its own runtime folder, so that no other burnbox's lock answers for it.
   const std::string runtime =
@@ -167,6 +216,9 @@ TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) 
   EXPECT_EQ(version.second.rfind("burnbox, Version 1.0.4.0", 0), 0u) << version.second;
   EXPECT_EQ(run("--frobnicate").first, 64);
   EXPECT_EQ(run("--sim-dir /tmp").first, 64) << "--sim-dir needs --simulate";
+  EXPECT_EQ(run("--trace /tmp/t").first, 64) << "--trace needs --simulate";
+  EXPECT_EQ(run("--simulate --sim-fault sometimes@3").first, 64) << "an unknown fault";
+  EXPECT_EQ(run("--simulate --sim-dir /dev/null").first, 1) << "a state folder that is a file";
   EXPECT_EQ(run("--simulate=nonsense --sim-dir " + runtime + "/sim").first, 64)
       << "an unknown profile, as in burnbox-cli";
   std::filesystem::remove_all(runtime);
