@@ -19,6 +19,7 @@ struct PostingView::BoxRequest {
   std::string text;
   bool confirm;
   std::promise<bool> answer;
+  bool answered = false;  // under the view's mutex: the answer is given once
 };
 
 PostingView::PostingView(ViewTarget& target, MessagePresenter& presenter, int frame_ms,
@@ -53,8 +54,13 @@ void PostingView::Shutdown() {
     std::lock_guard lock(mutex_);
     shut_down_ = true;
     waiting.swap(requests_);
+    // The box on screen too: the window may go while it is open (a signal, a lost display),
+    // and its worker must not wait for an answer that never comes.
+    if (presenting_) waiting.push_back(presenting_);
+    for (auto& request : waiting) {
+      if (!std::exchange(request->answered, true)) request->answer.set_value(!request->confirm);
+    }
   }
-  for (auto& request : waiting) request->answer.set_value(!request->confirm);
 }
 
 void PostingView::Post(const ViewChanges& changes) {
@@ -112,9 +118,12 @@ void PostingView::ServeRequests() {
       if (requests_.empty()) break;
       request = requests_.front();
       requests_.pop_front();
+      presenting_ = request;
     }
     Present(*request);
-    request->answer.set_value(true);
+    std::lock_guard lock(mutex_);
+    presenting_.reset();
+    if (!std::exchange(request->answered, true)) request->answer.set_value(true);
   }
   serving_ = false;
 }

@@ -86,6 +86,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   bool frame_scheduled_ = false;
   bool shut_down_ = false;
   std::deque<std::shared_ptr<BoxRequest>> requests_;
+  std::shared_ptr<BoxRequest> presenting_;  // the box on screen
   bool serving_ = false;
 };
 

@@ -43,16 +43,21 @@ class SignalAnswer {
                      name.c_str());
         platform::SignalFd::EndBy(signal);
       }
-      if (window_.StopForSignal(name)) {
-        status_ = 128 + signal;
-        continue;
-      }
-      std::fprintf(stderr,
-                   "burnbox: %s: the update cannot be stopped safely; it ends when its running "
-                   "pass has finished\n",
-                   name.c_str());
-      status_ = 1;
+      status_ = 128 + signal;
+      // A message box that is open is answered first; the window is asked once its loop has
+      // returned.
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+      QTimer::singleShot(0, &window_, [this, name] { Stop(name); });
     }
+  }
+
+  void Stop(const std::string& name) {
+    if (window_.StopForSignal(name)) return;
+    std::fprintf(stderr,
+                 "burnbox: %s: the update cannot be stopped safely; it ends when its running "
+                 "pass has finished\n",
+                 name.c_str());
+    status_ = 1;
   }
 
   platform::SignalFd& signals_;

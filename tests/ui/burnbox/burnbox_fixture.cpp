@@ -68,7 +68,7 @@ void BurnboxTest::WriteSettings(const std::string& text) {
   out << text;
 }
 
-void BurnboxTest::Open(const std::string& profile, bool engineering) {
+void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_for_refresh) {
   std::string error;
   devsim::SimBridgeSessionOptions sim_options;
   const auto found = devsim::FindSimProfile(profile);
@@ -91,6 +91,7 @@ void BurnboxTest::Open(const std::string& profile, bool engineering) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
   window->Start();
+  if (!wait_for_refresh) return;
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the first refresh did not end";
 }
 

@@ -190,13 +190,12 @@ TEST_F(SharedDeviceTest, FaultsAndAPulledCableDuringAWindowUpdateEndAsAFailure) 
   };
   // Exchange 62 of the update sends an MCU frame, 3000 lies in the flash write.
   const Case cases[] = {
-      {"refuse", 62},  {"refuse", 3000},     {"drop", 62},       {"drop", 3000},
-      {"corrupt", 62}, {"corrupt", 3000},    {"disconnect", 62}, {"disconnect", 3000},
-      {nullptr, 62},   {nullptr, 3000},
+      {"refuse", 62},    {"refuse", 3000},   {"drop", 62},         {"drop", 3000}, {"corrupt", 62},
+      {"corrupt", 3000}, {"disconnect", 62}, {"disconnect", 3000}, {nullptr, 62},  {nullptr, 3000},
   };
   for (const Case& c : cases) {
-    const std::string name = std::string(c.fault != nullptr ? c.fault : "unplug") + "@" +
-                             std::to_string(c.at);
+    const std::string name =
+        std::string(c.fault != nullptr ? c.fault : "unplug") + "@" + std::to_string(c.at);
     SCOPED_TRACE(name);
     window.reset();
     session.reset();
@@ -286,6 +285,21 @@ TEST_F(SharedDeviceTest, ASignalWhileIdleEndsTheWindowAtOnce) {
   EXPECT_TRUE(window->StopForSignal("SIGHUP"));
   EXPECT_EQ(closed.count(), 1);
   EXPECT_EQ(Folder(), kUntouched);
+}
+
+// A signal while a box of the refresh is open (the mode notice at the start): the window ends
+// and its worker is not left waiting for an answer.
+TEST_F(SharedDeviceTest, ASignalWhileABoxIsOpenEndsTheWindow) {
+  bool stopped = false;
+  presenter.on_message = [&](const RecordingPresenter::Box&) {
+    if (!std::exchange(stopped, true)) {
+      EXPECT_TRUE(window->StopForSignal("SIGTERM"));
+    }
+  };
+  Open("usb3", false, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 10000)) << "the refresh showed no box";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(controller().context().worker.Running());
 }
 
 }  // namespace
