@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -71,6 +72,10 @@ struct Case {
   std::string cli_channel;       // the channel tonebox-cli changes
   Reading cli_wrote;             // ... and what it wrote there (volume -1: not a volume)
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WindowAndTerminal : public ::testing::TestWithParam<Case> {};
 
