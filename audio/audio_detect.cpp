@@ -153,4 +153,11 @@ bool FindAudioDevice(AudioContext& audio, std::span<const HidIdentity> identitie
   return false;
 }
 
+SearchResult SearchAudioDevice(AudioContext& audio, std::span<const HidIdentity> identities) {
+  const uint64_t contentions = audio.library->Lock().Contentions();
+  if (FindAudioDevice(audio, identities)) return SearchResult::kFound;
+  return audio.library->Lock().Contentions() != contentions ? SearchResult::kLibraryBusy
+                                                            : SearchResult::kNotFound;
+}
+
 }  // namespace audio

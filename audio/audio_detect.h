@@ -49,4 +49,11 @@ struct HidIdentity {
 // each identity in order. True when one of them found a device.
 bool FindAudioDevice(AudioContext& audio, std::span<const HidIdentity> identities);
 
+// How a search for the device ended: found, nothing found, or nothing found while another
+// program held the device library's lock (the device may well be there: try again later).
+enum class SearchResult { kFound, kNotFound, kLibraryBusy };
+
+// FindAudioDevice, telling a library lock held elsewhere from a missing device.
+SearchResult SearchAudioDevice(AudioContext& audio, std::span<const HidIdentity> identities);
+
 }  // namespace audio

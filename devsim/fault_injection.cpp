@@ -68,8 +68,10 @@ void CorruptReport(uint8_t* report, size_t length) {
 }
 
 ExchangeFate FaultSchedule::Next() {
+  const bool connected = Connected();
   std::lock_guard lock(mutex_);
-  return FateOf(faults_, ++count_);
+  ++count_;
+  return connected ? FateOf(faults_, count_) : ExchangeFate::kGone;
 }
 
 uint64_t FaultSchedule::Count() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,17 +47,25 @@ struct FaultPlan {
 // kGone: the device has been disconnected (this exchange and every later one fail so).
 enum class ExchangeFate { kPass, kFail, kGone, kDrop, kCorrupt };
 
-// Counts the exchanges and tells each one's fate under `at_exchange` faults. Thread-safe.
+// Counts the exchanges and tells each one's fate under `at_exchange` faults and the cable.
+// Thread-safe.
 class FaultSchedule {
  public:
   explicit FaultSchedule(std::vector<ExchangeFault> faults = {}) : faults_(std::move(faults)) {}
   ExchangeFate Next();
   uint64_t Count() const;
 
+  // The cable the device hangs on: while `connected` says false, every exchange fails as gone
+  // (and is still counted), and the backends in front of the device list and open nothing.
+  // Set before the schedule is shared; without one the device is always connected.
+  void SetCable(std::function<bool()> connected) { connected_ = std::move(connected); }
+  bool Connected() const { return !connected_ || connected_(); }
+
  private:
   mutable std::mutex mutex_;
   std::vector<ExchangeFault> faults_;
   uint64_t count_ = 0;
+  std::function<bool()> connected_;
 };
 
 // The fate of exchange `n` under `faults` alone.

@@ -131,6 +131,7 @@ class FaultyFilter final : public platform::CaptureFilter {
 
 platform::HidOpenResult FaultyHidBackend::Open(const std::string& path,
                                                const platform::HidOpenOptions& options) {
+  if (!schedule_->Connected()) return {nullptr, platform::HidOpenError::kNotFound};
   platform::HidOpenResult result = inner_->Open(path, options);
   if (result.connection) {
     result.connection = std::make_unique<FaultyConnection>(std::move(result.connection), schedule_);
@@ -140,6 +141,7 @@ platform::HidOpenResult FaultyHidBackend::Open(const std::string& path,
 
 std::shared_ptr<platform::CaptureFilter> FaultyVideoBackend::Bind(platform::VideoCategory category,
                                                                   const std::string& key) {
+  if (!schedule_->Connected()) return nullptr;
   std::shared_ptr<platform::CaptureFilter> filter = inner_->Bind(category, key);
   if (!filter) return filter;
   return std::make_shared<FaultyFilter>(std::move(filter), schedule_);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "mixer_ui/mixer_settings.h"
+#include "mixer_core/mixer_settings.h"
 #include "updater_settings/config_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "mixer_ui/audio_device.h"
-#include "mixer_ui/device_queue.h"
-#include "mixer_ui/mixer_actions.h"
-#include "mixer_ui/mixer_core.h"
-#include "mixer_ui/mixer_monitor.h"
+#include "mixer_core/audio_device.h"
+#include "mixer_core/device_queue.h"
+#include "mixer_core/mixer_actions.h"
+#include "mixer_core/mixer_core.h"
+#include "mixer_core/mixer_monitor.h"
+#include "mixer_core/stop_waiter.h"
 #include "mixer_ui/mixer_window.h"
-#include "mixer_ui/stop_waiter.h"
 #include "skin/device_notifier.h"
 #include "updater_settings/settings_store.h"
 
@@ -19,7 +19,9 @@ namespace mixer {
 // What the mixer program is made of. The defaults are those of the real program; tests swap in
 // a simulated device, settings in memory and waits in virtual time.
 struct MixerAppParts {
-  std::unique_ptr<AudioDevice> device;
+  // The device session the program chose (the real machine or the simulated device); required.
+  std::unique_ptr<platform::DeviceSession> session;
+  AudioDeviceOptions device_options;
   std::unique_ptr<updater_settings::SettingsStore> store;
   std::filesystem::path setting_directory = ".";
   // The device thread's and the monitor's fixed waits; null: real time.
@@ -58,10 +60,12 @@ class MixerApp : public QObject {
   MixerCore& core() { return *core_; }
   MixerMonitor& monitor() { return *monitor_; }
   DeviceQueue& queue() { return *queue_; }
-  AudioDevice& device() { return *parts_.device; }
+  AudioDevice& device() { return *device_; }
+  platform::DeviceSession& session() { return *parts_.session; }
 
  private:
   MixerAppParts parts_;
+  std::unique_ptr<AudioDevice> device_;
   std::unique_ptr<MixerWindow> window_;
   std::unique_ptr<MixerCore> core_;
   std::unique_ptr<MixerMonitor> monitor_;

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "mixer_ui/mixer_actions.h"
-#include "mixer_ui/mixer_layout.h"
-#include "mixer_ui/mixer_view.h"
+#include "mixer_core/mixer_actions.h"
+#include "mixer_core/mixer_layout.h"
+#include "mixer_core/mixer_view.h"
 #include "skin/custom_draw_slider.h"
 
 class QAbstractButton;

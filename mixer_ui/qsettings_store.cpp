@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "mixer_ui/mixer_settings.h"
+#include "mixer_core/mixer_settings.h"
 
 namespace mixer {
 namespace {

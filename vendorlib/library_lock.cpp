@@ -76,7 +76,9 @@ LibraryLock::Hold LibraryLock::Acquire(uint32_t timeout_ms) const {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       if (StillLinked(fd.get(), path_)) return Hold(std::move(fd), existed);
       // The file was replaced while we waited: try again on the one now in place.
-    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+    } else if (errno == EWOULDBLOCK) {
+      contentions_.fetch_add(1);
+    } else if (errno != EINTR) {
       return {};
     }
     fd.Reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,9 +53,14 @@ class LibraryLock {
 
   const std::string& Path() const { return path_; }
 
+  // How many tries so far found the lock held by someone else. A caller compares the count
+  // before and after a search to tell "another program held the library" from "nothing found".
+  uint64_t Contentions() const { return contentions_.load(); }
+
  private:
   std::string path_;
   std::shared_ptr<platform::Clock> clock_;
+  mutable std::atomic<uint64_t> contentions_{0};
 };
 
 }  // namespace vendorlib

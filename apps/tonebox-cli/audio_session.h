@@ -4,30 +4,29 @@
 #include <memory>
 #include <string>
 
-#include "apps/cli_common/device_claim.h"
 #include "apps/tonebox-cli/cli_args.h"
 #include "audio/audio_context.h"
-#include "devsim/audio_state_file.h"
-#include "devsim/audio_variants.h"
+#include "devsim/sim_audio_session.h"
+#include "platform/device_session.h"
 
 namespace tonebox_cli {
 
-// The machine the tool works on and the audio layer on it: the real one (hidraw, V4L2, udev,
-// the library lock in its system folder), or a simulated variant whose state is loaded from
-// and saved to the state folder, with the presence inputs and faults the options set. The
-// device is locked for the session's life (DeviceClaim): the state folder of the simulated
-// one, the HID nodes of a real one.
+// The device the tool works on, as the options choose it (apps/device_session), and the audio
+// layer on it. The device is held for the session's life: the state folder of the simulated
+// one (whose values are taken up first and saved at the end when the command changed them),
+// the HID nodes of a real one.
 class AudioSession {
  public:
   AudioSession() = default;
+  ~AudioSession();
   AudioSession(const AudioSession&) = delete;
   AudioSession& operator=(const AudioSession&) = delete;
 
-  // Sets the session up as the arguments say and locks the device; false with `error` when
+  // Sets the session up as the arguments say and takes the device; false with `error` when
   // the state folder is unusable or the device is in use.
   bool Open(const CliArgs& args, std::string& error);
-  // Saves what the command changed on the simulated device (nothing after a command that only
-  // reads); false with `error` when it cannot be written.
+  // Gives the device back, with what the command changed on the simulated device saved
+  // (nothing after a command that only reads); false with `error` when it cannot be written.
   bool Save(std::string& error);
 
   audio::AudioContext& Audio() { return *audio_; }
@@ -36,18 +35,16 @@ class AudioSession {
   void SetOutputClaim(std::function<bool()> claim) { claim_output_ = std::move(claim); }
   bool ClaimOutput() const { return !claim_output_ || claim_output_(); }
   // The simulated machine; null for the real one.
-  const devsim::SimAudioMachine* Simulated() const { return sim_.get(); }
+  const devsim::SimAudioMachine* Simulated() const {
+    return sim_ != nullptr ? &sim_->Machine() : nullptr;
+  }
 
  private:
-  bool OpenSimulated(const CliArgs& args, audio::AudioEnvironment& environment, std::string& error);
+  bool Take(const CliArgs& args, std::string& error);
 
-  bool LockRealDevice(const CliArgs& args, platform::HidBackend& hid, std::string& error);
-
-  cli::DeviceClaim claim_;
   std::function<bool()> claim_output_;
-  std::shared_ptr<devsim::SimAudioMachine> sim_;
-  std::unique_ptr<devsim::SimAudioStateFile> state_;
-  std::vector<devsim::AudioCell> loaded_;  // as the folder held them
+  std::unique_ptr<platform::DeviceSession> session_;
+  devsim::SimAudioSession* sim_ = nullptr;  // the session, when it is the simulated device
   std::unique_ptr<audio::AudioContext> audio_;
 };
 

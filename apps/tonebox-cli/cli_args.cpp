@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "apps/cli_common/option_parsing.h"
-#include "devsim/audio_variants.h"
+#include "apps/device_session/audio_session.h"
 
 namespace tonebox_cli {
 namespace {
@@ -146,28 +146,16 @@ bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& a
     args.json = true;
   } else if (arg == "--verbose" || arg == "-v") {
     args.verbose = true;
-  } else if (arg == "--simulate") {
-    args.simulate = true;
-  } else if (arg.starts_with("--simulate=")) {
-    args.simulate = true;
-    args.profile = std::string(arg.substr(11));
-  } else if (arg == "--wait") {
-    args.wait = true;
-  } else if (cli::OptionMatches(arg, "--sim-dir")) {
-    return cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, args.sim_dir, error);
-  } else if (cli::OptionMatches(arg, "--sim-fault")) {
-    std::string value;
-    if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error)) return false;
-    const auto fault = devsim::ParseExchangeFault(value, error);
-    if (fault) args.sim_faults.push_back(*fault);
-    return fault.has_value();
   } else if (arg.starts_with("--sim-headset")) {
-    return ParsePresence(arg, "--sim-headset", args.sim_headset, error);
+    return ParsePresence(arg, "--sim-headset", args.presence.headset, error);
   } else if (arg.starts_with("--sim-input")) {
-    return ParsePresence(arg, "--sim-input", args.sim_input, error);
+    return ParsePresence(arg, "--sim-input", args.presence.input, error);
   } else if (arg.starts_with("--sim-controller")) {
-    return ParsePresence(arg, "--sim-controller", args.sim_controller, error);
+    return ParsePresence(arg, "--sim-controller", args.presence.controller, error);
   } else {
+    const app_session::OptionTaken taken =
+        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
+    if (taken != app_session::OptionTaken::kNo) return taken == app_session::OptionTaken::kTaken;
     error = "unknown option " + std::string(arg);
     return false;
   }
@@ -197,13 +185,13 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
   }
   args.command = command;
   if (!ParseOperands(operands, args, error)) return std::nullopt;
-  if (args.simulate && !devsim::FindAudioProfile(args.profile)) {
-    error = "unknown simulation profile '" + args.profile + "'";
+  const devsim::SimPresenceInputs& presence = args.presence;
+  if ((presence.headset || presence.input || presence.controller) && !args.session.simulate) {
+    error = "the --sim-... options need --simulate";
     return std::nullopt;
   }
-  const bool presence = args.sim_headset || args.sim_input || args.sim_controller;
-  if ((presence || !args.sim_dir.empty() || !args.sim_faults.empty()) && !args.simulate) {
-    error = "the --sim-... options need --simulate";
+  if (!app_session::CheckSessionOptions(args.session, app_session::Family::kMixer, error) ||
+      !app_session::CheckMixerSessionOptions(args.session, error)) {
     return std::nullopt;
   }
   return args;

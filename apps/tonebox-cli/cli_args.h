@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/device_session/session_options.h"
 #include "audio/audio_types.h"
-#include "devsim/fault_injection.h"
+#include "devsim/sim_audio_session.h"
 
 namespace tonebox_cli {
 
@@ -18,18 +19,13 @@ struct CliArgs {
   uint8_t value = 0;  // set: the volume; mute and switch: 1 on, 0 off
   bool json = false;
   bool verbose = false;
-  bool simulate = false;
-  std::string profile = "type0";
-  std::string sim_dir;  // empty: the default folder
-  std::optional<uint8_t> sim_headset;
-  std::optional<uint8_t> sim_input;
-  std::optional<uint8_t> sim_controller;
-  std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
-  bool wait = false;                              // wait for a device another program uses
+  // The device: --simulate[=PROFILE], --sim-dir, --sim-fault, --wait (profile checked).
+  app_session::SessionOptions session;
+  devsim::SimPresenceInputs presence;  // --sim-headset, --sim-input, --sim-controller
 };
 
 // The options that take a value as the next argument ("--sim-dir DIR").
-inline constexpr const char* kValueOptions[] = {"--sim-dir", "--sim-fault"};
+inline constexpr const char* kValueOptions[] = {"--sim-dir", "--sim-fault", "--trace"};
 
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);

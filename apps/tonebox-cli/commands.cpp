@@ -305,7 +305,12 @@ int RunSwitch(const CliArgs& args, AudioSession& session) {
 
 int RunCommand(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
-  if (!audio::FindAudioDevice(context, audio::AudioHidIdentities())) {
+  const audio::SearchResult found = audio::SearchAudioDevice(context, audio::AudioHidIdentities());
+  if (found == audio::SearchResult::kLibraryBusy) {
+    return Fail(args, session, cli::kExitFailure,
+                "the capture device is busy: another program holds its device library");
+  }
+  if (found != audio::SearchResult::kFound) {
     if (context.discovery.access_denied) {
       return Fail(args, session, cli::kExitNoDevice,
                   "the capture device was found but cannot be opened: permission denied (install "

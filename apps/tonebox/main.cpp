@@ -6,15 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "apps/cli_common/sim_options.h"
+#include "apps/cli_common/text_safety.h"
+#include "apps/device_session/audio_session.h"
 #include "apps/tonebox/tonebox_options.h"
-#include "devsim/sim_plug_state.h"
-#include "devsim/sim_plug_watch.h"
-#include "mixer_ui/audio_device.h"
 #include "mixer_ui/mixer_app.h"
 #include "mixer_ui/qsettings_store.h"
-#include "platform/clock.h"
-#include "platform/linux/udev_device_watch.h"
 #include "platform/single_instance_lock.h"
 #include "skin/device_notifier.h"
 #include "vendorlib/library_adapter.h"
@@ -38,21 +34,6 @@ bool AnswerInformationOptions(int argc, char** argv) {
   return false;
 }
 
-std::unique_ptr<mixer::AudioDevice> MakeDevice(const tonebox_app::ToneboxOptions& options,
-                                               const std::string& sim_dir) {
-  if (!options.simulate) return std::make_unique<mixer::SystemAudioDevice>();
-  mixer::SimulatedDeviceOptions simulated;
-  simulated.type = options.sim_type;
-  simulated.sim_dir = sim_dir;
-  simulated.clock = std::make_shared<platform::RealClock>();
-  // The simulated device answers at once; a busy machine must not turn that into a time-out.
-  simulated.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
-  std::string error;
-  auto device = std::make_unique<mixer::SimulatedAudioDevice>(std::move(simulated), error);
-  if (!error.empty()) std::fprintf(stderr, "tonebox: %s\n", error.c_str());
-  return device;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,19 +51,23 @@ int main(int argc, char** argv) {
     return 64;
   }
 
-  const std::string sim_dir =
-      options->sim_dir.empty() ? cli::DefaultSimDirectory() : options->sim_dir;
+  // The device is chosen here, once: a simulated device whose state folder cannot be used
+  // stops the program before its window opens.
   mixer::MixerAppParts parts;
-  parts.device = MakeDevice(*options, sim_dir);
+  parts.session =
+      app_session::OpenMixerSession(options->session, {}, app_session::SimTime::kRealTime, error);
+  if (!parts.session) {
+    std::fprintf(stderr, "tonebox: %s\n", cli::TerminalSafe(error).c_str());
+    return 1;
+  }
+  parts.device_options.wait = options->session.wait;
+  if (options->session.simulate) {
+    // The simulated device answers at once; a busy machine must not turn that into a time-out.
+    parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
+  }
   parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
   parts.setting_directory = options->setting_directory;
-  std::unique_ptr<platform::DeviceWatch> watch;
-  if (options->simulate) {
-    watch = std::make_unique<devsim::SimPlugWatch>(sim_dir, devsim::ReadSimPlugged(sim_dir));
-  } else {
-    watch = std::make_unique<platform::UdevDeviceWatch>();
-  }
-  parts.notifier = std::make_unique<skin::DeviceNotifier>(std::move(watch));
+  parts.notifier = std::make_unique<skin::DeviceNotifier>(parts.session->Watch());
 
   mixer::MixerApp mixer_app(std::move(parts));
   mixer_app.Start();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli_common/option_parsing.h"
+#include "apps/device_session/audio_session.h"
 #include "captools_version.h"
 #include "devsim/audio_variants.h"
 
@@ -15,32 +16,26 @@ std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::st
     if (cli::OptionMatches(arg, "--dir")) {
       if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, options.setting_directory, error))
         return std::nullopt;
-    } else if (cli::OptionMatches(arg, "--sim-dir")) {
-      if (!cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, options.sim_dir, error))
-        return std::nullopt;
-    } else if (arg == "--simulate") {
-      options.simulate = true;
-    } else if (arg.starts_with("--simulate=")) {
-      options.simulate = true;
-      options.profile = std::string(arg.substr(std::string_view("--simulate=").size()));
-    } else {
+      continue;
+    }
+    const app_session::OptionTaken taken =
+        app_session::TakeSessionOption(arg, i, argc, argv, options.session, error);
+    if (taken == app_session::OptionTaken::kError) return std::nullopt;
+    if (taken == app_session::OptionTaken::kNo) {
       error = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
     }
   }
-  if (options.setting_directory.empty() || (!options.sim_dir.empty() && !options.simulate)) {
-    error =
-        options.setting_directory.empty() ? "--dir needs a folder" : "--sim-dir needs --simulate";
+  if (options.setting_directory.empty()) {
+    error = "--dir needs a folder";
     return std::nullopt;
   }
-  if (options.simulate) {
-    const std::optional<devsim::AudioProfile> profile = devsim::FindAudioProfile(options.profile);
-    if (!profile) {
-      error = "unknown simulation profile '" + options.profile + "'";
-      return std::nullopt;
-    }
-    options.sim_type = profile->type;
+  if (!app_session::CheckSessionOptions(options.session, app_session::Family::kMixer, error) ||
+      !app_session::CheckMixerSessionOptions(options.session, error)) {
+    return std::nullopt;
   }
+  if (options.session.simulate)
+    options.sim_type = devsim::FindAudioProfile(options.session.profile)->type;
   return options;
 }
 
@@ -59,6 +54,11 @@ std::string ToneboxHelpText() {
          "  --sim-dir DIR          where the simulated device keeps its state, shared with\n"
          "                         tonebox-cli and burnbox-cli (default\n"
          "                         ${XDG_STATE_HOME:-$HOME/.local/state}/capture-sim)\n"
+         "  --sim-fault KIND@N     with --simulate: exchange N goes wrong; KIND refuse, drop,\n"
+         "                         corrupt or disconnect (from N on). Repeatable\n"
+         "  --wait                 while another program uses the device, wait for it (the\n"
+         "                         window stays usable); without it the title says who holds\n"
+         "                         the device and the window tries again about once a second\n"
          "  --help                 this text\n"
          "  --version              the program's version\n";
 }

@@ -22,14 +22,21 @@ TEST(ToneboxOptions, TakesTheFolderAndTheSimulatedDevice) {
   auto options = Parse({}, error);
   ASSERT_TRUE(options);
   EXPECT_EQ(options->setting_directory, ".");
-  EXPECT_FALSE(options->simulate);
+  EXPECT_FALSE(options->session.simulate);
 
   options = Parse({"--dir", "/cfg", "--simulate=type6", "--sim-dir=/sim"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->setting_directory, "/cfg");
-  EXPECT_TRUE(options->simulate);
+  EXPECT_TRUE(options->session.simulate);
   EXPECT_EQ(options->sim_type, 6);
-  EXPECT_EQ(options->sim_dir, "/sim");
+  EXPECT_EQ(options->session.sim_dir, "/sim");
+
+  // The device options tonebox-cli takes.
+  options = Parse({"--simulate=type2", "--sim-fault", "disconnect@40", "--wait"}, error);
+  ASSERT_TRUE(options) << error;
+  ASSERT_EQ(options->session.sim_faults.size(), 1u);
+  EXPECT_EQ(options->session.sim_faults[0].at, 40u);
+  EXPECT_TRUE(options->session.wait);
 
   options = Parse({"--simulate"}, error);
   ASSERT_TRUE(options);
@@ -45,6 +52,9 @@ TEST(ToneboxOptions, RefusesMistakes) {
                                              {"--dir"},
                                              {"--dir="},
                                              {"--sim-dir", "/sim"},
+                                             {"--sim-fault", "drop@3"},
+                                             {"--simulate", "--sim-fault", "sideways@3"},
+                                             {"--simulate", "--trace", "/tmp/trace"},
                                              {"--volume=3"},
                                              {"extra"}}) {
     std::string error;

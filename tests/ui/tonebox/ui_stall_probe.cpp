@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/hid_identities.h"
+#include "devsim/sim_audio_session.h"
 #include "devsim/sim_plug_state.h"
-#include "devsim/sim_plug_watch.h"
-#include "mixer_ui/audio_device.h"
 #include "mixer_ui/mixer_app.h"
 #include "platform/clock.h"
 #include "skin/custom_draw_slider.h"
@@ -60,19 +60,21 @@ void RunLoopFor(int ms) {
 // simulated device's plug notices.
 struct Program {
   Program(int type, const std::string& sim_dir) {
-    mixer::SimulatedDeviceOptions options;
+    devsim::SimAudioSessionOptions options;
     options.type = type;
     options.sim_dir = sim_dir;
     options.clock = std::make_shared<platform::RealClock>();
+    options.vendor_id = audio::AudioHidIdentities()[1].vendor_id;
+    options.product_id = audio::AudioHidIdentities()[1].product_id;
     std::string error;
-    auto simulated = std::make_unique<mixer::SimulatedAudioDevice>(std::move(options), error);
+    auto simulated = devsim::SimAudioSession::Open(std::move(options), error);
+    if (!simulated) std::fprintf(stderr, "%s\n", error.c_str());
     device = simulated.get();
     mixer::MixerAppParts parts;
-    parts.device = std::move(simulated);
+    parts.session = std::move(simulated);
     parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
     parts.setting_directory = sim_dir;
-    parts.notifier = std::make_unique<skin::DeviceNotifier>(
-        std::make_unique<devsim::SimPlugWatch>(sim_dir, devsim::ReadSimPlugged(sim_dir)));
+    parts.notifier = std::make_unique<skin::DeviceNotifier>(parts.session->Watch());
     app = std::make_unique<mixer::MixerApp>(std::move(parts));
     app->Start();
   }
@@ -81,7 +83,7 @@ struct Program {
     app->Shutdown();
   }
 
-  mixer::SimulatedAudioDevice* device = nullptr;
+  devsim::SimAudioSession* device = nullptr;
   std::unique_ptr<mixer::MixerApp> app;
 };
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "devsim/audio_state_file.h"
-#include "tests/ui/tonebox/device_values.h"
+#include "tests/mixer_core/device_values.h"
 #include "tests/ui/tonebox/window_rig.h"
 
 namespace tonebox_test {

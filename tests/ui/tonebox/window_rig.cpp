@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "audio/hid_identities.h"
 #include "devsim/sim_plug_state.h"
 #include "mixer_ui/qsettings_store.h"
 
@@ -18,17 +19,20 @@ WindowRig::WindowRig(int type, WindowRigOptions options) {
   std::string error;
   if (!devsim::WriteSimPlugged(sim_dir_, options.plugged, error)) ADD_FAILURE() << error;
 
-  mixer::SimulatedDeviceOptions device_options;
-  device_options.type = type;
-  device_options.sim_dir = sim_dir_;
-  device_options.clock = clock_;
-  device_options.waiter = library_waiter_;
-  auto device = std::make_unique<mixer::SimulatedAudioDevice>(std::move(device_options), error);
-  EXPECT_EQ(error, "");
-  device_ = device.get();
+  devsim::SimAudioSessionOptions session_options;
+  session_options.type = type;
+  session_options.sim_dir = sim_dir_;
+  session_options.clock = clock_;
+  // The simulated bridge answers to the product's own identity, the last one tried.
+  session_options.vendor_id = audio::AudioHidIdentities()[1].vendor_id;
+  session_options.product_id = audio::AudioHidIdentities()[1].product_id;
+  auto session = devsim::SimAudioSession::Open(std::move(session_options), error);
+  EXPECT_TRUE(session) << error;
+  session_ = session.get();
 
   mixer::MixerAppParts parts;
-  parts.device = std::move(device);
+  parts.session = std::move(session);
+  parts.device_options.waiter = library_waiter_;
   if (options.ini_store) {
     parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
   } else {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devsim/audio_variants.h"
+#include "devsim/sim_audio_session.h"
 #include "mixer_ui/mixer_app.h"
 #include "skin/custom_draw_slider.h"
 #include "skin/image_button.h"
@@ -36,7 +37,7 @@ class WindowRig {
 
   mixer::MixerApp& app() { return *app_; }
   mixer::MixerWindow& window() { return app_->window(); }
-  devsim::SimAudioMachine& sim() { return device_->Machine(); }
+  devsim::SimAudioMachine& sim() { return session_->Machine(); }
   updater_settings::SettingsStore& store() { return *store_; }
   const std::string& sim_dir() const { return sim_dir_; }
   // How the library's calls wait for their workers (scripted: time-outs on demand).
@@ -56,7 +57,7 @@ class WindowRig {
   std::shared_ptr<platform::VirtualClock> clock_ = std::make_shared<platform::VirtualClock>();
   std::shared_ptr<testing_support::ScriptedWorkerWaiter> library_waiter_ =
       std::make_shared<testing_support::ScriptedWorkerWaiter>();
-  mixer::SimulatedAudioDevice* device_ = nullptr;
+  devsim::SimAudioSession* session_ = nullptr;
   updater_settings::SettingsStore* store_ = nullptr;
   std::unique_ptr<mixer::MixerApp> app_;
 };

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "devsim/sim_plug_state.h"
-#include "mixer_ui/mixer_layout.h"
+#include "mixer_core/mixer_layout.h"
 #include "platform/single_instance_lock.h"
 #include "skin/dialog_units.h"
 #include "tests/ui/tonebox/window_rig.h"

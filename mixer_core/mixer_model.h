@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "mixer_ui/mixer_view.h"
+#include "mixer_core/mixer_view.h"
 
 namespace mixer {
 
@@ -11,6 +11,14 @@ namespace mixer {
 // flags (all muted at start) and the product kind of the last settings application.
 struct MixerModel {
   bool device_present = false;
+  // Another program held the device at the last stretch of work.
+  bool device_busy = false;
+  // A detection is owed: the last one could not run, or met the device library held by
+  // another program.
+  bool detect_pending = false;
+  // A change of the user's did not reach the busy device: once it is free, the view shows what
+  // the device holds.
+  bool resync_pending = false;
   std::array<uint8_t, kChannelCount> mute{1, 1, 1};
   int32_t product_kind = 0;
   MixerView view = InitialView();

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "devsim/sim_audio_session.h"
 #include "devsim/sim_plug_state.h"
-#include "mixer_ui/audio_device.h"
-#include "mixer_ui/mixer_core.h"
-#include "mixer_ui/mixer_monitor.h"
+#include "mixer_core/audio_device.h"
+#include "mixer_core/mixer_core.h"
+#include "mixer_core/mixer_monitor.h"
 #include "tests/unit/audio_fixture.h"
 #include "updater_settings/settings_store.h"
 
@@ -39,22 +40,27 @@ class RecordingViewSink final : public mixer::ViewSink {
 // memory. The monitor is run cycle by cycle by the test.
 struct MixerRig {
   explicit MixerRig(int type) {
-    mixer::SimulatedDeviceOptions options;
+    devsim::SimAudioSessionOptions options;
     options.type = type;
     options.sim_dir = folder.path() + "/sim";
     options.clock = clock;
-    options.waiter = library_waiter;
-    options.identities.assign(testing_support::kTestIdentities.begin(),
-                              testing_support::kTestIdentities.end());
+    // The simulated bridge answers to the last identity tried, the product's own.
+    options.vendor_id = testing_support::kTestIdentities.back().vendor_id;
+    options.product_id = testing_support::kTestIdentities.back().product_id;
     std::string error;
-    device = std::make_unique<mixer::SimulatedAudioDevice>(options, error);
-    EXPECT_EQ(error, "");
+    session = devsim::SimAudioSession::Open(options, error);
+    EXPECT_TRUE(session) << error;
+    mixer::AudioDeviceOptions device_options;
+    device_options.waiter = library_waiter;
+    device_options.identities.assign(testing_support::kTestIdentities.begin(),
+                                     testing_support::kTestIdentities.end());
+    device = std::make_unique<mixer::AudioDevice>(*session, device_options);
     core = std::make_unique<mixer::MixerCore>(
         mixer::MixerCoreParts{*device, store, core_waiter, sink, folder.path()});
     monitor = std::make_unique<mixer::MixerMonitor>(*core, monitor_waiter);
   }
 
-  devsim::SimAudioMachine& sim() { return device->Machine(); }
+  devsim::SimAudioMachine& sim() { return session->Machine(); }
   std::string sim_dir() const { return folder.path() + "/sim"; }
   mixer::MixerView View() { return core->Model().view; }
   const mixer::ChannelControls& Row(const mixer::MixerView& view, audio::AudioChannel channel) {
@@ -74,7 +80,8 @@ struct MixerRig {
   std::shared_ptr<platform::VirtualClock> clock = std::make_shared<platform::VirtualClock>();
   std::shared_ptr<testing_support::ScriptedWorkerWaiter> library_waiter =
       std::make_shared<testing_support::ScriptedWorkerWaiter>();
-  std::unique_ptr<mixer::SimulatedAudioDevice> device;
+  std::unique_ptr<devsim::SimAudioSession> session;
+  std::unique_ptr<mixer::AudioDevice> device;
   updater_settings::MemorySettingsStore store;
   mixer::ClockStopWaiter core_waiter{clock};
   mixer::ClockStopWaiter monitor_waiter{clock};

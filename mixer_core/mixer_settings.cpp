@@ -1,4 +1,4 @@
-#include "mixer_ui/mixer_settings.h"
+#include "mixer_core/mixer_settings.h"
 
 #include "updater_settings/settings.h"
 

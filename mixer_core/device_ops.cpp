@@ -1,4 +1,4 @@
-#include "mixer_ui/device_ops.h"
+#include "mixer_core/device_ops.h"
 
 #include "audio/audio_channels.h"
 

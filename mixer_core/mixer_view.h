@@ -15,6 +15,15 @@ namespace mixer {
 inline constexpr std::string_view kWindowCaption = "tonebox";
 inline constexpr std::string_view kTitleWithDevice = "tonebox v1.165";
 inline constexpr std::string_view kTitleWithoutDevice = "tonebox v1.165 (No device connected)";
+// While another program works with the device; `holder` names it ("burnbox (process 12)").
+inline std::string BusyTitle(std::string_view holder) {
+  return std::string(kTitleWithDevice) + " (Device in use by " + std::string(holder) + ")";
+}
+// While the device library is held by another program, so the device cannot be looked for.
+inline constexpr std::string_view kTitleLibraryBusy =
+    "tonebox v1.165 (Device in use by another program)";
+// While the device cannot be used at all (its state cannot be read or kept).
+inline constexpr std::string_view kTitleUnusable = "tonebox v1.165 (Device cannot be used)";
 
 // The three channels in the order of the tables below.
 inline constexpr int kChannelCount = 3;

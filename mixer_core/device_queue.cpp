@@ -1,4 +1,4 @@
-#include "mixer_ui/device_queue.h"
+#include "mixer_core/device_queue.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "mixer_ui/mixer_model.h"
+#include "mixer_core/mixer_model.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "devsim/audio_state_file.h"
-#include "tests/ui/tonebox/device_values.h"
-#include "tests/ui/tonebox/mixer_rig.h"
+#include "tests/mixer_core/device_values.h"
+#include "tests/mixer_core/mixer_rig.h"
 
 namespace tonebox_test {
 namespace {
@@ -163,7 +163,8 @@ TEST(MixerApplySettings, KindSixMuteThatCannotBeReadKeepsTheWindowsFlag) {
   ASSERT_EQ(rig.core->Model().Mute(kEarphone), 1);
   // The channel to the bridge is closed under the window: every read fails (and the variant's
   // failed read would say 0).
-  rig.core->WithDevice([&rig](mixer::MixerModel&, audio::AudioContext&) { rig.device->Release(); });
+  rig.core->WithDevice(rig.core_waiter,
+                       [&rig](mixer::MixerModel&, audio::AudioContext&) { rig.device->Release(); });
   rig.core->ApplySettings();
   const mixer::MixerModel model = rig.core->Model();
   EXPECT_EQ(model.Mute(kEarphone), 1);
@@ -396,7 +397,7 @@ TEST(MixerSimulatedDevice, ChangesOfAnotherProgramAreTakenUp) {
   other.SetHeadset(0);
   ASSERT_TRUE(file.Save(other, error)) << error;
 
-  rig.core->WithDevice([](mixer::MixerModel&, audio::AudioContext&) {});
+  rig.core->WithDevice(rig.core_waiter, [](mixer::MixerModel&, audio::AudioContext&) {});
   EXPECT_EQ(rig.sim().registers->Register(devsim::kAudioRegHeadset), 0);
 }
 

@@ -1,8 +1,8 @@
 // The settings application and "Set as default".
 #include "audio/audio_detect.h"
 #include "audio/audio_switch.h"
-#include "mixer_ui/device_ops.h"
-#include "mixer_ui/mixer_core.h"
+#include "mixer_core/device_ops.h"
+#include "mixer_core/mixer_core.h"
 
 namespace mixer {
 namespace {
@@ -19,7 +19,8 @@ uint8_t Byte(int volume) {
 }  // namespace
 
 void MixerCore::ApplySettings() {
-  Hold hold(*this);
+  Hold hold(*this, waiter_);
+  if (!hold.held()) return MissedChange();
   ApplySettingsHeld();
 }
 
@@ -142,7 +143,8 @@ void MixerCore::ApplySwitch(uint8_t switch_flag) {
 }
 
 void MixerCore::SetAsDefault() {
-  Hold hold(*this);
+  Hold hold(*this, waiter_);
+  if (!hold.held()) return MissedChange();
   MergeSettingFile(setting_directory_, setting_table_);
   const DefaultValues defaults = DefaultsFrom(setting_table_);
   model_.Mute(AudioChannel::kMic) = defaults.mic_mute;

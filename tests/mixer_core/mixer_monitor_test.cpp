@@ -6,9 +6,9 @@
 #include <future>
 #include <vector>
 
-#include "mixer_ui/device_queue.h"
-#include "tests/ui/tonebox/device_values.h"
-#include "tests/ui/tonebox/mixer_rig.h"
+#include "mixer_core/device_queue.h"
+#include "tests/mixer_core/device_values.h"
+#include "tests/mixer_core/mixer_rig.h"
 
 namespace tonebox_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "mixer_ui/stop_waiter.h"
+#include "mixer_core/stop_waiter.h"
 
 #include <chrono>
 

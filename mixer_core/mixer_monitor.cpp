@@ -1,4 +1,4 @@
-#include "mixer_ui/mixer_monitor.h"
+#include "mixer_core/mixer_monitor.h"
 
 #include <exception>
 
@@ -26,10 +26,12 @@ void TakeDeviceMute(MixerModel& model, audio::AudioContext& audio, AudioChannel 
 
 bool MixerMonitor::ReadOnce(PresenceStatus which, uint8_t& status) {
   bool read = false;
-  core_.WithDevice([&](MixerModel& model, audio::AudioContext& audio) {
+  const bool held = core_.WithDevice(waiter_, [&](MixerModel& model, audio::AudioContext& audio) {
     device_gone_ = !model.device_present;
     if (!device_gone_) read = ReadStatusInto(audio, which, status);
   });
+  // Another program holds the device: no retries this cycle; the remembered status stands.
+  if (!held) device_gone_ = true;
   return read;
 }
 
@@ -50,8 +52,9 @@ void MixerMonitor::Initialize() {
 }
 
 void MixerMonitor::RunCycle() {
+  core_.CatchUp(waiter_);
   bool present = false;
-  core_.WithDevice([&](MixerModel& model, audio::AudioContext&) {
+  core_.WithDevice(waiter_, [&](MixerModel& model, audio::AudioContext&) {
     present = model.device_present;
     if (present) return;
     for (AudioChannel channel : {AudioChannel::kEarphone, AudioChannel::kMic}) {
@@ -80,7 +83,7 @@ void MixerMonitor::RunCycle() {
 }
 
 void MixerMonitor::HeadsetChanged(uint8_t headset) {
-  core_.WithDevice([&](MixerModel& model, audio::AudioContext& audio) {
+  core_.WithDevice(waiter_, [&](MixerModel& model, audio::AudioContext& audio) {
     if (!model.device_present) return;
     for (AudioChannel channel : {AudioChannel::kEarphone, AudioChannel::kMic})
       TakeDeviceMute(model, audio, channel);
@@ -98,7 +101,7 @@ void MixerMonitor::HeadsetChanged(uint8_t headset) {
 }
 
 void MixerMonitor::InputChanged(uint8_t input) {
-  core_.WithDevice([&](MixerModel& model, audio::AudioContext& audio) {
+  core_.WithDevice(waiter_, [&](MixerModel& model, audio::AudioContext& audio) {
     if (!model.device_present) return;
     TakeDeviceMute(model, audio, AudioChannel::kInput);
     if (input != 0) {
@@ -111,7 +114,7 @@ void MixerMonitor::InputChanged(uint8_t input) {
   // Without input audio the row stays for a game controller.
   const uint8_t controller = ReadWithRetries(PresenceStatus::kController, remembered_.controller);
   if (controller != 0) return;
-  core_.WithDevice([](MixerModel& model, audio::AudioContext&) {
+  core_.WithDevice(waiter_, [](MixerModel& model, audio::AudioContext&) {
     if (model.device_present)
       DisableRow(model.Controls(AudioChannel::kInput), AudioChannel::kInput);
   });
@@ -119,7 +122,7 @@ void MixerMonitor::InputChanged(uint8_t input) {
 
 void MixerMonitor::ControllerChanged(uint8_t controller) {
   remembered_.controller = controller;
-  core_.WithDevice([&](MixerModel& model, audio::AudioContext& audio) {
+  core_.WithDevice(waiter_, [&](MixerModel& model, audio::AudioContext& audio) {
     if (!model.device_present) return;
     ChannelControls& input = model.Controls(AudioChannel::kInput);
     if (controller == 0) {

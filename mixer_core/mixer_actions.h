@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/audio_types.h"
-#include "mixer_ui/device_queue.h"
-#include "mixer_ui/mixer_core.h"
+#include "mixer_core/device_queue.h"
+#include "mixer_core/mixer_core.h"
 
 namespace mixer {
 

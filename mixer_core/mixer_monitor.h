@@ -5,9 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "mixer_ui/device_ops.h"
-#include "mixer_ui/mixer_core.h"
-#include "mixer_ui/stop_waiter.h"
+#include "mixer_core/device_ops.h"
+#include "mixer_core/mixer_core.h"
+#include "mixer_core/stop_waiter.h"
 
 namespace mixer {
 
@@ -30,7 +30,8 @@ class MixerMonitor {
 
   // Reads the three statuses once into the remembered ones (0 where a read fails).
   void Initialize();
-  // One cycle, ending with its one-second wait. Returns early once a stop is requested.
+  // One cycle, ending with its one-second wait: first what a busy device kept the mixer from
+  // doing (MixerCore::CatchUp), then the statuses. Returns early once a stop is requested.
   void RunCycle();
 
   const Remembered& remembered() const { return remembered_; }

@@ -5,11 +5,11 @@
 #include <functional>
 #include <mutex>
 
-#include "mixer_ui/audio_device.h"
-#include "mixer_ui/mixer_model.h"
-#include "mixer_ui/mixer_settings.h"
-#include "mixer_ui/mixer_view.h"
-#include "mixer_ui/stop_waiter.h"
+#include "mixer_core/audio_device.h"
+#include "mixer_core/mixer_model.h"
+#include "mixer_core/mixer_settings.h"
+#include "mixer_core/mixer_view.h"
+#include "mixer_core/stop_waiter.h"
 #include "updater_settings/config_reader.h"
 #include "updater_settings/settings_store.h"
 
@@ -26,10 +26,15 @@ struct MixerCoreParts {
 
 // The mixer's logic: its state, the handlers of the window's controls and device notices, the
 // settings application and "Set as default". Every handler holds the device for its whole run
-// (the device lock, shared with the monitor), so the window's device work and the monitor's
-// never overlap and a re-detection keeps the monitor out until it is done. Handlers block on
-// the device: the window runs them on its device thread (DeviceQueue), never on its own.
-// After each stretch of work the view goes to the sink when it changed.
+// (the device mutex, shared with the monitor), so the window's device work and the monitor's
+// never overlap and a re-detection keeps the monitor out until it is done. Each such stretch
+// also takes the device from the other programs as a short hold (AudioDevice::Take): while
+// another program holds it, the handler does no device work, the title says who holds it, and
+// what the stretch would have done is caught up at the monitor's next cycle (CatchUp): a
+// detection that could not run runs then, and a user's change that did not reach the device
+// gives way to what the device holds. Handlers block on the device: the window runs them on
+// its device thread (DeviceQueue), never on its own. After each stretch of work the view goes
+// to the sink when it changed.
 class MixerCore {
  public:
   explicit MixerCore(MixerCoreParts parts);
@@ -59,9 +64,15 @@ class MixerCore {
   // The program ends: the exit notice of the HID variant, then the settings key is closed.
   void OnExit();
 
-  // Runs `work(model, audio)` with the device held, for the monitor. The model may be changed;
-  // the view goes to the sink afterwards when it changed.
-  void WithDevice(const std::function<void(MixerModel&, audio::AudioContext&)>& work);
+  // Runs `work(model, audio)` with the device held, for the monitor, whose `stop` cuts short
+  // a wait for another program's short hold. The model may be changed; the view goes to the
+  // sink afterwards when it changed. False (and `work` not run) while another program holds
+  // the device.
+  bool WithDevice(const StopWaiter& stop,
+                  const std::function<void(MixerModel&, audio::AudioContext&)>& work);
+  // The monitor's cycle: what a busy device kept from happening, now that it may be free (a
+  // detection, or showing the device's values in place of a change that did not reach it).
+  void CatchUp(const StopWaiter& stop);
 
   // A copy of the state (tests).
   MixerModel Model();
@@ -73,19 +84,32 @@ class MixerCore {
   // the view sent when it changed.
   class Hold {
    public:
-    explicit Hold(MixerCore& core);
+    Hold(MixerCore& core, const StopWaiter& stop);
     ~Hold();
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
+    // False: another program holds the device (or it cannot be used); no device work now.
+    bool held() const { return held_; }
 
    private:
     MixerCore& core_;
     std::lock_guard<std::mutex> lock_;
+    bool held_ = false;
   };
 
   audio::AudioContext& Audio() { return device_.Audio(); }
   void Publish();
-  bool Detect();
+  // Takes the device for a stretch; false, with the title saying why, when it is busy.
+  bool TakeDevice(const StopWaiter& stop);
+  void GiveDevice();
+  // A user's change met a busy device: once it is free, the view shows what the device holds.
+  void MissedChange();
+  audio::SearchResult Detect();
+  // Detects again (a notice, or one owed since the device was busy) and shows the outcome.
+  void Redetect();
+  void ShowDetected();
+  void ShowNotDetected(audio::SearchResult result);
+  void ShowDeviceValues();
   void ShowFound();
   void ShowNoDeviceAtStart();
   void ShowRemoved();
@@ -112,8 +136,9 @@ class MixerCore {
   std::filesystem::path setting_directory_;
   updater_settings::KeyValueTable setting_table_;
 
-  std::mutex mutex_;  // the device lock
+  std::mutex mutex_;  // the device mutex
   MixerModel model_;
+  std::string busy_title_;  // the title while another program holds the device
   MixerView published_;
 };
 
