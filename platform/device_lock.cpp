@@ -30,7 +30,11 @@ LockHolder ReadHolder(int fd) {
   char text[128] = {};
   const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
   LockHolder holder;
-  if (n <= 0) return holder;
+  // Nothing recorded (yet): a holder that has just taken the lock; worth the short wait.
+  if (n <= 0) {
+    holder.long_hold = false;
+    return holder;
+  }
   char* end = nullptr;
   holder.pid = std::strtol(text, &end, 10);
   std::string rest(end, text + n);
@@ -55,8 +59,10 @@ void WriteHolder(int fd, const LockHolder& as) {
   std::string text = std::to_string(::getpid());
   if (!as.program.empty()) text += " " + as.program + (as.long_hold ? " long" : " short");
   text += "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
+  // The new record is written over the old one before the file is cut to its length, so a
+  // program reading it meanwhile never finds it empty (it reads the first line only).
+  if (::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(text.size()));
   }
 }
 

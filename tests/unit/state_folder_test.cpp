@@ -63,28 +63,25 @@ TEST_F(StateFolder, ShortHoldsAreWaitedForAndLongOnesRefusedAtOnce) {
   struct Case {
     platform::LockHolder holder;
     bool freed_meanwhile;
+    bool record_empty;  // read while the holder has not written its record yet
     platform::DeviceLockStatus expected;
     uint64_t waited_at_most_ms;
     const char* text;
   };
+  using platform::DeviceLockStatus;
   const Case cases[] = {
-      {{0, "burnbox", true},
-       false,
-       platform::DeviceLockStatus::kBusy,
-       0,
-       "in use by burnbox (process "},
-      {{0, "tonebox", false},
-       false,
-       platform::DeviceLockStatus::kBusy,
-       1000,
-       "in use by tonebox (process "},
-      {{0, "tonebox", false}, true, platform::DeviceLockStatus::kHeld, 1000, nullptr},
+      {{0, "burnbox", true}, false, false, DeviceLockStatus::kBusy, 0, "in use by burnbox ("},
+      {{0, "tonebox", false}, false, false, DeviceLockStatus::kBusy, 1000, "in use by tonebox ("},
+      {{0, "tonebox", false}, true, false, DeviceLockStatus::kHeld, 1000, nullptr},
+      {{0, "burnbox", true}, true, true, DeviceLockStatus::kHeld, 1000, nullptr},
   };
+
   for (const Case& c : cases) {
     platform::DeviceLock first;
     std::string error;
     ASSERT_EQ(first.LockStateFolder(folder, {}, error, c.holder),
               platform::DeviceLockStatus::kHeld);
+    if (c.record_empty) std::ofstream(folder + "/.lock", std::ios::trunc);
     platform::VirtualClock clock;
     int polls = 0;
     platform::DeviceLockWait no_wait;
@@ -99,7 +96,8 @@ TEST_F(StateFolder, ShortHoldsAreWaitedForAndLongOnesRefusedAtOnce) {
     if (c.text != nullptr) {
       EXPECT_EQ(second.Holder().pid, ::getpid());
       const std::string text = platform::DeviceBusyText("the device", second.Holder());
-      EXPECT_NE(text.find(c.text + std::to_string(::getpid()) + ")"), std::string::npos) << text;
+      const std::string expected = c.text + ("process " + std::to_string(::getpid()) + ")");
+      EXPECT_NE(text.find(expected), std::string::npos) << text;
     }
   }
 }
