@@ -23,8 +23,10 @@ MixerApp::MixerApp(MixerAppParts parts, QObject* parent)
   actions_ = std::make_unique<QueuedMixerActions>(*queue_, *core_);
   window_->SetActions(actions_.get());
   if (parts_.notifier) {
-    connect(parts_.notifier.get(), &skin::DeviceNotifier::Arrived, this, &MixerApp::DeviceArrived);
-    connect(parts_.notifier.get(), &skin::DeviceNotifier::Removed, this, &MixerApp::DeviceRemoved);
+    connect(parts_.notifier.get(), &desktop::DeviceNotifier::Arrived, this,
+            &MixerApp::DeviceArrived);
+    connect(parts_.notifier.get(), &desktop::DeviceNotifier::Removed, this,
+            &MixerApp::DeviceRemoved);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/device_notifier.h"
 #include "mixer_core/audio_device.h"
 #include "mixer_core/device_queue.h"
 #include "mixer_core/mixer_actions.h"
@@ -11,7 +12,6 @@
 #include "mixer_core/mixer_monitor.h"
 #include "mixer_core/stop_waiter.h"
 #include "mixer_ui/mixer_window.h"
-#include "skin/device_notifier.h"
 #include "updater_settings/settings_store.h"
 
 namespace mixer {
@@ -30,7 +30,7 @@ struct MixerAppParts {
   // False: the monitor gets no thread of its own (tests run its cycles).
   bool monitor_thread = true;
   // Device arrival and removal notices; may be null.
-  std::unique_ptr<skin::DeviceNotifier> notifier;
+  std::unique_ptr<desktop::DeviceNotifier> notifier;
 };
 
 // The mixer program: the window on the UI thread, the device thread that runs all of the

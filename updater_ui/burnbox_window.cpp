@@ -199,7 +199,7 @@ void BurnboxWindow::Start() {
   controller_->Start();
 }
 
-void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<skin::DeviceNotifier> notifier) {
+void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier) {
   controller_->Watch(std::move(notifier));
 }
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "desktop/device_notifier.h"
 #include "platform/debug_sink.h"
 #include "platform/device_session.h"
 #include "skin/bitmap_picture.h"
-#include "skin/device_notifier.h"
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
 #include "updater_settings/settings_store.h"
@@ -69,7 +69,7 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   // running pass has finished (the window says so meanwhile). True when it ends at once.
   bool StopForSignal(const std::string& signal_name);
   // Takes the device arrival and removal notices of `notifier`.
-  void SetDeviceNotifier(std::unique_ptr<skin::DeviceNotifier> notifier);
+  void SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier);
 
   UpdaterController& controller() { return *controller_; }
   const UpdateScreen& update_screen() const { return screen_; }

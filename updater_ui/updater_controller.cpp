@@ -84,11 +84,11 @@ void UpdaterController::ShowAreaSelection(const updater_settings::BurnAreaSelect
   ctx_.areas = areas;
 }
 
-void UpdaterController::Watch(std::unique_ptr<skin::DeviceNotifier> notifier) {
+void UpdaterController::Watch(std::unique_ptr<desktop::DeviceNotifier> notifier) {
   notifier_ = std::move(notifier);
   if (!notifier_) return;
-  connect(notifier_.get(), &skin::DeviceNotifier::Arrived, this, &UpdaterController::OnArrival);
-  connect(notifier_.get(), &skin::DeviceNotifier::Removed, this, &UpdaterController::OnRemoval);
+  connect(notifier_.get(), &desktop::DeviceNotifier::Arrived, this, &UpdaterController::OnArrival);
+  connect(notifier_.get(), &desktop::DeviceNotifier::Removed, this, &UpdaterController::OnRemoval);
 }
 
 void UpdaterController::BeginBusy() {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "desktop/device_notifier.h"
 #include "firmware/updater_context.h"
 #include "firmware/updater_session.h"
 #include "platform/device_session.h"
-#include "skin/device_notifier.h"
 #include "updater_settings/settings_store.h"
 #include "updater_settings/updater_options.h"
 #include "updater_ui/engineering.h"
@@ -39,7 +39,7 @@ class UpdaterController : public QObject {
   // controls, disables the commands that need a device, and refreshes.
   void Start();
   // Takes the arrival and removal notices of `notifier`.
-  void Watch(std::unique_ptr<skin::DeviceNotifier> notifier);
+  void Watch(std::unique_ptr<desktop::DeviceNotifier> notifier);
 
   // The refresh ("Open Device"): run on the worker thread, as its flash reads take long on a
   // real device; RefreshFinished tells its end. Held back while a worker or a refresh runs.
@@ -133,7 +133,7 @@ class UpdaterController : public QObject {
   PostingView view_;
   firmware::UpdaterContext ctx_;
   NoticeGate gate_;
-  std::unique_ptr<skin::DeviceNotifier> notifier_;
+  std::unique_ptr<desktop::DeviceNotifier> notifier_;
   QTimer refresh_timer_;
   QTimer update_wait_;
   QTimer worker_watch_;

@@ -8,10 +8,10 @@
 #include "apps/burnbox/options.h"
 #include "apps/cli_common/signal_guard.h"
 #include "apps/device_session/bridge_session.h"
+#include "desktop/device_notifier.h"
 #include "platform/debug_sink.h"
 #include "platform/linux/signal_fd.h"
 #include "platform/single_instance_lock.h"
-#include "skin/device_notifier.h"
 #include "updater_settings/settings.h"
 #include "updater_settings/updater_options.h"
 #include "updater_ui/burnbox_window.h"
@@ -89,7 +89,7 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
   options.directory = args.dir;
   options.engineering = args.engineering;
   updater_ui::BurnboxWindow window(*session, store, debug, options);
-  auto notifier = std::make_unique<skin::DeviceNotifier>(session->Watch());
+  auto notifier = std::make_unique<desktop::DeviceNotifier>(session->Watch());
   if (!notifier->ok()) {
     std::fprintf(stderr,
                  "burnbox: device arrivals and removals cannot be watched; use \"Open Device\"\n");

@@ -9,10 +9,10 @@
 #include "apps/cli_common/text_safety.h"
 #include "apps/device_session/audio_session.h"
 #include "apps/tonebox/tonebox_options.h"
+#include "desktop/device_notifier.h"
 #include "mixer_ui/mixer_app.h"
 #include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
-#include "skin/device_notifier.h"
 #include "vendorlib/library_adapter.h"
 
 namespace {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
   parts.setting_directory = options->setting_directory;
-  parts.notifier = std::make_unique<skin::DeviceNotifier>(parts.session->Watch());
+  parts.notifier = std::make_unique<desktop::DeviceNotifier>(parts.session->Watch());
 
   mixer::MixerApp mixer_app(std::move(parts));
   mixer_app.Start();

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "desktop/device_notifier.h"
 #include "devsim/synthetic_images.h"
-#include "skin/device_notifier.h"
 
 namespace burnbox_test {
 
@@ -86,7 +86,7 @@ void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_f
   options.timings = timings;
   options.dots_per_inch = dots_per_inch;
   window = std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
-  window->SetDeviceNotifier(std::make_unique<skin::DeviceNotifier>(session->Watch()));
+  window->SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(session->Watch()));
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);

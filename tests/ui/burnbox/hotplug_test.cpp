@@ -91,5 +91,17 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
   EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
 }
 
+// The "unplugged" profile starts the window without the device, whatever the folder says; the
+// next `plug` brings it in.
+TEST_F(HotplugTest, AStartWithTheUnpluggedProfileFindsTheDeviceWhenItIsPluggedIn) {
+  Open("unplugged");
+  EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
+  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  Plug(true);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+}
+
 }  // namespace
 }  // namespace burnbox_test

@@ -12,9 +12,9 @@
 #include "../../linux/hidraw_testbed.h"
 #include "../../linux/umockdev_support.h"
 #include "burnbox_fixture.h"
+#include "desktop/device_notifier.h"
 #include "devsim/sim_machine.h"
 #include "platform/linux/system_session.h"
-#include "skin/device_notifier.h"
 
 namespace burnbox_test {
 namespace {
@@ -96,7 +96,7 @@ class RealDeviceTest : public ::testing::Test {
     options.timings = {40, 20, 20, 16};
     window =
         std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
-    auto notifier = std::make_unique<skin::DeviceNotifier>(session->Watch());
+    auto notifier = std::make_unique<desktop::DeviceNotifier>(session->Watch());
     ASSERT_TRUE(notifier->ok());
     window->SetDeviceNotifier(std::move(notifier));
     window->show();

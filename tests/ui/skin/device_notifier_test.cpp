@@ -1,4 +1,4 @@
-#include "skin/device_notifier.h"
+#include "desktop/device_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using skin::DeviceNotifier;
+using desktop::DeviceNotifier;
 
 // The window's notifier over the simulated device's plug watch in `dir`.
 std::unique_ptr<DeviceNotifier> ForSimulation(const QString& dir) {

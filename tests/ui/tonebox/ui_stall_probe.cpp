@@ -17,12 +17,12 @@
 #include <string>
 
 #include "audio/hid_identities.h"
+#include "desktop/device_notifier.h"
 #include "devsim/sim_audio_session.h"
 #include "devsim/sim_plug_state.h"
 #include "mixer_ui/mixer_app.h"
 #include "platform/clock.h"
 #include "skin/custom_draw_slider.h"
-#include "skin/device_notifier.h"
 #include "skin/image_button.h"
 #include "updater_settings/settings_store.h"
 
@@ -74,7 +74,7 @@ struct Program {
     parts.session = std::move(simulated);
     parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
     parts.setting_directory = sim_dir;
-    parts.notifier = std::make_unique<skin::DeviceNotifier>(parts.session->Watch());
+    parts.notifier = std::make_unique<desktop::DeviceNotifier>(parts.session->Watch());
     app = std::make_unique<mixer::MixerApp>(std::move(parts));
     app->Start();
   }

@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace skin {
+namespace desktop {
 
 // Device arrival and removal notices for a window: the device session's watch (the system's
 // USB devices, or the simulated device's plugged state) read through a QSocketNotifier. Emits
@@ -33,4 +33,4 @@ class DeviceNotifier : public QObject {
   std::unique_ptr<QSocketNotifier> socket_;
 };
 
-}  // namespace skin
+}  // namespace desktop

@@ -1,8 +1,8 @@
-#include "skin/device_notifier.h"
+#include "desktop/device_notifier.h"
 
 #include <QSocketNotifier>
 
-namespace skin {
+namespace desktop {
 
 DeviceNotifier::DeviceNotifier(std::unique_ptr<platform::DeviceWatch> watch, QObject* parent)
     : QObject(parent), watch_(std::move(watch)) {
@@ -27,4 +27,4 @@ void DeviceNotifier::TakeNotices() {
   }
 }
 
-}  // namespace skin
+}  // namespace desktop
