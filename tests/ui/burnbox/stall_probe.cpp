@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop/device_notifier.h"
 #include "devsim/sim_bridge_session.h"
+#include "devsim/sim_plug_state.h"
 #include "devsim/synthetic_images.h"
 #include "platform/debug_sink.h"
 #include "updater_settings/settings_store.h"
@@ -37,6 +39,7 @@ struct Measurement {
   qint64 longest_gap_ms = 0;
   qint64 longest_gap_end_ms = 0;  // when the longest gap ended, from the click
   long turns = 0;
+  qint64 measured_ms = 0;  // the update, its end and the re-plug after it
 };
 
 // `mcu_size`: the MCU image's length (its blocks set how long the MCU update takes).
@@ -72,6 +75,7 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
   updater_ui::BurnboxWindowOptions options;
   options.directory = images.string();
   updater_ui::BurnboxWindow window(*host, store, debug, options, &presenter);
+  window.SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(host->Watch()));
   window.show();
   QEventLoop until_refreshed;
   QObject::connect(&window.controller(), &updater_ui::UpdaterController::RefreshFinished,
@@ -96,6 +100,7 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
   QObject::connect(&window.controller(), &updater_ui::UpdaterController::WorkerFinished, &until_end,
                    [&](firmware::UpdateOutcome outcome) {
                      result.passed = outcome == firmware::UpdateOutcome::kPassed;
+                     result.update_ms = clock.elapsed();
                      until_end.quit();
                    });
   clock.start();
@@ -104,17 +109,35 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
   // An update that does not end within ten minutes is a failure, not a figure.
   QTimer::singleShot(600000, &until_end, &QEventLoop::quit);
   until_end.exec();
+  // The measurement goes on past the update's end, through the re-plug a user does next: the
+  // removal, the refresh that finds no device, the arrival and the refresh that reads the new
+  // versions. It counts until the last of them.
+  const auto replug = [&](bool plugged) {
+    QEventLoop until_refreshed_again;
+    QObject::connect(&window.controller(), &updater_ui::UpdaterController::RefreshFinished,
+                     &until_refreshed_again, &QEventLoop::quit);
+    std::string plug_error;
+    devsim::WriteSimPlugged(sim.string(), plugged, plug_error);
+    QTimer::singleShot(30000, &until_refreshed_again, &QEventLoop::quit);
+    until_refreshed_again.exec();
+  };
+  replug(false);
+  replug(true);
+  QEventLoop settle;
+  QTimer::singleShot(200, &settle, &QEventLoop::quit);
+  settle.exec();
   probe.stop();
-  result.update_ms = clock.elapsed();
+  result.measured_ms = clock.elapsed();
   return result;
 }
 
 void Report(const char* name, const Measurement& m) {
   std::printf(
-      "%-22s ui-stall-max-ms %lld  (ending %lld ms after the click; update %s in %lld ms, %ld "
-      "event-loop turns)\n",
+      "%-22s ui-stall-max-ms %lld  (ending %lld ms after the click; update %s in %lld ms; "
+      "measured through the re-plug until %lld ms, %ld event-loop turns)\n",
       name, static_cast<long long>(m.longest_gap_ms), static_cast<long long>(m.longest_gap_end_ms),
-      m.passed ? "passed" : "FAILED", static_cast<long long>(m.update_ms), m.turns);
+      m.passed ? "passed" : "FAILED", static_cast<long long>(m.update_ms),
+      static_cast<long long>(m.measured_ms), m.turns);
 }
 
 }  // namespace
