@@ -7,6 +7,7 @@
 
 #include "bridge/flash_id.h"
 #include "firmware/device_versions.h"
+#include "firmware/dump_replacement.h"
 #include "firmware/dump_worker.h"
 #include "firmware/mcu_update.h"
 #include "firmware/usb_update.h"
@@ -537,16 +538,19 @@ void UpdaterController::ChooseDumpFile() {
   if (!chosen) return;
   const std::string path = ToPath(*chosen);
   ctx_.file.path = path;
+  dump_target_ = path;
   panel_.dump_file->setText(*chosen);
   view_.SetCommandEnabled(Command::kDump, true);
   view_.SetCommandEnabled(Command::kUsbBurn, false);
   firmware::ReleaseFirmwareFile(ctx_.file);
-  if (const int error = firmware::OpenFirmwareFile(ctx_.file, path, false, &debug_)) {
+  // The chosen file is left as it is until a dump has passed: it may be the only backup.
+  std::string error;
+  if (!firmware::DumpReplacement::CheckTarget(path, error)) {
     view_.SetCommandEnabled(Command::kDump, false);
     presenter_.ShowMessage(bridge::MessageKind::kError,
                            QString::fromLatin1(engineering::kErrorTitle),
                            QStringLiteral("The dump file cannot be created: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+                               .arg(QString::fromLocal8Bit(error.c_str())));
   }
 }
 
@@ -568,7 +572,24 @@ void UpdaterController::Dump() {
   if (gate_.busy() || !RequireDevice()) return;
   BeginBusy();
   job_ = Job::kWorker;
-  RunHeld(true, [this] { firmware::DumpFlash(ctx_); });
+  RunHeld(true, [this] { DumpHeld(); });
+}
+
+void UpdaterController::DumpHeld() {
+  // The dump goes into a new file beside the chosen one, which it replaces once it has passed.
+  firmware::DumpReplacement replacement;
+  std::string error;
+  if (!replacement.Open(ctx_.file, dump_target_, error)) {
+    ctx_.outcome = firmware::UpdateOutcome::kDumpFailed;
+    view_.SetMessageLine("The dump file cannot be created: " + error);
+    return;
+  }
+  const bool started = firmware::DumpFlash(ctx_);
+  const bool passed = started && ctx_.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
+  if (!replacement.Finish(ctx_.file, passed, error) && passed) {
+    ctx_.outcome = firmware::UpdateOutcome::kDumpFailed;
+    view_.SetMessageLine("The dump file cannot be written: " + error);
+  }
 }
 
 void UpdaterController::AreaChanged() {

@@ -109,6 +109,8 @@ class UpdaterController : public QObject {
   void ReleaseDevice();
   void WriteHeld();
   void ReadHeld();
+  // The dump, on the worker thread with the device held.
+  void DumpHeld();
   // Runs `work` on the worker thread with the device held (a long hold for writes and dumps);
   // a device that cannot be held is said in the message line and `work` does not run.
   void RunHeld(bool long_hold, std::function<void()> work);
@@ -145,6 +147,7 @@ class UpdaterController : public QObject {
   bool long_work_ = false;   // the running worker writes the device or dumps it
   std::atomic<bool> device_changed_{false};  // the last hold found the device changed
   bool reread_after_change_ = false;         // the running refresh follows such a change
+  std::string dump_target_;                  // the file the panel's dump is to replace
   firmware::RefreshResult refresh_result_;   // written by the refresh's thread before it ends
   mutable int gpio_pin_index_ = 0;
   mutable int gpio_direction_index_ = 0;

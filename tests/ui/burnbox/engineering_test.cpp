@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "burnbox_fixture.h"
@@ -225,12 +226,13 @@ TEST_F(EngineeringTest, UsbBurnWritesTheChosenImageAfterGetId) {
 TEST_F(EngineeringTest, DumpWritesTheWholeFlashAndHoldsTheWorkerUntilTheBoxIsClosed) {
   OpenPanel();
   const std::filesystem::path file = dir / "dump.bin";
+  { std::ofstream(file) << "an earlier backup"; }
   presenter.dump_file = QString::fromStdString(file.string());
   Click("1015");
   EXPECT_EQ(Text("1013"), QString::fromStdString(file.string()));
   EXPECT_TRUE(Enabled("1017"));
   EXPECT_FALSE(Enabled("1016"));
-  EXPECT_TRUE(std::filesystem::exists(file)) << "the chooser's OK creates the file at once";
+  EXPECT_EQ(std::filesystem::file_size(file), 17u) << "choosing the file leaves it as it is";
   Click("1014");
   bool worker_waited = false;
   presenter.on_message = [&](const RecordingPresenter::Box& box) {
@@ -243,6 +245,24 @@ TEST_F(EngineeringTest, DumpWritesTheWholeFlashAndHoldsTheWorkerUntilTheBoxIsClo
   EXPECT_EQ(presenter.boxes.back().title, QStringLiteral("Info"));
   EXPECT_EQ(std::filesystem::file_size(file), 0x800000u);
   EXPECT_FALSE(Enabled("1017"));
+}
+
+// A dump that fails (the cable pulled half-way) leaves the chosen file as it was, and no new
+// file beside it.
+TEST_F(EngineeringTest, AFailedDumpLeavesTheChosenBackupAsItWas) {
+  OpenPanel();
+  const std::filesystem::path file = dir / "backup.bin";
+  { std::ofstream(file) << "an earlier backup"; }
+  presenter.dump_file = QString::fromStdString(file.string());
+  Click("1015");
+  Click("1014");
+  machine().faults->SetPlan({.at_exchange = {{devsim::FaultKind::kDisconnect, 200}}});
+  EXPECT_EQ(ClickAndWaitForWorker("1017"), firmware::UpdateOutcome::kDumpFailed);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier backup");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3) << "images, sim and the backup only";
 }
 
 TEST_F(EngineeringTest, AreaControlsFollowTheSettingAndTheHiddenCloseStoresTheChoice) {
