@@ -17,8 +17,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& target) {
 }
 
 // A new, uniquely named file beside `target`; invalid with `error` set.
-platform::UniqueFd MakeTemporary(const std::string& target, std::string& path,
-                                 std::string& error) {
+platform::UniqueFd MakeTemporary(const std::string& target, std::string& path, std::string& error) {
   const std::filesystem::path target_path(target);
   path = (FolderOf(target_path) / ("." + target_path.filename().string() + ".XXXXXX")).string();
   platform::UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));

@@ -36,6 +36,7 @@ enum class ProblemKind {
   kDumpUnreliable,         // path: the dump file, which does not hold what the flash holds
   kDumpNotWrittenWhole,    // path: the dump file
   kSeveralImages,          // image, name: the image used; others: the ones not used, by name
+  kNoImage,                // path: the folder that holds no firmware image at all
 };
 
 // One problem as data; the program that shows it picks the words. The members of class type

@@ -74,9 +74,16 @@ void ReadFileVersions(UpdaterContext& ctx, Problems& problems) {
 bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   if (!result.problems.empty()) {
     ctx.view.ShowProblems(result.problems);
+    result.message_shown = true;
     return false;
   }
   const VersionFields& v = ctx.versions;
+  if (!ctx.search.usb_image_found && !ctx.search.mcu_image_found) {
+    // Nothing to compare with: not "up to date", but no image at all.
+    ctx.view.ShowProblems({{.kind = ProblemKind::kNoImage, .path = ctx.directory}});
+    result.message_shown = true;
+    return false;
+  }
   bool enabled = true;
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
           updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
@@ -84,6 +91,7 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
     ctx.view.SetMessageLine(updater_settings::MessageText(
         ctx.settings, updater_settings::messages::msg_update_uptodate));
     result.up_to_date = true;
+    result.message_shown = true;
     enabled = false;
   }
   if (v.usb_file.empty() && v.mcu_file.empty()) enabled = false;

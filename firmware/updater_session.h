@@ -19,6 +19,8 @@ struct RefreshResult {
   RefreshOutcome outcome = RefreshOutcome::kNoDevice;
   bool update_enabled = false;
   bool up_to_date = false;  // the message line says so
+  // The refresh put a text in the message line (up to date, no image, a problem) that stays.
+  bool message_shown = false;
   // Why no update can be offered although the device is ready: a setting.cfg that is there but
   // cannot be read, or images that cannot be used. Shown in the message line; empty when there
   // is none.

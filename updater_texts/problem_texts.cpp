@@ -105,6 +105,8 @@ std::string UpdateText(const firmware::Problem& problem) {
       return StringNotRestoredText(problem);
     case ProblemKind::kSeveralImages:
       return SeveralImagesText(problem);
+    case ProblemKind::kNoImage:
+      return "No firmware image (*.hex or *.bin) was found in " + problem.path + ".";
     default:
       return {};
   }

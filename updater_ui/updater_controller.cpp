@@ -273,7 +273,7 @@ void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   view_.SetTotal(0);
   view_.SetStatus(bridge::PassStatus::kWait);
   // The panel is set up before the policy shows its up-to-date text in the message line.
-  if (!result.up_to_date) view_.SetMessageLine("");
+  if (!result.message_shown) view_.SetMessageLine("");
   view_.SetPercentageText("");
   view_.SetActivity(bridge::Activity::kNone);
   SetAllEnabled({c.burn_browse, c.dump_browse, c.get_fw_version, c.get_hdmi_info}, true);

@@ -1,16 +1,21 @@
 // The update screen: what the refresh shows for each state of the device and the images, and
 // the Update command with its progress, its warnings and its end.
+#include <sys/stat.h>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "burnbox_fixture.h"
 
 namespace burnbox_test {
 namespace {
+
+namespace fs = std::filesystem;
 
 const QString kTitle = QStringLiteral("burnbox");
 const QString kNoDeviceTitle = QStringLiteral("burnbox (No device connected)");
@@ -160,6 +165,47 @@ TEST_F(UpdateScreenTest, NoImagesDisableUpdate) {
   EXPECT_TRUE(Text("1040").isEmpty());
   EXPECT_TRUE(Text("1057").isEmpty());
   EXPECT_FALSE(Enabled("1058"));
+  EXPECT_EQ(Text("1059").toStdString(),
+            "No firmware image (*.hex or *.bin) was found in " + images.string() + ".");
+}
+
+// Whatever keeps Update disabled is said in the message line, in the terminal tool's words.
+TEST_F(UpdateScreenTest, ImagesAndSettingsThatCannotBeUsedAreSaid) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"an empty MCU image beside a newer USB image",
+       [&] {
+         WriteUsbImage("1.0.3.0");
+         std::ofstream(images / "mcu.bin");
+       },
+       "The firmware image mcu.bin is empty."},
+      {"a one-byte USB image", [&] { std::ofstream(images / "firmware.hex") << "x"; },
+       "The firmware image firmware.hex is 1 bytes long"},
+      {"a FIFO as USB image", [&] { ::mkfifo((images / "firmware.hex").c_str(), 0600); },
+       "The firmware image firmware.hex is not a regular file"},
+      {"a setting.cfg over 1 MB",
+       [&] {
+         WriteUsbImage("1.0.3.0");
+         WriteSettings(std::string(1100000, '#'));
+       },
+       "setting.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    session.reset();
+    fs::remove_all(images);
+    fs::create_directories(images);
+    c.make();
+    Open();
+    EXPECT_FALSE(Enabled("1058"));
+    EXPECT_NE(Text("1059").toStdString().find(c.said), std::string::npos)
+        << Text("1059").toStdString();
+  }
 }
 
 TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
