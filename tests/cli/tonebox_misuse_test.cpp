@@ -155,4 +155,40 @@ TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
   }
 }
 
+TEST_F(ToneboxMisuse, ASetOrMuteTheDeviceDidNotKeepFailsNamingWhatItHolds) {
+  // Faults at the exchange that carries the setting, on each kind of transport: the device
+  // refuses it, acknowledges and loses it, or takes it garbled.
+  struct Case {
+    std::string profile;
+    std::vector<std::string> command;
+    std::string fault;
+    std::string held;  // what the error says the device holds
+  };
+  const std::vector<Case> cases = {
+      {"type0", {"set", "mic", "9"}, "refuse@6", "the device's mic volume is 0"},
+      {"type0", {"set", "mic", "9"}, "corrupt@6", "the device's mic volume is "},
+      {"type0", {"mute", "mic", "on"}, "drop@6", "the device's mic is sounding"},
+      {"type1", {"set", "mic", "9"}, "drop@5", "the device's mic volume is 6"},
+      {"type3", {"set", "mic", "9"}, "refuse@8", "the device's mic volume is 6"},
+      {"type3", {"mute", "mic", "on"}, "corrupt@8", "the device's mic is sounding"},
+      {"type5", {"mute", "mic", "on"}, "refuse@6", "the device's mic is sounding"},
+      {"type6", {"set", "mic", "9"}, "refuse@1", "the device's mic volume is 6"},
+      {"type6", {"mute", "mic", "on"}, "drop@1", "the device's mic is sounding"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.profile + " " + c.command[0] + " " + c.fault;
+    std::filesystem::remove_all(sim);
+    std::vector<std::string> arguments = {"--json", "--sim-fault", c.fault};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    const Finished faulted = Run(arguments, c.profile);
+    EXPECT_EQ(faulted.status, 1) << label << ": " << faulted.out;
+    EXPECT_TRUE(IsOneJsonDocument(faulted.out)) << label << ": " << faulted.out;
+    EXPECT_NE(faulted.out.find(c.held), std::string::npos) << label << ": " << faulted.out;
+    // The device holds what the error says, not what was asked for.
+    const Finished get = Run({"--json", "get", "mic"}, c.profile);
+    const std::string asked = c.command[0] == "set" ? "\"volume\":9," : "\"muted\":true";
+    EXPECT_EQ(get.out.find(asked), std::string::npos) << label << ": " << get.out;
+  }
+}
+
 }  // namespace
