@@ -306,6 +306,25 @@ TEST_F(BurnboxMisuse, ExitStatusesTellFailures) {
   EXPECT_NE(failed.out.find("\"error\":\""), std::string::npos) << failed.out;
 }
 
+TEST_F(BurnboxMisuse, AnUpdateIntoAClosedPipeFinishesOnTheDeviceAndFails) {
+  const std::string a = MakeImages("a", "1.0.3.0", "01.06");
+  const std::string trace = (dir / "trace.txt").string();
+  ASSERT_EQ(Run(a, {"--yes", "--trace", trace, "update"}).status, 0);
+  const std::string whole = ReadText(trace);
+
+  // The same update on a new device, standard output a pipe nobody reads (`... | head -c1`).
+  fs::remove_all(sim);
+  const cli_test::ClosedPipe pipe;
+  const Finished cut = RunToEnd(Cli(a, {"--yes", "--trace", trace, "update"}), pipe.Path());
+  EXPECT_EQ(cut.status, 1) << "raw status " << cut.raw;
+  EXPECT_NE(cut.err.find("standard output could not be written"), std::string::npos) << cut.err;
+  const std::string made = ReadText(trace);
+  EXPECT_EQ(std::count(made.begin(), made.end(), '\n'),
+            std::count(whole.begin(), whole.end(), '\n'))
+      << "every exchange of the update, the closing lighting included, was made";
+  EXPECT_EQ(DeviceVersions(a), Versions("1.0.3.0", "01.06"));
+}
+
 // --- Dump and trace files -----------------------------------------------------------------
 
 TEST_F(BurnboxMisuse, AFailedDumpKeepsTheEarlierBackup) {

@@ -170,6 +170,29 @@ class CliProcess {
   bool partial_counted_ = false;  // the unfinished last line was counted already
 };
 
+// A pipe whose reading end is closed, as after `tool | head -c1` once head has ended: every
+// write to it fails. Its writing end is given to a child as the file `Path()` names.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    ::close(ends[0]);
+    write_end_ = ends[1];
+  }
+  ~ClosedPipe() {
+    if (write_end_ >= 0) ::close(write_end_);
+  }
+  ClosedPipe(const ClosedPipe&) = delete;
+  ClosedPipe& operator=(const ClosedPipe&) = delete;
+
+  // Opened by the child before it runs the tool, while it still holds the inherited end.
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(write_end_); }
+
+ private:
+  int write_end_ = -1;
+};
+
 // Runs `argv` to the end; the raw wait status goes to `raw_status` when given.
 struct Finished {
   int status = -1;  // exit status, -1 after a signal

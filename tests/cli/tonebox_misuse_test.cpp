@@ -137,6 +137,15 @@ TEST_F(ToneboxMisuse, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, "/dev/full").status, 1);
 }
 
+TEST_F(ToneboxMisuse, ASetIntoAClosedPipeReachesTheDeviceAndFails) {
+  const cli_test::ClosedPipe pipe;
+  const Finished cut = RunToEnd(Cli({"set", "mic", "9"}), pipe.Path());
+  EXPECT_EQ(cut.status, 1) << "raw status " << cut.raw;
+  EXPECT_NE(cut.err.find("standard output could not be written"), std::string::npos) << cut.err;
+  EXPECT_NE(Run({"--json", "get", "mic"}).out.find("\"volume\":9,"), std::string::npos);
+  EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, pipe.Path()).status, 1);
+}
+
 TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
   const Finished gone = Run({"--json", "--sim-fault", "disconnect@1", "get", "mic"});
   EXPECT_NE(gone.status, 0);
