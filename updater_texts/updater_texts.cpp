@@ -150,4 +150,25 @@ MessageBox FailureMessage(const firmware::UpdateFailure& failure) {
   return {MessageKind::kError, kErrorTitle, FailureText(failure)};
 }
 
+std::string DumpFailureText(const firmware::UpdateFailure& failure) {
+  firmware::UpdateFailure worded = failure;
+  for (firmware::Problem& problem : worded.details) {
+    const bool about_the_file = problem.kind == firmware::ProblemKind::kDumpNotReadBack ||
+                                problem.kind == firmware::ProblemKind::kDumpUnreliable ||
+                                problem.kind == firmware::ProblemKind::kDumpNotWrittenWhole;
+    if (about_the_file) problem.path.clear();
+  }
+  return FailureText(worded);
+}
+
+MessageBox DumpFailureMessage(const firmware::UpdateFailure& failure) {
+  return {MessageKind::kError, kErrorTitle, DumpFailureText(failure)};
+}
+
+std::string DumpNotCompletedText(const firmware::UpdateFailure& failure, const std::string& kept) {
+  std::string text = "The dump did not complete; " + kept + " was left as it was.";
+  AppendSentence(text, DumpFailureText(failure));
+  return text;
+}
+
 }  // namespace updater_texts

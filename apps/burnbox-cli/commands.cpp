@@ -342,20 +342,23 @@ int RunDump(CommandEnv& env) {
   if (!firmware::DumpFlash(env.ctx)) {
     ::unlink(temporary.c_str());
     env.pending.Clear();
-    return Fail(env, cli::kExitFailure, FailureReason(env, "the dump was not started"));
+    return Fail(env, cli::kExitFailure, FailureReason(env, "The dump was not started."));
   }
   env.ctx.worker.Join();
   env.view.FinishProgress();
   bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
-  std::string problem = "the dump did not complete; " + target + " was left as it was";
-  if (passed && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    problem = target + ": " + std::strerror(errno);
+  std::string problem;
+  if (!passed) {
+    problem = updater_texts::DumpNotCompletedText(env.ctx.failure, target);
+  } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    problem = "The dump could not take the place of " + target + " (" + std::strerror(errno) +
+              "); " + target + " was left as it was.";
     passed = false;
   }
   if (!passed) ::unlink(temporary.c_str());
   env.pending.Clear();
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
-  if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, problem));
+  if (!passed) return Fail(env, cli::kExitFailure, problem);
   return cli::kExitSuccess;
 }
 

@@ -334,6 +334,17 @@ TEST_F(BurnboxMisuse, AFailedDumpKeepsTheEarlierBackup) {
   const Finished dump = Run(a, {"--sim-fault", "refuse@200", "dump", backup.string()});
   EXPECT_EQ(dump.status, 1);
   EXPECT_NE(dump.err.find("left as it was"), std::string::npos) << dump.err;
+  EXPECT_NE(dump.err.find(backup.string() + " was left as it was. The device refused"),
+            std::string::npos)
+      << dump.err;
+  EXPECT_EQ(ReadText(backup), "earlier backup");
+  // A dump that reads back wrong: no word of the new file, which is gone, only of the user's.
+  const Finished garbled =
+      Run(a, {"--json", "--sim-fault", "corrupt@200", "dump", backup.string()});
+  EXPECT_EQ(garbled.status, 1);
+  EXPECT_NE(garbled.out.find("The dump does not hold a reliable copy"), std::string::npos)
+      << garbled.out;
+  EXPECT_EQ(garbled.out.find(".backup.bin."), std::string::npos) << garbled.out;
   EXPECT_EQ(ReadText(backup), "earlier backup");
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
@@ -426,7 +437,6 @@ TEST_F(BurnboxMisuse, AnEngineeringCommandWhoseReportIsRefusedOrLostFailsWithIts
       EXPECT_EQ(json.out.find(reading), std::string::npos) << label << ": " << json.out;
   }
 }
-
 
 TEST_F(BurnboxMisuse, SimFaultHitsTheExchangeCountedInTheTrace) {
   const std::string a = MakeImages("a", "1.0.3.0", "01.06");
