@@ -1,5 +1,6 @@
 // The mixer window: its controls, keys, exit, the start states and screenshots of them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,10 +8,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "devsim/sim_plug_state.h"
 #include "mixer_ui/mixer_layout.h"
+#include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
 #include "skin/dialog_units.h"
 #include "tests/ui/tonebox/window_rig.h"
@@ -164,6 +167,36 @@ TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
   EXPECT_EQ(no_headset.Button(kMic)->ShownImage(), 157);
   EXPECT_TRUE(no_headset.Button(kInput)->isEnabled());
   no_headset.SaveScreenshot("headset-absent");
+}
+
+// A FIFO in place of PeloAudio.ini would hold the window with every control disabled: it counts
+// as absent, is never opened for reading, and standard error says so once.
+TEST(ToneboxSettings, AFifoInPlaceOfTheIniFileCountsAsAbsentAndIsSaidOnce) {
+  const std::filesystem::path file =
+      std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) / "SOFTWARE" /
+      "PeloAudio.ini";
+  std::filesystem::create_directories(file.parent_path());
+  // What other tests of this run stored is kept aside and put back.
+  const std::filesystem::path kept = file.string() + ".kept";
+  if (std::filesystem::exists(file)) std::filesystem::rename(file, kept);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  mixer::QSettingsStore store = mixer::MixerSettingsStore();
+  EXPECT_FALSE(store.ReadValue("", "MIC").has_value());
+  EXPECT_FALSE(store.WriteValue("", "MIC", 7));
+  EXPECT_FALSE(store.ReadValue("", "HDCP").has_value());
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = file.string() + " is not a regular file";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+  EXPECT_TRUE(std::filesystem::is_fifo(file)) << "left as it was";
+  std::filesystem::remove(file);
+
+  // A regular file again: read and written as before.
+  EXPECT_TRUE(store.WriteValue("", "MIC", 7));
+  EXPECT_EQ(store.ReadValue("", "MIC"), 7u);
+  std::filesystem::remove(file);
+  if (std::filesystem::exists(kept)) std::filesystem::rename(kept, file);
 }
 
 TEST(ToneboxProgram, SecondCopyEndsAtOnceWithoutAWindow) {
