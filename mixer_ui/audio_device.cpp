@@ -43,6 +43,7 @@ SimulatedAudioDevice::SimulatedAudioDevice(SimulatedDeviceOptions options, std::
   machine_options.bridge_vendor_id = options_.identities.back().vendor_id;
   machine_options.bridge_product_id = options_.identities.back().product_id;
   sim_ = std::make_shared<devsim::SimAudioMachine>(options_.type, machine_options);
+  sim_->SetRecording(options_.keep_request_records);
 
   std::string lock_directory = options_.lock_directory;
   if (!options_.sim_dir.empty()) {

@@ -59,6 +59,9 @@ struct SimulatedDeviceOptions {
   // Where the library lock lives; empty: the state folder (or a folder of the system's
   // temporary folder when there is none).
   std::string lock_directory;
+  // Whether the simulated parts keep a record of every request (for tests that look at it).
+  // A window runs for hours: off, so that the record does not grow for as long as it runs.
+  bool keep_request_records = false;
 };
 
 // A simulated variant whose values are loaded from the state folder before each stretch of

@@ -6,6 +6,8 @@
 #include <future>
 #include <vector>
 
+#include "devsim/audio_variants.h"
+#include "devsim/sim_machine.h"
 #include "mixer_ui/device_queue.h"
 #include "tests/ui/tonebox/device_values.h"
 #include "tests/ui/tonebox/mixer_rig.h"
@@ -129,6 +131,30 @@ TEST(MixerMonitor, WithoutADeviceKeepsTheHeadsetRowsDisabledAndReadsNothing) {
   EXPECT_EQ(rig.sim().mcu_audio->ReadRegisters().size(), reads);
   EXPECT_FALSE(rig.View().Of(kEarphone).button_enabled);
   EXPECT_FALSE(rig.View().Of(kMic).slider_enabled);
+}
+
+// How many requests the simulated parts of `sim` keep a record of.
+size_t RequestsKept(const devsim::SimAudioMachine& sim) {
+  size_t kept = 0;
+  if (sim.xu) kept += sim.xu->Exchanges().size();
+  if (sim.registers) kept += sim.registers->Log().size();
+  if (sim.product_xu) kept += sim.product_xu->Exchanges().size();
+  if (sim.module) kept += sim.module->Frames().size();
+  if (sim.mcu_audio) kept += sim.mcu_audio->ReadRegisters().size();
+  if (sim.machine) kept += sim.machine->trace->Exchanges().size();
+  return kept;
+}
+
+// The simulated device of a window that stays open for hours keeps no record of the requests
+// it answers: such a record grew the idle window's memory by about 1 KiB a second.
+TEST(MixerMonitor, ManyCyclesOnTheWindowsSimulatedDeviceLeaveNoRecordBehind) {
+  for (int type : {0, 1, 3, 6}) {
+    MixerRig rig(type, false);
+    rig.core->Start();
+    rig.monitor->Initialize();
+    for (int cycle = 0; cycle < 50; ++cycle) rig.monitor->RunCycle();
+    EXPECT_EQ(RequestsKept(rig.sim()), 0u) << "type " << type;
+  }
 }
 
 TEST(MixerMonitor, ThreadStopsPromptlyAndIsJoined) {

@@ -38,7 +38,9 @@ class RecordingViewSink final : public mixer::ViewSink {
 // its plugged state) and setting.cfg live in a fresh temporary folder, the user's settings in
 // memory. The monitor is run cycle by cycle by the test.
 struct MixerRig {
-  explicit MixerRig(int type) {
+  // `keep_records`: the simulated parts keep every request for the test to look at (the
+  // window's own device keeps none).
+  explicit MixerRig(int type, bool keep_records = true) {
     mixer::SimulatedDeviceOptions options;
     options.type = type;
     options.sim_dir = folder.path() + "/sim";
@@ -46,6 +48,7 @@ struct MixerRig {
     options.waiter = library_waiter;
     options.identities.assign(testing_support::kTestIdentities.begin(),
                               testing_support::kTestIdentities.end());
+    options.keep_request_records = keep_records;
     std::string error;
     device = std::make_unique<mixer::SimulatedAudioDevice>(options, error);
     EXPECT_EQ(error, "");

@@ -23,6 +23,7 @@ WindowRig::WindowRig(int type, WindowRigOptions options) {
   device_options.sim_dir = sim_dir_;
   device_options.clock = clock_;
   device_options.waiter = library_waiter_;
+  device_options.keep_request_records = true;  // some tests look at what the device was asked
   auto device = std::make_unique<mixer::SimulatedAudioDevice>(std::move(device_options), error);
   EXPECT_EQ(error, "");
   device_ = device.get();
