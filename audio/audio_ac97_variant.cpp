@@ -3,6 +3,7 @@
 #include <array>
 
 #include "audio/audio_transports.h"
+#include "audio/switch_read_back.h"
 
 namespace audio::ac97_ops {
 namespace {
@@ -28,6 +29,44 @@ constexpr uint16_t kMuteBit = 0x8000;
 constexpr uint16_t kSwitchI2cSlave = 0x90;
 constexpr uint8_t kSwitchI2cRegister = 0x11;
 constexpr uint8_t kSwitchBit = 0x01;
+
+// The I2C register that holds the switch bit.
+bool ReadSwitchRegister(AudioContext& audio, uint8_t& value) {
+  uint8_t subaddress[1] = {kSwitchI2cRegister};
+  uint8_t data[1] = {0};
+  if (audio.adapter.LibI2CRead(kSwitchI2cSlave, subaddress, data) != kSOk) return false;
+  value = data[0];
+  return true;
+}
+
+// The switch register read until two readings agree (at most three readings), so that one
+// garbled answer is not written back into the register's other bits.
+bool ReadSwitchRegisterTwice(AudioContext& audio, uint8_t& value) {
+  uint8_t first = 0;
+  uint8_t second = 0;
+  if (!ReadSwitchRegister(audio, first) || !ReadSwitchRegister(audio, second)) return false;
+  if (first != second) {
+    uint8_t third = 0;
+    if (!ReadSwitchRegister(audio, third) || (third != first && third != second)) return false;
+    second = third;
+  }
+  value = second;
+  return true;
+}
+
+// Sets or clears the switch bit, keeping the register's other bits as read (with `confirmed`,
+// as two readings agree); `written` is the byte sent.
+bool WriteSwitchBit(AudioContext& audio, uint8_t flag, bool confirmed, uint8_t& written) {
+  uint8_t data[1] = {0};
+  const bool read =
+      confirmed ? ReadSwitchRegisterTwice(audio, data[0]) : ReadSwitchRegister(audio, data[0]);
+  if (!read) return false;
+  data[0] = flag != 0 ? static_cast<uint8_t>(data[0] | kSwitchBit)
+                      : static_cast<uint8_t>(data[0] & ~kSwitchBit);
+  uint8_t subaddress[1] = {kSwitchI2cRegister};
+  written = data[0];
+  return audio.adapter.LibI2CWrite(kSwitchI2cSlave, subaddress, data) == kSOk;
+}
 
 }  // namespace
 
@@ -74,13 +113,15 @@ bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
 }
 
 bool Switch(AudioContext& audio, uint8_t flag) {
-  uint8_t subaddress[1] = {kSwitchI2cRegister};
-  uint8_t data[1] = {0};
-  if (audio.adapter.LibI2CRead(kSwitchI2cSlave, subaddress, data) != kSOk) return false;
-  data[0] = flag != 0 ? static_cast<uint8_t>(data[0] | kSwitchBit)
-                      : static_cast<uint8_t>(data[0] & ~kSwitchBit);
-  subaddress[0] = kSwitchI2cRegister;
-  return audio.adapter.LibI2CWrite(kSwitchI2cSlave, subaddress, data) == kSOk;
+  uint8_t written = 0;
+  return WriteSwitchBit(audio, flag, false, written);
+}
+
+SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag) {
+  uint8_t written = 0;
+  if (!WriteSwitchBit(audio, flag, true, written)) return {};
+  return ReadSwitchBack(written, kSwitchBit,
+                        [&](uint8_t& held) { return ReadSwitchRegister(audio, held); });
 }
 
 }  // namespace audio::ac97_ops

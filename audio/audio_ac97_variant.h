@@ -4,6 +4,7 @@
 
 #include "audio/audio_channel_map.h"
 #include "audio/audio_context.h"
+#include "audio/audio_switch.h"
 
 // The AC97 variant (type 2): each channel is one codec register holding its attenuation and
 // its mute bit, so every write is a read-modify-write that keeps the other fields. Volumes are
@@ -19,5 +20,8 @@ bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag);
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag);
 // Bit 0 of the I2C register, the other bits as read.
 bool Switch(AudioContext& audio, uint8_t flag);
+// The same read-modify-write, its reading confirmed by a second one, then the whole I2C
+// register read back.
+SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag);
 
 }  // namespace audio::ac97_ops

@@ -1,6 +1,7 @@
 #include "audio/audio_hid_variant.h"
 
 #include "audio/audio_transports.h"
+#include "audio/switch_read_back.h"
 
 namespace audio::hid_ops {
 namespace {
@@ -43,6 +44,12 @@ bool ControllerStatus(AudioContext& audio, uint8_t& status) {
 
 bool Switch(AudioContext& audio, uint8_t flag) {
   return IicRegisterWrite(audio, kIicSwitch, flag);
+}
+
+SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag) {
+  if (!IicRegisterWrite(audio, kIicSwitch, flag)) return {};
+  return ReadSwitchBack(flag, 0xFF,
+                        [&](uint8_t& held) { return IicRegisterRead(audio, kIicSwitch, held); });
 }
 
 bool ExitNotice(AudioContext& audio) {

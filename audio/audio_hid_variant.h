@@ -4,6 +4,7 @@
 
 #include "audio/audio_channel_map.h"
 #include "audio/audio_context.h"
+#include "audio/audio_switch.h"
 
 // The HID variant (type 6): the audio registers live in the MCU behind the bridge's IIC bus,
 // reached with the bridge's HID command reports. Every read stores the value byte of the reply
@@ -21,6 +22,8 @@ bool InputStatus(AudioContext& audio, uint8_t& status);
 bool ControllerStatus(AudioContext& audio, uint8_t& status);
 // IIC register 0x0B.
 bool Switch(AudioContext& audio, uint8_t flag);
+// The same write, then IIC register 0x0B read back.
+SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag);
 // IIC register 0xBC, value 1: the program ends.
 bool ExitNotice(AudioContext& audio);
 // Closes the HID bridge and frees its staging buffers.

@@ -6,6 +6,7 @@
 #include "audio/audio_channel_map.h"
 #include "audio/audio_context.h"
 #include "audio/audio_transports.h"
+#include "audio/switch_read_back.h"
 
 // The register variants (types 0, 4 and 5): the audio registers are reached by register
 // commands through one custom command, `kCommand` (10 for type 0, 26 for types 4 and 5). The
@@ -74,6 +75,14 @@ bool ControllerStatus(AudioContext& audio, uint8_t& status) {
 template <uint8_t kCommand, uint16_t kRegister>
 bool Switch(AudioContext& audio, uint8_t flag) {
   return RegisterWrite(audio, kCommand, kRegister, flag);
+}
+
+// The switch flag written to `kRegister`, then read back from it.
+template <uint8_t kCommand, uint16_t kRegister>
+SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag) {
+  if (!RegisterWrite(audio, kCommand, kRegister, flag)) return {};
+  return ReadSwitchBack(flag, 0xFF,
+                        [&](uint8_t& held) { return ByteRead(audio, kCommand, kRegister, held); });
 }
 
 // The product code register, bit 7 cleared (a failed read leaves the address byte 0xA0: 32).

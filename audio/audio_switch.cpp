@@ -11,6 +11,11 @@ bool TAVRO_Audio_Set_HDCP(AudioContext& audio, uint8_t flag) {
   return VariantOf(audio.device_type).switch_set(audio, flag);
 }
 
+SwitchCheck SetSwitchAndReadBack(AudioContext& audio, uint8_t flag) {
+  std::lock_guard lock(audio.operation_mutex);
+  return VariantOf(audio.device_type).switch_set_checked(audio, flag);
+}
+
 bool TAVRO_Audio_Exit_Notice(AudioContext& audio) {
   std::lock_guard lock(audio.operation_mutex);
   return VariantOf(audio.device_type).exit_notice(audio);

@@ -35,6 +35,7 @@ constexpr AudioVariant RegisterVariant(AudioDeviceType type, const char* name) {
       .input_status = register_ops::InputStatus<kCommand>,
       .controller_status = register_ops::ControllerStatus<kCommand>,
       .switch_set = register_ops::Switch<kCommand, kSwitchRegister>,
+      .switch_set_checked = register_ops::SwitchChecked<kCommand, kSwitchRegister>,
       .exit_notice = NoExitNotice,
       .product_kind = register_ops::ProductKind<kCommand>,
       .release = NoChannelToRelease,
@@ -61,6 +62,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .input_status = NoStatusRead,
         .controller_status = NoStatusRead,
         .switch_set = NoSwitch,
+        .switch_set_checked = NoSwitchCheck,
         .exit_notice = NoExitNotice,
         .product_kind = FixedProductKind<5>,
         .release = xu_ops::Release,
@@ -82,6 +84,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .input_status = NoStatusRead,
         .controller_status = NoStatusRead,
         .switch_set = ac97_ops::Switch,
+        .switch_set_checked = ac97_ops::SwitchChecked,
         .exit_notice = NoExitNotice,
         .product_kind = FixedProductKind<7>,
         .release = NoChannelToRelease,
@@ -103,6 +106,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .input_status = NoStatusRead,
         .controller_status = module_ops::ControllerStatus,
         .switch_set = NoSwitch,
+        .switch_set_checked = NoSwitchCheck,
         .exit_notice = NoExitNotice,
         .product_kind = FixedProductKind<8>,
         .release = NoChannelToRelease,
@@ -124,6 +128,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .input_status = NoStatusRead,
         .controller_status = register_ops::ControllerStatus<kCustomRegister2>,
         .switch_set = register_ops::Switch<kCustomRegister2, kSwitchRegister2>,
+        .switch_set_checked = register_ops::SwitchChecked<kCustomRegister2, kSwitchRegister2>,
         .exit_notice = NoExitNotice,
         .product_kind = register_ops::ProductKind<kCustomRegister2>,
         .release = NoChannelToRelease,
@@ -146,6 +151,7 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .input_status = hid_ops::InputStatus,
         .controller_status = hid_ops::ControllerStatus,
         .switch_set = hid_ops::Switch,
+        .switch_set_checked = hid_ops::SwitchChecked,
         .exit_notice = hid_ops::ExitNotice,
         .product_kind = FixedProductKind<6>,
         .release = hid_ops::Release,
@@ -165,6 +171,7 @@ constexpr AudioVariant kUnknownVariant{
     .input_status = NoStatusRead,
     .controller_status = NoStatusRead,
     .switch_set = NoSwitch,
+    .switch_set_checked = NoSwitchCheck,
     .exit_notice = NoExitNotice,
     .product_kind = NoProductKind,
     .release = NoChannelToRelease,
@@ -213,6 +220,10 @@ bool NoStatusRead(AudioContext&, uint8_t&) {
 
 bool NoSwitch(AudioContext&, uint8_t) {
   return false;
+}
+
+SwitchCheck NoSwitchCheck(AudioContext&, uint8_t) {
+  return {};
 }
 
 bool NoExitNotice(AudioContext&) {

@@ -6,6 +6,7 @@
 #include "audio/audio_channel_map.h"
 #include "audio/audio_channels.h"
 #include "audio/audio_context.h"
+#include "audio/audio_switch.h"
 
 // How each device type carries out each audio operation: one row of operations per
 // `AudioDeviceType`, chosen by the type in `VariantOf` and nowhere else. An operation a type
@@ -21,6 +22,8 @@ using ChannelGet = bool (*)(AudioContext& audio, const ChannelMap& map, uint8_t&
 using StatusRead = bool (*)(AudioContext& audio, uint8_t& status);
 // The on/off switch; true on success.
 using SwitchSet = bool (*)(AudioContext& audio, uint8_t flag);
+// The same send, then the switch's location read back.
+using SwitchSetChecked = SwitchCheck (*)(AudioContext& audio, uint8_t flag);
 // The exit notice; true when it was sent.
 using ExitNotice = bool (*)(AudioContext& audio);
 // The product kind of the type.
@@ -40,6 +43,7 @@ struct AudioVariant {
   StatusRead input_status = nullptr;
   StatusRead controller_status = nullptr;
   SwitchSet switch_set = nullptr;
+  SwitchSetChecked switch_set_checked = nullptr;
   ExitNotice exit_notice = nullptr;
   ProductKindRead product_kind = nullptr;
   ChannelRelease release = nullptr;
@@ -61,6 +65,8 @@ bool NoChannelGet(AudioContext& audio, const ChannelMap& map, uint8_t& value);
 bool NoStatusRead(AudioContext& audio, uint8_t& status);
 // False; nothing is sent.
 bool NoSwitch(AudioContext& audio, uint8_t flag);
+// Nothing sent, nothing read.
+SwitchCheck NoSwitchCheck(AudioContext& audio, uint8_t flag);
 bool NoExitNotice(AudioContext& audio);
 // 0: the product kind of a value that is no device type.
 int32_t NoProductKind(AudioContext& audio);

@@ -160,6 +160,15 @@ void SimAudioMachine::SetModulePlugged(bool plugged) {
   }
 }
 
+void SimAudioMachine::SetRecording(bool on) {
+  if (machine) machine->trace->SetRecording(on);
+  if (xu) xu->SetRecording(on);
+  if (registers) registers->SetRecording(on);
+  if (product_xu) product_xu->SetRecording(on);
+  if (module) module->SetRecording(on);
+  if (mcu_audio) mcu_audio->SetRecording(on);
+}
+
 bool SimAudioMachine::SetStatus(uint16_t reg_address, uint8_t module_reg, uint8_t mcu_reg,
                                 uint8_t value) {
   if (registers && reg_address != 0) {

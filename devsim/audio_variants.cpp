@@ -44,9 +44,16 @@ bool SimRegisterAudio::Command(bool write, uint8_t command, uint16_t first,
                                std::span<uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   const bool accepted = CommandLocked(write, command, first, bytes);
-  log_.push_back(
-      {write, command, first, std::vector<uint8_t>(bytes.begin(), bytes.end()), accepted});
+  if (recording_) {
+    log_.push_back(
+        {write, command, first, std::vector<uint8_t>(bytes.begin(), bytes.end()), accepted});
+  }
   return accepted;
+}
+
+void SimRegisterAudio::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 bool SimRegisterAudio::CommandLocked(bool write, uint8_t command, uint16_t first,
@@ -127,8 +134,13 @@ platform::Status SimProductXu::ProbeUnit(uint32_t node, const platform::Guid& un
   std::lock_guard lock(mutex_);
   ProductXuExchange exchange{0, false, true, node, {}, {}};
   exchange.result = Misaddressed(node, unit).value_or(platform::Status());
-  exchanges_.push_back(exchange);
+  if (recording_) exchanges_.push_back(exchange);
   return exchange.result;
+}
+
+void SimProductXu::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 platform::Status SimProductXu::QueryXu(const platform::XuControl& control,
@@ -144,7 +156,7 @@ platform::Status SimProductXu::QueryXu(const platform::XuControl& control,
     exchange.result = Transfer(control.selector, set, data);
     exchange.bytes.assign(data.begin(), data.end());
   }
-  exchanges_.push_back(exchange);
+  if (recording_) exchanges_.push_back(exchange);
   return exchange.result;
 }
 
@@ -304,8 +316,13 @@ bool SimAudioModule::Command(bool write, std::span<const uint8_t> request,
       reply[1] = frame.value;
     }
   }
-  frames_.push_back(frame);
+  if (recording_) frames_.push_back(frame);
   return frame.accepted;
+}
+
+void SimAudioModule::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 uint8_t SimAudioModule::Register(uint8_t reg) const {
@@ -338,7 +355,7 @@ std::vector<ModuleFrame> SimAudioModule::Frames() const {
 bool SimMcuAudio::Write(const uint8_t* data, size_t n) {
   if (n >= 1) {
     std::lock_guard lock(mutex_);
-    written_.push_back(data[0]);
+    if (recording_) written_.push_back(data[0]);
   }
   if (n >= 1 && data[0] >= kMcuAudioFirstMuteWrite && data[0] < kMcuAudioFirstMuteWrite + 3) {
     std::vector<uint8_t> mapped(data, data + n);
@@ -351,9 +368,14 @@ bool SimMcuAudio::Write(const uint8_t* data, size_t n) {
 bool SimMcuAudio::Read(const uint8_t* address, size_t n, uint8_t* out, size_t c) {
   if (n >= 1) {
     std::lock_guard lock(mutex_);
-    read_.push_back(address[0]);
+    if (recording_) read_.push_back(address[0]);
   }
   return mcu_->Read(address, n, out, c);
+}
+
+void SimMcuAudio::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 std::vector<uint8_t> SimMcuAudio::WrittenRegisters() const {

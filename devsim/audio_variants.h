@@ -81,6 +81,8 @@ class SimRegisterAudio {
   uint8_t register_command() const { return register_command_; }
   std::vector<RegisterCommandRecord> Log() const;
   void ClearLog();
+  // Whether commands are kept for Log() (on at first).
+  void SetRecording(bool on);
 
  private:
   static constexpr uint16_t kFirst = 0x0100;
@@ -91,6 +93,7 @@ class SimRegisterAudio {
   std::array<uint8_t, 256> registers_{};
   std::map<uint8_t, uint8_t> product_codes_;
   std::vector<RegisterCommandRecord> log_;
+  bool recording_ = true;
 };
 
 // ---- The product's own audio extension unit (type 1) ----
@@ -139,6 +142,8 @@ class SimProductXu final : public platform::CaptureFilter {
   void FailSelector(uint32_t selector, int count);
   std::vector<ProductXuExchange> Exchanges() const;
   void ClearExchanges();
+  // Whether requests are kept for Exchanges() (on at first).
+  void SetRecording(bool on);
 
  private:
   platform::Status Transfer(uint32_t selector, bool set, std::span<uint8_t> data);
@@ -152,6 +157,7 @@ class SimProductXu final : public platform::CaptureFilter {
   int commits_ = 0;
   std::map<uint32_t, int> failures_;
   std::vector<ProductXuExchange> exchanges_;
+  bool recording_ = true;
 };
 
 // ---- AC97 codec behind the chip's registers (type 2) ----
@@ -223,12 +229,15 @@ class SimAudioModule {
   void SetPlugged(bool plugged);
   bool Plugged() const;
   std::vector<ModuleFrame> Frames() const;
+  // Whether frames are kept for Frames() (on at first).
+  void SetRecording(bool on);
 
  private:
   mutable std::mutex mutex_;
   std::array<uint8_t, 256> registers_{};
   bool plugged_ = true;
   std::vector<ModuleFrame> frames_;
+  bool recording_ = true;
 };
 
 // ---- MCU audio registers behind the HID bridge (type 6) ----
@@ -260,12 +269,15 @@ class SimMcuAudio final : public IicDevice {
   // The register numbers the host wrote and read, in order.
   std::vector<uint8_t> WrittenRegisters() const;
   std::vector<uint8_t> ReadRegisters() const;
+  // Whether the register numbers are kept (on at first).
+  void SetRecording(bool on);
 
  private:
   std::shared_ptr<SimMcu> mcu_;
   mutable std::mutex mutex_;
   std::vector<uint8_t> written_;
   std::vector<uint8_t> read_;
+  bool recording_ = true;
 };
 
 // ---- The machines ----
@@ -327,6 +339,10 @@ class SimAudioMachine {
   bool SetController(uint8_t value);
   // Type 3: plugs the module into (or pulls it from) its hub port.
   void SetModulePlugged(bool plugged);
+  // Whether the parts keep a record of every request for tests to look at (on at first). A
+  // program that runs the simulated device for hours turns it off, so that the record does not
+  // grow for as long as the program runs.
+  void SetRecording(bool on);
 
   // The variant's audio state as named values, and one value set by name (false when the name
   // is unknown or the value too large).

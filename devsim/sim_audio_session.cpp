@@ -75,6 +75,7 @@ std::unique_ptr<SimAudioSession> SimAudioSession::Open(SimAudioSessionOptions op
   machine_options.bridge_vendor_id = s.options_.vendor_id;
   machine_options.bridge_product_id = s.options_.product_id;
   s.machine_ = std::make_shared<SimAudioMachine>(s.options_.type, machine_options);
+  s.machine_->SetRecording(s.options_.keep_request_records);
   // The state file is read once here so that an unusable one stops the program before it
   // starts; each stretch of work reads it again when another program replaced it.
   s.loaded_stamp_ = StampOf(s.state_.Path(s.machine_->type()));

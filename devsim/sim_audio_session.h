@@ -34,6 +34,9 @@ struct SimAudioSessionOptions {
   std::shared_ptr<platform::Clock> clock;
   std::vector<ExchangeFault> faults;  // --sim-fault, counted over this program's exchanges
   SimPresenceInputs presence;         // set at the first stretch of work and kept
+  // Whether the simulated parts keep a record of every request (for tests that look at it). A
+  // window runs for hours: off, so that the record does not grow for as long as it runs.
+  bool keep_request_records = false;
 };
 
 // The simulated audio device as a device session. Its stored values live in the state folder:

@@ -22,8 +22,16 @@ SimFlash::SimFlash(size_t report_payload, std::vector<uint8_t> content)
 
 SimFlash::SimFlash(size_t report_payload) : SimFlash(report_payload, MakeSyntheticFlashImage({})) {}
 
+void SimFlash::LeaveWindow() {
+  // A window left before its end (one of its data reports never arrived) still changed the
+  // flash: a saved copy must follow it too.
+  if (programmed_unsaved_) ++generation_;
+  programmed_unsaved_ = false;
+}
+
 void SimFlash::SetAccessMode(uint8_t mode, uint32_t address) {
   std::lock_guard lock(mutex_);
+  LeaveWindow();
   window_ = SimFlashWindow{mode, address, 0};
   window_open_ = false;  // a window takes data only once its length is set
   position_ = 0;
@@ -32,6 +40,7 @@ void SimFlash::SetAccessMode(uint8_t mode, uint32_t address) {
 
 void SimFlash::SetLength(uint32_t length) {
   std::lock_guard lock(mutex_);
+  LeaveWindow();
   window_.length = length;
   window_open_ = true;
   position_ = 0;
@@ -71,7 +80,8 @@ bool SimFlash::WriteData(const uint8_t* data, size_t n) {
   // cell programmed here is still erased: programming (AND into 0xFF) is a plain copy.
   std::copy_n(data, bytes, flash_.data() + window_.address + position_);
   position_ += static_cast<uint32_t>(bytes);
-  if (position_ == window_.length) ++generation_;
+  programmed_unsaved_ = position_ != window_.length;
+  if (!programmed_unsaved_) ++generation_;
   return true;
 }
 
@@ -134,6 +144,7 @@ void SimFlash::Reset(std::span<const uint8_t> content) {
   window_open_ = false;
   position_ = 0;
   window_erased_ = false;
+  programmed_unsaved_ = false;
   windows_.clear();
   sectors_erased_ = 0;
   refuse_read_in_ = 0;

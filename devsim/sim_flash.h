@@ -67,7 +67,8 @@ class SimFlash final : public FlashPort {
   bool Holds(uint32_t address, std::span<const uint8_t> bytes) const;
 
   // Goes up whenever the content changes in a way a saved copy should follow: a window is
-  // erased, a window's last data report is written, or Store puts bytes in.
+  // erased, a window's last data report is written, a window that took data is left before its
+  // end, or Store puts bytes in.
   uint64_t Generation() const;
 
   // Every window opened since the start or the last ClearLog, and the sectors erased.
@@ -85,6 +86,8 @@ class SimFlash final : public FlashPort {
   // Bytes the next data report moves; 0 when the window refuses it.
   size_t NextReportBytes() const;
   void EraseWindow();
+  // Ends the current window before another one is set up.
+  void LeaveWindow();
 
   mutable std::mutex mutex_;
   size_t report_payload_;
@@ -94,6 +97,7 @@ class SimFlash final : public FlashPort {
   bool window_open_ = false;
   uint32_t position_ = 0;  // bytes of the window moved so far
   bool window_erased_ = false;
+  bool programmed_unsaved_ = false;  // the window took data since the generation last moved
   std::vector<SimFlashWindow> windows_;
   uint32_t sectors_erased_ = 0;
   uint64_t generation_ = 0;

@@ -248,8 +248,14 @@ bool XuVideoDevice::ConsumeFault(uint32_t selector, XuOp op) {
 
 void XuVideoDevice::Record(const platform::Guid& set, uint32_t selector, XuOp op, uint32_t node_id,
                            std::span<const uint8_t> data, platform::Status result) {
+  if (!recording_) return;
   exchanges_.push_back(
       {set, selector, op, node_id, std::vector<uint8_t>(data.begin(), data.end()), result});
+}
+
+void XuVideoDevice::SetRecording(bool on) {
+  std::lock_guard lock(mutex_);
+  recording_ = on;
 }
 
 // ---- Native unit ----

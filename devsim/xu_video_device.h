@@ -126,6 +126,8 @@ class XuVideoDevice final : public platform::CaptureFilter {
   void FailTransfers(uint32_t selector, XuOp op, int count, int skip = 0);
   std::vector<XuExchange> Exchanges() const;
   void ClearExchanges();
+  // Whether transfers are kept for Exchanges() (on at first).
+  void SetRecording(bool on);
 
  private:
   struct NativeState;
@@ -171,6 +173,7 @@ class XuVideoDevice final : public platform::CaptureFilter {
   };
   std::vector<Fault> faults_;
   std::vector<XuExchange> exchanges_;
+  bool recording_ = true;
 };
 
 // A 256-byte register memory on the I2C bus with `address_bytes` (1 or 2) address bytes: a

@@ -1,8 +1,11 @@
 #include "mixer_ui/qsettings_store.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 
 #include "mixer_core/mixer_settings.h"
+#include "skin/user_settings_file.h"
 
 namespace mixer {
 namespace {
@@ -18,8 +21,17 @@ QString KeyOf(std::string_view section, std::string_view name) {
 
 }  // namespace
 
+QSettingsStore::QSettingsStore(const QString& organisation, const QString& application)
+    : path_(skin::UserSettingsFile(organisation, application)),
+      gate_(QCoreApplication::applicationName().toStdString()) {}
+
+bool QSettingsStore::FileUsable() {
+  return gate_.Open(QFile::encodeName(path_).toStdString());
+}
+
 std::optional<uint32_t> QSettingsStore::ReadValue(std::string_view section, std::string_view name) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisation_, application_);
+  if (!FileUsable()) return std::nullopt;
+  QSettings settings(path_, QSettings::IniFormat);
   const QVariant stored = settings.value(KeyOf(section, name));
   if (!stored.isValid()) return std::nullopt;
   const QString text = stored.toString().trimmed();
@@ -33,7 +45,8 @@ std::optional<uint32_t> QSettingsStore::ReadValue(std::string_view section, std:
 }
 
 bool QSettingsStore::WriteValue(std::string_view section, std::string_view name, uint32_t value) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisation_, application_);
+  if (!FileUsable()) return false;
+  QSettings settings(path_, QSettings::IniFormat);
   settings.setValue(KeyOf(section, name), static_cast<quint32>(value));
   settings.sync();
   return settings.status() == QSettings::NoError;

@@ -116,7 +116,9 @@ std::string UpdateText(const firmware::Problem& problem) {
 
 std::string ProblemText(const firmware::Problem& problem) {
   if (auto text = ImageFileText(problem)) return "The firmware image " + problem.name + *text;
-  if (auto text = DumpFileText(problem.kind)) return "The dump file " + problem.path + *text;
+  if (auto text = DumpFileText(problem.kind)) {
+    return problem.path.empty() ? "The dump" + *text : "The dump file " + problem.path + *text;
+  }
   return UpdateText(problem);
 }
 

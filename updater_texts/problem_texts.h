@@ -8,7 +8,9 @@
 // device's USB string and dump files.
 namespace updater_texts {
 
-// The sentence (or sentences) on one problem, e.g. "The firmware image fw.hex is empty."
+// The sentence (or sentences) on one problem, e.g. "The firmware image fw.hex is empty."; a
+// problem of the dump file without its path speaks of the dump ("The dump could not be read
+// back.").
 std::string ProblemText(const firmware::Problem& problem);
 
 // The sentences on each problem in turn, joined by a space; empty when there are none.

@@ -174,4 +174,25 @@ std::string InterruptedText(const std::string& signal_name, bool pass_running) {
   return "The update was interrupted (" + signal_name + "); burnbox ends.";
 }
 
+std::string DumpFailureText(const firmware::UpdateFailure& failure) {
+  firmware::UpdateFailure worded = failure;
+  for (firmware::Problem& problem : worded.details) {
+    const bool about_the_file = problem.kind == firmware::ProblemKind::kDumpNotReadBack ||
+                                problem.kind == firmware::ProblemKind::kDumpUnreliable ||
+                                problem.kind == firmware::ProblemKind::kDumpNotWrittenWhole;
+    if (about_the_file) problem.path.clear();
+  }
+  return FailureText(worded);
+}
+
+MessageBox DumpFailureMessage(const firmware::UpdateFailure& failure) {
+  return {MessageKind::kError, kErrorTitle, DumpFailureText(failure)};
+}
+
+std::string DumpNotCompletedText(const firmware::UpdateFailure& failure, const std::string& kept) {
+  std::string text = "The dump did not complete; " + kept + " was left as it was.";
+  AppendSentence(text, DumpFailureText(failure));
+  return text;
+}
+
 }  // namespace updater_texts

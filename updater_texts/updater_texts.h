@@ -58,4 +58,14 @@ std::string StateNotSavedText(const std::string& error);
 // ... when a signal interrupted an update: while its running pass finishes, and at its end.
 std::string InterruptedText(const std::string& signal_name, bool pass_running);
 
+// A dump written into a new file beside the user's, which is removed when the dump fails:
+// FailureText with the problems of that file worded as problems of the dump, since the file
+// they would name no longer exists.
+std::string DumpFailureText(const firmware::UpdateFailure& failure);
+MessageBox DumpFailureMessage(const firmware::UpdateFailure& failure);
+
+// What the terminal tool says when such a dump failed: "The dump did not complete; FILE was
+// left as it was." and DumpFailureText.
+std::string DumpNotCompletedText(const firmware::UpdateFailure& failure, const std::string& kept);
+
 }  // namespace updater_texts

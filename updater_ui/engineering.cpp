@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/commands.h"
+#include "updater_texts/engineering_texts.h"
 
 namespace updater_ui::engineering {
 namespace {
@@ -17,47 +18,59 @@ std::string Hex2(uint32_t value) {
 
 }  // namespace
 
-std::optional<std::string> IicWriteWord(bridge::BridgeDevice& device, uint8_t iic_device,
-                                        uint16_t value) {
-  std::array<uint8_t, 2> buffer{static_cast<uint8_t>(value >> 8),
-                                static_cast<uint8_t>(value & 0xFF)};
-  if (bridge::IicAccess(device, bridge::kKindIicWrite, iic_device, 2, buffer, 0) == 0)
-    return std::nullopt;
-  return Hex2(buffer[0]);
+PanelAnswer IicWriteWord(bridge::BridgeDevice& device, uint8_t iic_device, uint16_t value) {
+  const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(value >> 8),
+                                     static_cast<uint8_t>(value & 0xFF)};
+  uint8_t return_code = 0;
+  PanelAnswer answer{bridge::WriteIic(device, iic_device, bytes, return_code)};
+  if (answer.ok()) answer.value = Hex2(return_code);
+  return answer;
 }
 
-std::optional<IicReadTexts> IicReadRegister(bridge::BridgeDevice& device, uint8_t iic_device,
-                                            uint32_t data_field) {
-  std::array<uint8_t, 2> buffer{static_cast<uint8_t>(data_field & 0xFF), 0};
-  if (bridge::IicAccess(device, bridge::kKindIicRead, iic_device, 1, buffer, 1) == 0)
-    return std::nullopt;
-  return IicReadTexts{Hex2(buffer[0]), Hex2(buffer[1])};
+PanelAnswer IicReadRegister(bridge::BridgeDevice& device, uint8_t iic_device, uint32_t data_field) {
+  const std::array<uint8_t, 1> address{static_cast<uint8_t>(data_field & 0xFF)};
+  std::array<uint8_t, 2> reply{};
+  PanelAnswer answer{bridge::ReadIic(device, iic_device, address, reply)};
+  if (answer.ok()) {
+    answer.value = Hex2(reply[0]);
+    answer.data = Hex2(reply[1]);
+  }
+  return answer;
 }
 
-bool RegisterWrite(bridge::BridgeDevice& device, uint32_t address, uint32_t value) {
-  return bridge::RegAccess(device, bridge::kKindRegWrite, address, value) != 0;
+PanelAnswer RegisterWrite(bridge::BridgeDevice& device, uint32_t address, uint32_t value) {
+  return {bridge::WriteRegister(device, address, value)};
 }
 
-std::optional<std::string> RegisterRead(bridge::BridgeDevice& device, uint32_t address) {
+PanelAnswer RegisterRead(bridge::BridgeDevice& device, uint32_t address) {
   uint32_t value = 0;
-  if (bridge::RegAccess(device, bridge::kKindRegRead, address, value) == 0) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
+  PanelAnswer answer{bridge::ReadRegister(device, address, value)};
+  if (answer.ok()) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    answer.value = text;
+  }
+  return answer;
 }
 
-bool GpioWrite(bridge::BridgeDevice& device, uint8_t pin, uint8_t level) {
-  return bridge::GpioAccess(device, bridge::kKindGpioLevel, pin, level) != 0;
+PanelAnswer GpioWrite(bridge::BridgeDevice& device, uint8_t pin, uint8_t level) {
+  return {bridge::WriteGpio(device, pin, level)};
 }
 
-std::optional<std::string> GpioRead(bridge::BridgeDevice& device, uint8_t pin) {
+PanelAnswer GpioRead(bridge::BridgeDevice& device, uint8_t pin) {
   uint8_t level = 0;
-  if (bridge::GpioAccess(device, bridge::kKindGpioRead, pin, level) == 0) return std::nullopt;
-  return Hex2(level);
+  PanelAnswer answer{bridge::ReadGpio(device, pin, level)};
+  if (answer.ok()) answer.value = Hex2(level);
+  return answer;
 }
 
-bool GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t direction) {
-  return bridge::GpioAccess(device, bridge::kKindGpioDirection, pin, direction) != 0;
+PanelAnswer GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t direction) {
+  return {bridge::SetGpioDirection(device, pin, direction)};
+}
+
+std::string StatusLineText(const PanelAnswer& answer) {
+  if (answer.ok()) return {};
+  return "Status: " + updater_texts::AccessFailureText(answer.access);
 }
 
 std::string HdmiInfoText(bridge::BridgeDevice& device) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/bridge_device.h"
+#include "bridge/engineering_access.h"
 
 // The engineering panel's device commands and the texts they show, apart from the widgets.
 namespace updater_ui::engineering {
@@ -38,29 +39,37 @@ inline constexpr const char* kGpioDirections[] = {"INPUT", "OUTPUT"};
 inline constexpr const char* kSelectGpioModeText = "Please select GPIO mode !";
 inline constexpr const char* kErrorTitle = "Error";
 
-// What the IIC read shows: the bridge's return code and the data byte, "%02x" each.
-struct IicReadTexts {
-  std::string status;
-  std::string data;
+// What a Write, Read or Set GPIO command shows: on success the texts of its fields; otherwise
+// the failure as data (`access`: the cause, or what the device holds after a write), which
+// StatusLineText words for the panel's status line.
+struct PanelAnswer {
+  bridge::AccessResult access{};
+  std::string value{};  // IIC: the return code; GPIO read: the level; register read: the value
+  std::string data{};   // IIC read: the data byte
+
+  bool ok() const { return access.ok(); }
 };
 
-// IIC write of two bytes, the value's high byte then its low byte, to `iic_device`. The
-// return code as "%02x"; nullopt when the write was not carried out.
-std::optional<std::string> IicWriteWord(bridge::BridgeDevice& device, uint8_t iic_device,
-                                        uint16_t value);
+// IIC write of two bytes, the value's high byte then its low byte, to `iic_device`; the
+// return code as "%02x".
+PanelAnswer IicWriteWord(bridge::BridgeDevice& device, uint8_t iic_device, uint16_t value);
 
-// IIC read of one byte from register `data_field & 0xFF` of `iic_device`.
-std::optional<IicReadTexts> IicReadRegister(bridge::BridgeDevice& device, uint8_t iic_device,
-                                            uint32_t data_field);
+// IIC read of one byte from register `data_field & 0xFF` of `iic_device`: the return code and
+// the data byte, "%02x" each.
+PanelAnswer IicReadRegister(bridge::BridgeDevice& device, uint8_t iic_device, uint32_t data_field);
 
-// Bridge register write; register read shown as "%08x".
-bool RegisterWrite(bridge::BridgeDevice& device, uint32_t address, uint32_t value);
-std::optional<std::string> RegisterRead(bridge::BridgeDevice& device, uint32_t address);
+// Bridge register write (read back); register read shown as "%08x".
+PanelAnswer RegisterWrite(bridge::BridgeDevice& device, uint32_t address, uint32_t value);
+PanelAnswer RegisterRead(bridge::BridgeDevice& device, uint32_t address);
 
-// GPIO level write, level read ("%02x") and direction (0 input, 1 output).
-bool GpioWrite(bridge::BridgeDevice& device, uint8_t pin, uint8_t level);
-std::optional<std::string> GpioRead(bridge::BridgeDevice& device, uint8_t pin);
-bool GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t direction);
+// GPIO level write (read back), level read ("%02x") and direction (0 input, 1 output).
+PanelAnswer GpioWrite(bridge::BridgeDevice& device, uint8_t pin, uint8_t level);
+PanelAnswer GpioRead(bridge::BridgeDevice& device, uint8_t pin);
+PanelAnswer GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t direction);
+
+// The status line after a command: "Status: " and the failure's sentence; empty for a success
+// (the line then keeps what it shows).
+std::string StatusLineText(const PanelAnswer& answer);
 
 // The HDMI information block as "%02x" bytes separated by spaces; filled from the reply
 // buffer even when the request failed.

@@ -313,4 +313,12 @@ QWidget* EngineeringPanel::BuildPassRow() {
   return row_widget;
 }
 
+void ShowAccessFailure(const EngineeringControls& controls,
+                       const engineering::PanelAnswer& answer) {
+  if (answer.ok()) return;
+  const QString text = QString::fromStdString(engineering::StatusLineText(answer));
+  controls.status->setText(text);
+  controls.status->setToolTip(text);
+}
+
 }  // namespace updater_ui

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "skin/hex_edit.h"
+#include "updater_ui/engineering.h"
 #include "updater_ui/skin_style.h"
 
 namespace updater_ui {
@@ -88,5 +89,9 @@ class EngineeringPanel : public QWidget {
 
   EngineeringControls controls_;
 };
+
+// Shows a failed Write, Read or Set GPIO command in the status line (1010), with its cause or
+// what the device holds; a success leaves the line as it is.
+void ShowAccessFailure(const EngineeringControls& controls, const engineering::PanelAnswer& answer);
 
 }  // namespace updater_ui

@@ -430,22 +430,24 @@ void UpdaterController::Write() {
 
 void UpdaterController::WriteHeld() {
   const EngineeringControls& c = panel_;
+  engineering::PanelAnswer answer;
   switch (SelectedKind()) {
     case engineering::AccessKind::kIic:
-      if (auto status = engineering::IicWriteWord(ctx_.device,
-                                                  static_cast<uint8_t>(c.iic_address->HexValue()),
-                                                  static_cast<uint16_t>(c.iic_data->HexValue()))) {
-        c.iic_status->setText(QString::fromLatin1(*status));
-      }
+      answer =
+          engineering::IicWriteWord(ctx_.device, static_cast<uint8_t>(c.iic_address->HexValue()),
+                                    static_cast<uint16_t>(c.iic_data->HexValue()));
+      if (answer.ok()) c.iic_status->setText(QString::fromLatin1(answer.value));
       break;
     case engineering::AccessKind::kGpio:
-      engineering::GpioWrite(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_),
-                             static_cast<uint8_t>(c.gpio_value->HexValue()));
+      answer = engineering::GpioWrite(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_),
+                                      static_cast<uint8_t>(c.gpio_value->HexValue()));
       break;
     case engineering::AccessKind::kRegister:
-      engineering::RegisterWrite(ctx_.device, c.reg_address->HexValue(), c.reg_value->HexValue());
+      answer = engineering::RegisterWrite(ctx_.device, c.reg_address->HexValue(),
+                                          c.reg_value->HexValue());
       break;
   }
+  ShowAccessFailure(c, answer);
 }
 
 void UpdaterController::Read() {
@@ -456,27 +458,26 @@ void UpdaterController::Read() {
 
 void UpdaterController::ReadHeld() {
   const EngineeringControls& c = panel_;
+  engineering::PanelAnswer answer;
   switch (SelectedKind()) {
     case engineering::AccessKind::kIic:
-      if (auto texts = engineering::IicReadRegister(ctx_.device,
-                                                    static_cast<uint8_t>(c.iic_address->HexValue()),
-                                                    c.iic_data->HexValue())) {
-        c.iic_status->setText(QString::fromLatin1(texts->status));
-        c.iic_data->setText(QString::fromLatin1(texts->data));
+      answer = engineering::IicReadRegister(
+          ctx_.device, static_cast<uint8_t>(c.iic_address->HexValue()), c.iic_data->HexValue());
+      if (answer.ok()) {
+        c.iic_status->setText(QString::fromLatin1(answer.value));
+        c.iic_data->setText(QString::fromLatin1(answer.data));
       }
       break;
     case engineering::AccessKind::kGpio:
-      if (auto level =
-              engineering::GpioRead(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_))) {
-        c.gpio_value->setText(QString::fromLatin1(*level));
-      }
+      answer = engineering::GpioRead(ctx_.device, SelectedIndex(c.gpio_pin, gpio_pin_index_));
+      if (answer.ok()) c.gpio_value->setText(QString::fromLatin1(answer.value));
       break;
     case engineering::AccessKind::kRegister:
-      if (auto value = engineering::RegisterRead(ctx_.device, c.reg_address->HexValue())) {
-        c.reg_value->setText(QString::fromLatin1(*value));
-      }
+      answer = engineering::RegisterRead(ctx_.device, c.reg_address->HexValue());
+      if (answer.ok()) c.reg_value->setText(QString::fromLatin1(answer.value));
       break;
   }
+  ShowAccessFailure(c, answer);
 }
 
 void UpdaterController::SetGpio() {
@@ -486,8 +487,9 @@ void UpdaterController::SetGpio() {
     return;
   }
   if (!TakeDevice(false)) return;
-  engineering::GpioSetDirection(ctx_.device, SelectedIndex(panel_.gpio_pin, gpio_pin_index_),
-                                SelectedIndex(panel_.gpio_direction, gpio_direction_index_));
+  ShowAccessFailure(panel_, engineering::GpioSetDirection(
+                                ctx_.device, SelectedIndex(panel_.gpio_pin, gpio_pin_index_),
+                                SelectedIndex(panel_.gpio_direction, gpio_direction_index_)));
   GiveDevice();
 }
 

@@ -15,12 +15,14 @@
 #include "apps/cli_common/sim_options.h"
 #include "apps/cli_common/text_safety.h"
 #include "bridge/commands.h"
+#include "bridge/engineering_access.h"
 #include "bridge/flash_id.h"
 #include "bridge/mcu_register_map.h"
 #include "bridge/open_bridge.h"
 #include "devsim/sim_plug_state.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
+#include "updater_texts/engineering_texts.h"
 #include "updater_texts/updater_texts.h"
 #include "usbport/port_check.h"
 
@@ -161,7 +163,7 @@ void PrintIdentity(const CommandEnv& env, const bridge::FlashIdentityTexts& t) {
 }
 
 // What the bridge answers: the MCU version registers, the IIC control register, GPIO 0 and the
-// HDMI information block.
+// HDMI information block. A reading the device did not give is left out.
 void ShowBridgeReadings(CommandEnv& env) {
   bridge::BridgeDevice& device = env.ctx.device;
   cli::JsonValue readings = cli::JsonValue::Object();
@@ -176,20 +178,21 @@ void ShowBridgeReadings(CommandEnv& env) {
   }
   constexpr uint32_t kIicControl = 0x03FF0000;
   uint32_t value = 0;
-  if (bridge::RegAccess(device, bridge::kKindRegRead, kIicControl, value) != 0) {
+  if (bridge::ReadRegister(device, kIicControl, value).ok()) {
     std::snprintf(text, sizeof text, "Register 0x%08X: 0x%08x", kIicControl, value);
     Print(env, text);
     readings.Set("register_03ff0000", static_cast<int64_t>(value));
   }
   uint8_t level = 0;
-  if (bridge::GpioAccess(device, bridge::kKindGpioRead, 0, level) != 0) {
+  if (bridge::ReadGpio(device, 0, level).ok()) {
     Print(env, "GPIO_0 level: " + std::to_string(level));
     readings.Set("gpio_0", static_cast<int>(level));
   }
   std::array<uint8_t, bridge::kHdmiInfoLength> info{};
-  bridge::RequestHdmiInfo(device, info);
-  Print(env, "HDMI Info: " + bridge::FormatHdmiInfo(info));
-  readings.Set("hdmi_info", bridge::FormatHdmiInfo(info));
+  if (bridge::ReadHdmiInfo(device, info).ok()) {
+    Print(env, "HDMI Info: " + bridge::FormatHdmiInfo(info));
+    readings.Set("hdmi_info", bridge::FormatHdmiInfo(info));
+  }
   env.doc.Set("bridge", std::move(readings));
 }
 
@@ -339,24 +342,38 @@ int RunDump(CommandEnv& env) {
   if (!firmware::DumpFlash(env.ctx)) {
     ::unlink(temporary.c_str());
     env.pending.Clear();
-    return Fail(env, cli::kExitFailure, FailureReason(env, "the dump was not started"));
+    return Fail(env, cli::kExitFailure, FailureReason(env, "The dump was not started."));
   }
   env.ctx.worker.Join();
   env.view.FinishProgress();
   bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
-  std::string problem = "the dump did not complete; " + target + " was left as it was";
-  if (passed && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    problem = target + ": " + std::strerror(errno);
+  std::string problem;
+  if (!passed) {
+    problem = updater_texts::DumpNotCompletedText(env.ctx.failure, target);
+  } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    problem = "The dump could not take the place of " + target + " (" + std::strerror(errno) +
+              "); " + target + " was left as it was.";
     passed = false;
   }
   if (!passed) ::unlink(temporary.c_str());
   env.pending.Clear();
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
-  if (!passed) return Fail(env, cli::kExitFailure, FailureReason(env, problem));
+  if (!passed) return Fail(env, cli::kExitFailure, problem);
   return cli::kExitSuccess;
 }
 
 namespace {
+
+// An engineering access that failed: its cause, or what the device holds after a write.
+int AccessFailed(CommandEnv& env, const bridge::AccessResult& result) {
+  return Fail(env, cli::kExitFailure, updater_texts::AccessFailureText(result));
+}
+
+std::string Hex8(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
 
 int RunRegister(CommandEnv& env, const std::vector<std::string>& op) {
   const bool write = op.size() == 3 && op[0] == "write";
@@ -366,14 +383,12 @@ int RunRegister(CommandEnv& env, const std::vector<std::string>& op) {
   auto value = write ? ParseHex(op[2], 0xFFFFFFFF) : std::optional<uint32_t>(0);
   if (!address || !value)
     return Fail(env, cli::kExitUsage, "addresses and values are hexadecimal numbers");
-  if (bridge::RegAccess(env.ctx.device, write ? bridge::kKindRegWrite : bridge::kKindRegRead,
-                        *address, *value) == 0) {
-    return Fail(env, cli::kExitFailure, "the register access failed");
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%08x", *value);
-  env.doc.Set("value", text);
-  Print(env, text);
+  const bridge::AccessResult result = write
+                                          ? bridge::WriteRegister(env.ctx.device, *address, *value)
+                                          : bridge::ReadRegister(env.ctx.device, *address, *value);
+  if (!result.ok()) return AccessFailed(env, result);
+  env.doc.Set("value", Hex8(*value));
+  Print(env, Hex8(*value));
   return cli::kExitSuccess;
 }
 
@@ -383,34 +398,34 @@ int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
     return Fail(env, cli::kExitUsage, "iic read DEV REG | iic write DEV BYTE...");
   }
   const auto device = ParseHex(op[1], 0xFF);
-  std::vector<uint8_t> buffer;
+  std::vector<uint8_t> bytes;
   for (size_t i = 2; i < op.size(); ++i) {
     const auto byte = ParseHex(op[i], 0xFF);
     if (!byte) return Fail(env, cli::kExitUsage, "IIC bytes are hexadecimal numbers up to ff");
-    buffer.push_back(static_cast<uint8_t>(*byte));
+    bytes.push_back(static_cast<uint8_t>(*byte));
   }
   if (!device) return Fail(env, cli::kExitUsage, "the IIC device address is a hexadecimal byte");
   const bool read = op[0] == "read";
-  const auto n = static_cast<uint32_t>(buffer.size());
-  buffer.resize(std::max<size_t>(buffer.size(), 2));
-  if (bridge::IicAccess(env.ctx.device, read ? bridge::kKindIicRead : bridge::kKindIicWrite,
-                        static_cast<uint8_t>(*device), n, buffer, read ? 1 : 0) == 0) {
-    return Fail(env, cli::kExitFailure, "the IIC transfer does not fit the report or failed");
-  }
+  const auto address = static_cast<uint8_t>(*device);
+  std::array<uint8_t, 2> reply{};  // return code, then the data byte of a read
+  const bridge::AccessResult result =
+      read ? bridge::ReadIic(env.ctx.device, address, bytes, reply)
+           : bridge::WriteIic(env.ctx.device, address, bytes, reply[0]);
+  if (!result.ok()) return AccessFailed(env, result);
   char text[96];
-  env.doc.Set("return_code", static_cast<int>(buffer[0]));
-  if (buffer[0] != 0) {
+  env.doc.Set("return_code", static_cast<int>(reply[0]));
+  if (reply[0] != 0) {
     // A non-zero status byte: the bus did not complete the transfer (no device answers at
     // that address); the data byte means nothing.
     std::snprintf(text, sizeof text, "the IIC %s of device %02x failed: return code %02x",
-                  read ? "read" : "write", static_cast<unsigned>(*device), buffer[0]);
+                  read ? "read" : "write", static_cast<unsigned>(address), reply[0]);
     return Fail(env, cli::kExitFailure, text);
   }
   if (read) {
-    std::snprintf(text, sizeof text, "return code %02x, data %02x", buffer[0], buffer[1]);
-    env.doc.Set("data", static_cast<int>(buffer[1]));
+    std::snprintf(text, sizeof text, "return code %02x, data %02x", reply[0], reply[1]);
+    env.doc.Set("data", static_cast<int>(reply[1]));
   } else {
-    std::snprintf(text, sizeof text, "return code %02x", buffer[0]);
+    std::snprintf(text, sizeof text, "return code %02x", reply[0]);
   }
   Print(env, text);
   return cli::kExitSuccess;
@@ -418,24 +433,22 @@ int RunIic(CommandEnv& env, const std::vector<std::string>& op) {
 
 int RunGpio(CommandEnv& env, const std::vector<std::string>& op) {
   const auto pin = op.size() >= 2 ? ParseHex(op[1], 0xFF) : std::nullopt;
-  uint8_t value = 0;
-  uint32_t kind = bridge::kKindGpioRead;
-  if (op.size() == 3 && op[0] == "set" && (op[2] == "in" || op[2] == "out")) {
-    kind = bridge::kKindGpioDirection;
-    value = op[2] == "out" ? 1 : 0;
-  } else if (op.size() == 3 && op[0] == "write" && (op[2] == "0" || op[2] == "1")) {
-    kind = bridge::kKindGpioLevel;
-    value = op[2] == "1" ? 1 : 0;
-  } else if (!(op.size() == 2 && op[0] == "read")) {
+  const bool set = op.size() == 3 && op[0] == "set" && (op[2] == "in" || op[2] == "out");
+  const bool write = op.size() == 3 && op[0] == "write" && (op[2] == "0" || op[2] == "1");
+  if (!set && !write && !(op.size() == 2 && op[0] == "read"))
     return Fail(env, cli::kExitUsage, "gpio set PIN in|out | gpio write PIN 0|1 | gpio read PIN");
-  }
   if (!pin) return Fail(env, cli::kExitUsage, "the pin is a number");
-  if (bridge::GpioAccess(env.ctx.device, kind, static_cast<uint8_t>(*pin), value) == 0) {
-    return Fail(env, cli::kExitFailure, "the GPIO access failed");
-  }
-  if (kind == bridge::kKindGpioRead) {
-    env.doc.Set("level", static_cast<int>(value));
-    Print(env, std::to_string(value));
+  bridge::BridgeDevice& device = env.ctx.device;
+  const auto number = static_cast<uint8_t>(*pin);
+  uint8_t level = 0;
+  const bridge::AccessResult result =
+      set     ? bridge::SetGpioDirection(device, number, op[2] == "out" ? 1 : 0)
+      : write ? bridge::WriteGpio(device, number, op[2] == "1" ? 1 : 0)
+              : bridge::ReadGpio(device, number, level);
+  if (!result.ok()) return AccessFailed(env, result);
+  if (!set && !write) {
+    env.doc.Set("level", static_cast<int>(level));
+    Print(env, std::to_string(level));
   }
   return cli::kExitSuccess;
 }
@@ -452,12 +465,12 @@ int RunEngineering(CommandEnv& env) {
   if (command == "gpio") return RunGpio(env, env.args.operands);
   if (command == "hdmi-info") {
     std::array<uint8_t, bridge::kHdmiInfoLength> info{};
-    const bool ok = bridge::RequestHdmiInfo(env.ctx.device, info) != 0;
+    const bridge::AccessResult result = bridge::ReadHdmiInfo(env.ctx.device, info);
+    if (!result.ok()) return AccessFailed(env, result);
     const std::string text = bridge::FormatHdmiInfo(info);
     env.doc.Set("hdmi_info", text);
     Print(env, text);
-    return ok ? cli::kExitSuccess
-              : Fail(env, cli::kExitFailure, "the HDMI information request failed");
+    return cli::kExitSuccess;
   }
   if (command == "flash-id") {
     bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view);

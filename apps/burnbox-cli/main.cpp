@@ -162,6 +162,7 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::IgnoreBrokenPipe();
   std::string error;
   const bool json = cli::WantsJson(argc, argv, burnbox_cli::kValueOptions);
   const auto args = burnbox_cli::ParseCliArgs(argc, argv, error);

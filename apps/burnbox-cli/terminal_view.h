@@ -42,8 +42,12 @@ class TerminalView final : public firmware::UpdaterView {
   void Report(const firmware::Notice& notice) override {
     ShowMessage(updater_texts::NoticeMessage(notice));
   }
+  // A dump goes into a new file that is removed when the dump fails: its failure speaks of the
+  // dump, not of that file.
   void ReportFailure(const firmware::UpdateFailure& failure) override {
-    ShowMessage(updater_texts::FailureMessage(failure));
+    ShowMessage(failure.job == firmware::FailedJob::kDump
+                    ? updater_texts::DumpFailureMessage(failure)
+                    : updater_texts::FailureMessage(failure));
   }
   void SetMessageLine(std::string_view text) override;
   void ShowProblems(const firmware::Problems& problems) override {

@@ -1,6 +1,7 @@
 #include "apps/tonebox-cli/commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,10 +240,9 @@ int RunGet(const CliArgs& args, AudioSession& session) {
   return reading.Complete() ? cli::kExitSuccess : cli::kExitFailure;
 }
 
-// The result of a set, mute or switch command; `document` holds what was asked for.
-int Report(const CliArgs& args, AudioSession& session, bool ok, const std::string& what,
+// A set, mute or switch command that the device holds; `document` holds what was asked for.
+int Report(const CliArgs& args, AudioSession& session, const std::string& what,
            cli::JsonValue document) {
-  if (!ok) return Fail(args, session, cli::kExitFailure, "the device did not take " + what);
   if (!session.ClaimOutput()) return cli::kExitSuccess;
   if (args.json) {
     document.Set("ok", true);
@@ -260,6 +260,54 @@ cli::JsonValue ChannelDocument(const CliArgs& args) {
   return document;
 }
 
+// A channel's volume or mute as the set and mute commands send it and read it back.
+struct ChannelSetting {
+  // ChannelVolume or ChannelMute.
+  bool (*operation)(audio::AudioContext&, AudioChannel, uint8_t direction, uint8_t& value);
+  bool (*same)(uint8_t wanted, uint8_t held);
+  std::string (*held_text)(uint8_t held);  // "volume is 0", "is muted"
+};
+
+bool SameValue(uint8_t wanted, uint8_t held) {
+  return wanted == held;
+}
+bool SameFlag(uint8_t wanted, uint8_t held) {
+  return (wanted != 0) == (held != 0);
+}
+std::string VolumeHeld(uint8_t held) {
+  return "volume is " + std::to_string(held);
+}
+std::string MuteHeld(uint8_t held) {
+  return held != 0 ? "is muted" : "is sounding";
+}
+
+constexpr ChannelSetting kVolume{audio::ChannelVolume, SameValue, VolumeHeld};
+constexpr ChannelSetting kMute{audio::ChannelMute, SameFlag, MuteHeld};
+
+// Sends `wanted` (`what` in words) and reads the channel back: every variant with channels can
+// report them, so a send the device refused, or one it acknowledged but does not hold, fails
+// the command, naming what the device holds. A reading that differs is taken once more, so
+// that one garbled answer does not fail a send the device kept. Nullopt when the device holds
+// the setting; otherwise the failure's text.
+std::optional<std::string> SendAndReadBack(audio::AudioContext& context, const CliArgs& args,
+                                           const ChannelSetting& setting, uint8_t wanted,
+                                           const std::string& what) {
+  uint8_t sent = wanted;
+  if (!setting.operation(context, args.channel, audio::kDirectionSet, sent))
+    return "the device did not take " + what;
+  uint8_t held = 0;
+  auto read_back = [&] {
+    return setting.operation(context, args.channel, audio::kDirectionGet, held);
+  };
+  bool read = read_back();
+  if (read && !setting.same(wanted, held)) read = read_back();
+  const std::string channel = "the device's " + args.channel_name;
+  if (!read) return what + " was sent, but " + channel + " could not be read back";
+  if (!setting.same(wanted, held))
+    return "the device did not keep " + what + ": " + channel + " " + setting.held_text(held);
+  return std::nullopt;
+}
+
 int RunSet(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   const audio::AudioSupport support = audio::SupportOf(context.device_type);
@@ -268,12 +316,12 @@ int RunSet(const CliArgs& args, AudioSession& session) {
     return Fail(args, session, cli::kExitFailure,
                 "this device's volumes go from 0 to " + std::to_string(support.max_volume));
   }
-  uint8_t value = args.value;
-  const bool ok = audio::ChannelVolume(context, args.channel, audio::kDirectionSet, value);
+  const std::string what = args.channel_name + " volume " + std::to_string(args.value);
+  if (auto failure = SendAndReadBack(context, args, kVolume, args.value, what))
+    return Fail(args, session, cli::kExitFailure, *failure);
   cli::JsonValue document = ChannelDocument(args);
   document.Set("volume", static_cast<int64_t>(args.value));
-  return Report(args, session, ok, args.channel_name + " volume " + std::to_string(args.value),
-                std::move(document));
+  return Report(args, session, what, std::move(document));
 }
 
 int RunMute(const CliArgs& args, AudioSession& session) {
@@ -281,24 +329,41 @@ int RunMute(const CliArgs& args, AudioSession& session) {
   if (!audio::SupportOf(context.device_type).channels) {
     return Unsupported(args, session, "volume or mute");
   }
-  uint8_t value = args.value;
-  const bool ok = audio::ChannelMute(context, args.channel, audio::kDirectionSet, value);
+  const std::string what = args.channel_name + (args.value != 0 ? " muted" : " sounding");
+  if (auto failure = SendAndReadBack(context, args, kMute, args.value != 0 ? 1 : 0, what))
+    return Fail(args, session, cli::kExitFailure, *failure);
   cli::JsonValue document = ChannelDocument(args);
   document.Set("muted", args.value != 0);
-  return Report(args, session, ok, args.channel_name + (args.value != 0 ? " muted" : " sounding"),
-                std::move(document));
+  return Report(args, session, what, std::move(document));
+}
+
+// What the device holds after a switch send it did not keep.
+std::string SwitchHeldText(const audio::SwitchCheck& check, uint8_t wanted) {
+  if ((check.flag != 0) != (wanted != 0))
+    return std::string("the device's switch is ") + (check.flag != 0 ? "on" : "off");
+  return "the register that holds the device's switch does not hold what was sent";
 }
 
 int RunSwitch(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   if (!audio::SupportOf(context.device_type).hdcp_switch)
     return Unsupported(args, session, "switch");
-  const bool ok = audio::TAVRO_Audio_Set_HDCP(context, args.value);
+  const std::string what = std::string("switch ") + (args.value != 0 ? "on" : "off");
+  const uint8_t wanted = args.value != 0 ? 1 : 0;
+  const audio::SwitchCheck check = audio::SetSwitchAndReadBack(context, wanted);
+  std::string failure;
+  if (!check.sent) {
+    failure = "the device did not take " + what;
+  } else if (!check.read) {
+    failure = what + " was sent, but the device's switch could not be read back";
+  } else if (!check.kept) {
+    failure = "the device did not keep " + what + ": " + SwitchHeldText(check, wanted);
+  }
+  if (!failure.empty()) return Fail(args, session, cli::kExitFailure, failure);
   cli::JsonValue document = cli::JsonValue::Object();
   document.Set("ok", false);
   document.Set("switch", args.value != 0);
-  return Report(args, session, ok, std::string("switch ") + (args.value != 0 ? "on" : "off"),
-                std::move(document));
+  return Report(args, session, what, std::move(document));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ int CheckOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::IgnoreBrokenPipe();
   std::string error;
   const bool json = cli::WantsJson(argc, argv, tonebox_cli::kValueOptions);
   const auto args = tonebox_cli::ParseCliArgs(argc, argv, error);

@@ -307,6 +307,25 @@ TEST_F(BurnboxMisuse, ExitStatusesTellFailures) {
   EXPECT_NE(failed.out.find("\"error\":\""), std::string::npos) << failed.out;
 }
 
+TEST_F(BurnboxMisuse, AnUpdateIntoAClosedPipeFinishesOnTheDeviceAndFails) {
+  const std::string a = MakeImages("a", "1.0.3.0", "01.06");
+  const std::string trace = (dir / "trace.txt").string();
+  ASSERT_EQ(Run(a, {"--yes", "--trace", trace, "update"}).status, 0);
+  const std::string whole = ReadText(trace);
+
+  // The same update on a new device, standard output a pipe nobody reads (`... | head -c1`).
+  fs::remove_all(sim);
+  const cli_test::ClosedPipe pipe;
+  const Finished cut = RunToEnd(Cli(a, {"--yes", "--trace", trace, "update"}), pipe.Path());
+  EXPECT_EQ(cut.status, 1) << "raw status " << cut.raw;
+  EXPECT_NE(cut.err.find("standard output could not be written"), std::string::npos) << cut.err;
+  const std::string made = ReadText(trace);
+  EXPECT_EQ(std::count(made.begin(), made.end(), '\n'),
+            std::count(whole.begin(), whole.end(), '\n'))
+      << "every exchange of the update, the closing lighting included, was made";
+  EXPECT_EQ(DeviceVersions(a), Versions("1.0.3.0", "01.06"));
+}
+
 // --- Dump and trace files -----------------------------------------------------------------
 
 TEST_F(BurnboxMisuse, AFailedDumpKeepsTheEarlierBackup) {
@@ -316,6 +335,17 @@ TEST_F(BurnboxMisuse, AFailedDumpKeepsTheEarlierBackup) {
   const Finished dump = Run(a, {"--sim-fault", "refuse@200", "dump", backup.string()});
   EXPECT_EQ(dump.status, 1);
   EXPECT_NE(dump.err.find("left as it was"), std::string::npos) << dump.err;
+  EXPECT_NE(dump.err.find(backup.string() + " was left as it was. The device refused"),
+            std::string::npos)
+      << dump.err;
+  EXPECT_EQ(ReadText(backup), "earlier backup");
+  // A dump that reads back wrong: no word of the new file, which is gone, only of the user's.
+  const Finished garbled =
+      Run(a, {"--json", "--sim-fault", "corrupt@200", "dump", backup.string()});
+  EXPECT_EQ(garbled.status, 1);
+  EXPECT_NE(garbled.out.find("The dump does not hold a reliable copy"), std::string::npos)
+      << garbled.out;
+  EXPECT_EQ(garbled.out.find(".backup.bin."), std::string::npos) << garbled.out;
   EXPECT_EQ(ReadText(backup), "earlier backup");
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
@@ -368,6 +398,47 @@ TEST_F(BurnboxMisuse, AProfileDescribesTheDeviceForOneRunOnly) {
 
 // --- Faults from the command line -----------------------------------------------------------
 
+TEST_F(BurnboxMisuse, AnEngineeringCommandWhoseReportIsRefusedOrLostFailsWithItsCause) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string fault;
+    std::string cause;  // in the error
+  };
+  const std::vector<Case> cases = {
+      {{"reg", "write", "03FF0004", "0BADBEEF"}, "refuse@1", "refused by the device"},
+      {{"reg", "write", "03FF0004", "0BADBEEF"}, "disconnect@1", "the device is gone"},
+      {{"reg", "write", "03FF0004", "0BADBEEF"}, "drop@1", "holds 00000000"},
+      {{"reg", "write", "03FF0004", "0BADBEEF"}, "refuse@2", "reading it back failed"},
+      {{"reg", "read", "03FF0004"}, "refuse@1", "refused by the device"},
+      {{"reg", "read", "03FF0004"}, "refuse@2", "refused by the device"},
+      {{"gpio", "write", "1", "1"}, "refuse@1", "refused by the device"},
+      {{"gpio", "write", "1", "1"}, "drop@1", "GPIO_1 reads level 0"},
+      {{"gpio", "set", "1", "out"}, "disconnect@1", "the device is gone"},
+      {{"gpio", "read", "1"}, "refuse@2", "refused by the device"},
+      {{"iic", "write", "1a", "30", "5c"}, "refuse@1", "refused by the device"},
+      {{"iic", "read", "1a", "a0"}, "refuse@2", "refused by the device"},
+      {{"hdmi-info"}, "refuse@1", "refused by the device"},
+  };
+  const std::string a = MakeImages("a", "1.0.3.0", "01.06");
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--sim-fault", c.fault};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    std::string label = c.fault;
+    for (const std::string& word : c.command) label += " " + word;
+    const Finished text = Run(a, arguments);
+    EXPECT_EQ(text.status, 1) << label << ": " << text.out;
+    EXPECT_EQ(text.out, "") << label << ": nothing read is shown";
+    EXPECT_NE(text.err.find(c.cause), std::string::npos) << label << ": " << text.err;
+    arguments.insert(arguments.begin(), "--json");
+    const Finished json = Run(a, arguments);
+    EXPECT_EQ(json.status, 1) << label;
+    EXPECT_TRUE(IsOneJsonDocument(json.out)) << json.out;
+    EXPECT_NE(json.out.find("\"error\":\""), std::string::npos) << label << ": " << json.out;
+    for (const char* reading : {"\"value\"", "\"level\"", "\"data\"", "\"hdmi_info\""})
+      EXPECT_EQ(json.out.find(reading), std::string::npos) << label << ": " << json.out;
+  }
+}
+
 TEST_F(BurnboxMisuse, SimFaultHitsTheExchangeCountedInTheTrace) {
   const std::string a = MakeImages("a", "1.0.3.0", "01.06");
   const std::string trace = (dir / "trace.txt").string();
@@ -377,9 +448,9 @@ TEST_F(BurnboxMisuse, SimFaultHitsTheExchangeCountedInTheTrace) {
   ASSERT_EQ(std::count(clean_trace.begin(), clean_trace.end(), '\n'),
             2);  // the command, then the answer
 
-  // Exchange 2, the answer, as the trace counts it.
+  // Exchange 2, the answer, as the trace counts it: the read fails with it.
   ASSERT_EQ(Run(a, {"--trace", trace, "--sim-fault", "refuse@2", "reg", "read", "3ff0000"}).status,
-            0);
+            1);
   const std::string text = ReadText(trace);
   const std::string second_line = text.substr(text.find('\n') + 1);
   EXPECT_TRUE(second_line.starts_with("get-input id=02 len=")) << text;

@@ -4,7 +4,8 @@
 // and error come back on pipes, and a FIFO given as its --trace file lets a test stop the tool
 // at a chosen exchange (a tool whose trace is not read blocks on its next trace line). Every
 // wait is on the pipes (poll) or the process (waitpid); the only limit is a generous guard
-// against a tool that hangs, which then fails the test.
+// against a tool that hangs, which then fails the test. A started tool is running (or could
+// not be run) by the time the constructor returns.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,7 +35,11 @@ class CliProcess {
     }
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return;
+    // Closes when the child runs the tool (close-on-exec); carries errno when it cannot.
+    int exec_pipe[2] = {-1, -1};
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
+        ::pipe2(exec_pipe, O_CLOEXEC) != 0)
+      return;
     std::vector<std::string> copies = argv;
     std::vector<char*> args;
     for (std::string& arg : copies) args.push_back(arg.data());
@@ -51,10 +56,24 @@ class CliProcess {
       const int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, STDIN_FILENO);
       ::execv(args[0], args.data());
+      const int exec_error = errno;
+      [[maybe_unused]] const ssize_t told = ::write(exec_pipe[1], &exec_error, sizeof exec_error);
       ::_exit(127);
     }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    ::close(exec_pipe[1]);
+    // Until it runs the tool, the child holds a copy of every descriptor of this process,
+    // among them any device lock or library lock that a window's device thread holds right
+    // now: a lock the thread gives back stays taken until that copy goes, and the window's next
+    // request finds its own library busy. Once the tool runs, the copies are gone. (A child
+    // that could not run the tool ends with status 127, which Finish reports.)
+    if (pid_ > 0) {
+      int exec_error = 0;
+      while (::read(exec_pipe[0], &exec_error, sizeof exec_error) < 0 && errno == EINTR) {
+      }
+    }
+    ::close(exec_pipe[0]);
     out_fd_ = out_pipe[0];
     err_fd_ = err_pipe[0];
   }
@@ -168,6 +187,29 @@ class CliProcess {
   std::string trace_marker_;
   int trace_seen_ = 0;
   bool partial_counted_ = false;  // the unfinished last line was counted already
+};
+
+// A pipe whose reading end is closed, as after `tool | head -c1` once head has ended: every
+// write to it fails. Its writing end is given to a child as the file `Path()` names.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    ::close(ends[0]);
+    write_end_ = ends[1];
+  }
+  ~ClosedPipe() {
+    if (write_end_ >= 0) ::close(write_end_);
+  }
+  ClosedPipe(const ClosedPipe&) = delete;
+  ClosedPipe& operator=(const ClosedPipe&) = delete;
+
+  // Opened by the child before it runs the tool, while it still holds the inherited end.
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(write_end_); }
+
+ private:
+  int write_end_ = -1;
 };
 
 // Runs `argv` to the end; the raw wait status goes to `raw_status` when given.

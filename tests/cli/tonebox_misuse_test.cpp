@@ -137,6 +137,15 @@ TEST_F(ToneboxMisuse, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, "/dev/full").status, 1);
 }
 
+TEST_F(ToneboxMisuse, ASetIntoAClosedPipeReachesTheDeviceAndFails) {
+  const cli_test::ClosedPipe pipe;
+  const Finished cut = RunToEnd(Cli({"set", "mic", "9"}), pipe.Path());
+  EXPECT_EQ(cut.status, 1) << "raw status " << cut.raw;
+  EXPECT_NE(cut.err.find("standard output could not be written"), std::string::npos) << cut.err;
+  EXPECT_NE(Run({"--json", "get", "mic"}).out.find("\"volume\":9,"), std::string::npos);
+  EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, pipe.Path()).status, 1);
+}
+
 TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
   const Finished gone = Run({"--json", "--sim-fault", "disconnect@1", "get", "mic"});
   EXPECT_NE(gone.status, 0);
@@ -152,6 +161,42 @@ TEST_F(ToneboxMisuse, SimFaultsReachTheDevice) {
       some_reading_changed = faulted.out.find("\"volume\":9,") == std::string::npos;
     }
     EXPECT_TRUE(some_reading_changed) << profile;
+  }
+}
+
+TEST_F(ToneboxMisuse, ASetOrMuteTheDeviceDidNotKeepFailsNamingWhatItHolds) {
+  // Faults at the exchange that carries the setting, on each kind of transport: the device
+  // refuses it, acknowledges and loses it, or takes it garbled.
+  struct Case {
+    std::string profile;
+    std::vector<std::string> command;
+    std::string fault;
+    std::string held;  // what the error says the device holds
+  };
+  const std::vector<Case> cases = {
+      {"type0", {"set", "mic", "9"}, "refuse@6", "the device's mic volume is 0"},
+      {"type0", {"set", "mic", "9"}, "corrupt@6", "the device's mic volume is "},
+      {"type0", {"mute", "mic", "on"}, "drop@6", "the device's mic is sounding"},
+      {"type1", {"set", "mic", "9"}, "drop@5", "the device's mic volume is 6"},
+      {"type3", {"set", "mic", "9"}, "refuse@8", "the device's mic volume is 6"},
+      {"type3", {"mute", "mic", "on"}, "corrupt@8", "the device's mic is sounding"},
+      {"type5", {"mute", "mic", "on"}, "refuse@6", "the device's mic is sounding"},
+      {"type6", {"set", "mic", "9"}, "refuse@1", "the device's mic volume is 6"},
+      {"type6", {"mute", "mic", "on"}, "drop@1", "the device's mic is sounding"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.profile + " " + c.command[0] + " " + c.fault;
+    std::filesystem::remove_all(sim);
+    std::vector<std::string> arguments = {"--json", "--sim-fault", c.fault};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    const Finished faulted = Run(arguments, c.profile);
+    EXPECT_EQ(faulted.status, 1) << label << ": " << faulted.out;
+    EXPECT_TRUE(IsOneJsonDocument(faulted.out)) << label << ": " << faulted.out;
+    EXPECT_NE(faulted.out.find(c.held), std::string::npos) << label << ": " << faulted.out;
+    // The device holds what the error says, not what was asked for.
+    const Finished get = Run({"--json", "get", "mic"}, c.profile);
+    const std::string asked = c.command[0] == "set" ? "\"volume\":9," : "\"muted\":true";
+    EXPECT_EQ(get.out.find(asked), std::string::npos) << label << ": " << get.out;
   }
 }
 

@@ -41,6 +41,7 @@ class RecordingViewSink final : public mixer::ViewSink {
 struct MixerRig {
   explicit MixerRig(int type) {
     devsim::SimAudioSessionOptions options;
+    options.keep_request_records = true;  // some tests look at what the device was asked
     options.type = type;
     options.sim_dir = folder.path() + "/sim";
     options.clock = clock;

@@ -145,6 +145,7 @@ TEST(SimAudioSessionFolder, RefusesWhatItCannotUse) {
     testing_support::TempDir root;
     c.plant(root.path());
     devsim::SimAudioSessionOptions options;
+    options.keep_request_records = true;
     options.sim_dir = root.path() + "/sim";
     std::string error;
     EXPECT_EQ(devsim::SimAudioSession::Open(options, error), nullptr) << c.name;

@@ -110,4 +110,27 @@ TEST(ProblemTextsTest, ProblemsAreJoinedIntoOneText) {
   EXPECT_EQ(updater_texts::FailureText(failure), "The dump file d.bin could not be written whole.");
 }
 
+// A dump written into a new file that is removed when the dump fails: the text names only the
+// user's file, which was left as it was, and each sentence ends with its full stop.
+TEST(ProblemTextsTest, AFailedDumpIntoANewFileNamesOnlyTheUsersFile) {
+  firmware::UpdateFailure failure;
+  failure.job = firmware::FailedJob::kDump;
+  failure.cause = platform::ErrorCause::kInvalidAnswer;
+  failure.details = {{.kind = ProblemKind::kDumpUnreliable, .path = "/d/.backup.bin.Xa12Bc"}};
+  EXPECT_EQ(updater_texts::DumpNotCompletedText(failure, "/d/backup.bin"),
+            "The dump did not complete; /d/backup.bin was left as it was. The device did not read "
+            "back what was expected during the dump; dump the flash again. The dump does not hold "
+            "a reliable copy of the flash.");
+  failure.details.clear();
+  failure.cause = platform::ErrorCause::kRefused;
+  EXPECT_EQ(updater_texts::DumpNotCompletedText(failure, "b.bin"),
+            "The dump did not complete; b.bin was left as it was. The device refused a request "
+            "during the dump; reconnect it and dump the flash again.");
+  failure.cause.reset();
+  failure.details = {{.kind = ProblemKind::kDumpNotReadBack, .path = "/d/.b.bin.Q"},
+                     {.kind = ProblemKind::kDumpNotWrittenWhole, .path = "/d/.b.bin.Q"}};
+  EXPECT_EQ(updater_texts::DumpFailureMessage(failure).text,
+            "The dump could not be read back. The dump could not be written whole.");
+}
+
 }  // namespace

@@ -66,6 +66,21 @@ TEST_F(SimFlashTest, AWriteErasesItsWholeWindowFirst) {
   EXPECT_EQ(machine.flash->Read(block + 0x10000, 1)[0], after_end);
 }
 
+TEST_F(SimFlashTest, AWindowLeftBeforeItsEndStillMovesTheGeneration) {
+  // The generation tells the state folder when to save the flash. A window that never gets its
+  // last report (one was lost on the way) changed the flash all the same.
+  auto data = Pattern(8192, 15);
+  OpenWindow(bridge::kWindowDataArea, 0x500000, 0x10000);
+  const uint64_t erased = machine.flash->Generation();
+  ASSERT_EQ(Burst(bridge::kBurstWrite, 8192, data), 0u);
+  EXPECT_EQ(machine.flash->Generation(), erased + 1) << "the erase at the first report";
+  OpenWindow(bridge::kWindowDataArea, 0x500000, 8192);
+  EXPECT_EQ(machine.flash->Generation(), erased + 2) << "the programmed part of the left window";
+  std::vector<uint8_t> read_back(8192, 0);
+  ASSERT_EQ(Burst(bridge::kBurstReadToMemory, 8192, read_back), 0u);
+  EXPECT_EQ(machine.flash->Generation(), erased + 2) << "reading changes nothing";
+}
+
 TEST_F(SimFlashTest, AWindowOfAnUnknownModeOrPastTheEndRefusesItsReports) {
   std::vector<uint8_t> data(4096, 0);
   OpenWindow(4, 0x500000, 4096);

@@ -151,6 +151,47 @@ TEST_F(EngineeringTest, GpioWriteReadAndSetGpioNeedTheGpioMode) {
   EXPECT_EQ(Hex("1050")->text(), QStringLiteral("01"));
 }
 
+// A report the device refuses or loses, or a device that is gone, is said in the status line
+// with its cause; the fields keep what they showed and no message box comes up.
+TEST_F(EngineeringTest, AFailedWriteReadOrSetGpioShowsItsCauseInTheStatusLine) {
+  OpenPanel();
+  const size_t boxes = presenter.boxes.size();
+  Hex("1004")->setText(QStringLiteral("03FF0000"));
+  Hex("1005")->setText(QStringLiteral("80000001"));
+  machine().faults->SetPlan({.fail_at = 1});
+  Click("1003");
+  EXPECT_EQ(Text("1010"),
+            QStringLiteral("Status: The register write failed: refused by the device."));
+  EXPECT_EQ(machine().bridge->Register(0x03FF0000), 0u);
+
+  machine().faults->SetPlan({.drop_at = 1});
+  Click("1003");
+  EXPECT_EQ(
+      Text("1010"),
+      QStringLiteral("Status: Register 03ff0000 holds 00000000 after the write of 80000001."));
+
+  machine().faults->SetPlan({.fail_at = 2});
+  Click("1006");
+  EXPECT_EQ(Text("1010"),
+            QStringLiteral("Status: The register read failed: refused by the device."));
+  EXPECT_EQ(Hex("1005")->text(), QStringLiteral("80000001")) << "no stale value shown";
+
+  Check("1045");
+  Hex("1023")->setText(QStringLiteral("5a"));
+  machine().faults->SetPlan({.fail_at = 2});
+  Click("1003");
+  EXPECT_EQ(Text("1010"), QStringLiteral("Status: The IIC write failed: refused by the device."));
+  EXPECT_EQ(Hex("1023")->text(), QStringLiteral("5a"));
+
+  Check("1046");
+  machine().faults->SetPlan({.disconnect_at = 1});
+  Click("1051");
+  EXPECT_EQ(Text("1010"),
+            QStringLiteral("Status: The GPIO direction setting failed: the device is gone."));
+  EXPECT_EQ(presenter.boxes.size(), boxes) << "the status line, not a message box";
+  Screenshot(QStringLiteral("engineering-access-failed"));
+}
+
 TEST_F(EngineeringTest, HandlersWithoutADeviceSayNoDeviceFound) {
   OpenPanel("unplugged");
   EXPECT_TRUE(Enabled("1027")) << "Open Device looks for it again";

@@ -1,5 +1,6 @@
 // The window itself: one program per user, the title strip and its menu, the keys it swallows,
 // and the close commands while an update runs.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "burnbox_fixture.h"
@@ -95,6 +97,11 @@ TEST(SettingsStore, TheAreaChoiceGoesIntoAnIniFileUnderTheUsersConfigurationFold
                                          QStringLiteral("burnbox"));
   EXPECT_TRUE(user.FileName().endsWith(QStringLiteral("/Qor UVC Applications/burnbox.ini")))
       << user.FileName().toStdString();
+  EXPECT_EQ(user.FileName(),
+            QSettings(QSettings::IniFormat, QSettings::UserScope,
+                      QStringLiteral("Qor UVC Applications"), QStringLiteral("burnbox"))
+                .fileName())
+      << "the file QSettings itself would use";
 
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("burnbox-store-" + std::to_string(::getpid()) + ".ini");
@@ -110,6 +117,29 @@ TEST(SettingsStore, TheAreaChoiceGoesIntoAnIniFileUnderTheUsersConfigurationFold
   updater_ui::QtSettingsStore again(QString::fromStdString(file.string()));
   EXPECT_EQ(again.ReadValue("Settings", "IsAccessAll"), 1u);
   std::filesystem::remove(file);
+}
+
+// A FIFO (or anything but a regular file) in place of burnbox.ini would hold the window before
+// it shows: it counts as absent, is never opened for reading, and standard error says so once.
+TEST(SettingsStore, AFifoInPlaceOfTheIniFileCountsAsAbsentAndIsSaidOnce) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("burnbox-fifo-store-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "burnbox.ini";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  {
+    updater_ui::QtSettingsStore store(QString::fromStdString(file.string()));
+    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
+    EXPECT_FALSE(updater_settings::WriteIsAccessAll(store, true));
+    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = file.string() + " is not a regular file";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
+  EXPECT_TRUE(std::filesystem::is_fifo(file)) << "left as it was";
+  std::filesystem::remove_all(folder);
 }
 
 // The program itself: a second start while one runs ends at once and silently.

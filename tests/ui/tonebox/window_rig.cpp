@@ -20,6 +20,7 @@ WindowRig::WindowRig(int type, WindowRigOptions options) {
   if (!devsim::WriteSimPlugged(sim_dir_, options.plugged, error)) ADD_FAILURE() << error;
 
   devsim::SimAudioSessionOptions session_options;
+  session_options.keep_request_records = true;  // some tests look at what the device was asked
   session_options.type = type;
   session_options.sim_dir = sim_dir_;
   session_options.clock = clock_;
