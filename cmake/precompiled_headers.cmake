@@ -13,15 +13,19 @@
 # why the kind follows the libraries whose usage requirements add flags (Qt: -fPIC and its
 # macros; GoogleTest: its macros).
 #
+# Every file loads its precompiled header, which costs time in proportion to its size: the sets
+# hold the headers that many files include, not every header some file includes. A target with
+# the property DISABLE_PRECOMPILE_HEADERS gets none.
+#
 # CAPTOOLS_PCH=OFF compiles every file on its own includes (scripts/package.sh does, which also
 # shows that no file relies on the precompiled headers for an include it lacks).
 
 option(CAPTOOLS_PCH "Precompile the standard, GoogleTest and Qt headers most files include" ON)
 
 set(captools_pch_std_headers
-  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
-  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <span> <string>
-  <string_view> <thread> <utility> <vector>)
+  <algorithm> <array> <atomic> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+  <functional> <map> <memory> <mutex> <optional> <span> <string> <string_view> <utility>
+  <vector>)
 set(captools_pch_gtest_headers <gtest/gtest.h>)
 set(captools_pch_qt_headers
   <QApplication> <QColor> <QImage> <QKeyEvent> <QLabel> <QMouseEvent> <QObject> <QPainter>
@@ -149,6 +153,10 @@ function(captools_precompile_all)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$"
        OR target MATCHES "^captools_pch_")
+      continue()
+    endif()
+    get_target_property(disabled ${target} DISABLE_PRECOMPILE_HEADERS)
+    if(disabled)
       continue()
     endif()
     captools_pch_has_own_sources(${target} own)
