@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, "fuzz" preset) and runs each on its corpus in
-# fuzz/corpus/TARGET. "short" (the default, part of scripts/test.sh): 15 seconds each.
+# fuzz/corpus/TARGET. "short" (the default, part of scripts/test.sh --full): 15 seconds each.
 # "long": up to 10^7 executions each (at most LONG_FUZZ_SECONDS, default 3600, per target).
 # Prints each target's execution count; a finding stops the script with the crash input kept in
 # build/fuzz/findings. New inputs go to a scratch folder; the corpus in the tree is not changed.

@@ -1,21 +1,42 @@
 #!/usr/bin/env bash
-# Sets up, checks the formatting of every C++ source, builds and runs every test: the debug build, the address/undefined sanitizer build
-# and the thread sanitizer build, then a short run of each fuzz target on its corpus; then
-# builds the Debian package as a distribution would (Debian's flags, no warnings allowed) and
-# checks it.
+# Sets up, checks the formatting of every C++ source, then builds and runs every test once, in
+# one debug build with the address and undefined-behaviour sanitizers (the asan preset, in
+# build/asan).
+#
+# With --full (what CI runs), then also: the thread sanitizer build and its tests (the suite
+# without the desktop programs), a short run of each fuzz target on its corpus, and the Debian
+# package, built as a distribution would (Debian's flags, no warnings allowed) and checked.
+#
+# Usage: scripts/test.sh [--full]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+full=no
+case "${1:-}" in
+  "") ;;
+  --full) full=yes ;;
+  *) echo "usage: $0 [--full]" >&2; exit 64 ;;
+esac
+jobs="$(nproc)"
+started=$SECONDS
+step() { echo "== $* ($((SECONDS - started)) s)"; }
+
+step "checking the packages the build needs"
 scripts/setup.sh
-echo "== formatting"
+step "formatting"
 scripts/check-format.sh
-for preset in dev asan tsan; do
-  echo "== $preset build"
+presets=(asan)
+if [[ "$full" == yes ]]; then presets+=(tsan); fi
+for preset in "${presets[@]}"; do
+  step "$preset build (build/$preset)"
   scripts/build.sh "$preset"
-  echo "== $preset tests"
-  ctest --preset "$preset"
+  step "$preset tests"
+  ctest --preset "$preset" --parallel "$jobs"
 done
-echo "== fuzz targets (short runs)"
-scripts/fuzz.sh short
-echo "== package"
-scripts/package.sh build/package
-scripts/check-package.sh build/package
+if [[ "$full" == yes ]]; then
+  step "fuzz targets (short runs)"
+  scripts/fuzz.sh short
+  step "package"
+  scripts/package.sh build/package
+  scripts/check-package.sh build/package
+fi
+step "all passed"
