@@ -20,6 +20,7 @@
 #include "bridge/mcu_register_map.h"
 #include "bridge/open_bridge.h"
 #include "devsim/sim_plug_state.h"
+#include "firmware/dump_replacement.h"
 #include "firmware/dump_worker.h"
 #include "firmware/updater_session.h"
 #include "updater_texts/engineering_texts.h"
@@ -196,41 +197,6 @@ void ShowBridgeReadings(CommandEnv& env) {
   env.doc.Set("bridge", std::move(readings));
 }
 
-// The dump goes into a new file beside `target` ("." + its name + a unique ending), which
-// replaces `target` only once the dump is complete: a failed or interrupted dump leaves an
-// earlier backup as it was. The new file gets the mode `target` has, or the usual one.
-bool OpenDumpTemporary(CommandEnv& env, const std::string& target, std::string& temporary) {
-  const std::filesystem::path path(target);
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (path.filename().empty() || (exists && !S_ISREG(existing.st_mode))) {
-    Fail(env, cli::kExitFailure, target + ": not a file the dump can replace");
-    return false;
-  }
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) {
-    Fail(env, cli::kExitFailure, folder.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  env.pending.Set(temporary);
-  mode_t mode = 0666;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  // A mode that cannot be set leaves the new file private (mkostemp makes it 0600).
-  (void)::fchmod(fd.get(), mode);
-  env.ctx.file.path = temporary;
-  env.ctx.file.handle = std::move(fd);
-  env.ctx.file.for_writing = true;
-  return true;
-}
-
 // An update the user interrupted: the pass that was running ended; say where that left the
 // device. Always a failure.
 int Interrupted(CommandEnv& env, firmware::UpdateOutcome outcome) {
@@ -337,10 +303,14 @@ int RunDump(CommandEnv& env) {
   if (!bridge::GetFlashId(env.ctx.device, env.ctx.flash, env.view))
     return Fail(env, cli::kExitFailure, "Get ID failed");
   const std::string& target = env.args.operands[0];
-  std::string temporary;
-  if (!OpenDumpTemporary(env, target, temporary)) return cli::kExitFailure;
+  // The dump goes into a new file beside `target`, which it replaces only once it is complete:
+  // a failed or interrupted dump leaves an earlier backup as it was.
+  firmware::DumpReplacement replacement;
+  std::string error;
+  if (!replacement.Open(env.ctx.file, target, error)) return Fail(env, cli::kExitFailure, error);
+  env.pending.Set(replacement.temporary());
   if (!firmware::DumpFlash(env.ctx)) {
-    ::unlink(temporary.c_str());
+    replacement.Finish(env.ctx.file, false, error);
     env.pending.Clear();
     return Fail(env, cli::kExitFailure, FailureReason(env, "The dump was not started."));
   }
@@ -348,14 +318,12 @@ int RunDump(CommandEnv& env) {
   env.view.FinishProgress();
   bool passed = env.ctx.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
   std::string problem;
-  if (!passed) {
-    problem = updater_texts::DumpNotCompletedText(env.ctx.failure, target);
-  } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    problem = "The dump could not take the place of " + target + " (" + std::strerror(errno) +
-              "); " + target + " was left as it was.";
+  if (!passed) problem = updater_texts::DumpNotCompletedText(env.ctx.failure, target);
+  if (!replacement.Finish(env.ctx.file, passed, error) && passed) {
+    problem = "The dump could not take the place of " + target + " (" + error + "); " + target +
+              " was left as it was.";
     passed = false;
   }
-  if (!passed) ::unlink(temporary.c_str());
   env.pending.Clear();
   env.doc.Set("result", passed ? "passed" : "failed").Set("bytes", env.ctx.flash.flash_size);
   if (!passed) return Fail(env, cli::kExitFailure, problem);

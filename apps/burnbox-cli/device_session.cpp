@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "apps/device_session/bridge_session.h"
+#include "apps/device_session/run_hold.h"
 #include "devsim/sim_profiles.h"
 
 namespace burnbox_cli {
@@ -62,24 +63,10 @@ bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t produ
   session_ = app_session::OpenUpdaterSession(args.session, vendor_id, product_id,
                                              app_session::SimTime::kVirtual, error);
   if (!session_) return false;
-  platform::DeviceLockWait wait;
-  wait.wait = args.session.wait;
-  const platform::LockHolder holder{0, "burnbox-cli", true};
-  switch (session_->Hold(holder, wait, error)) {
-    case platform::DeviceLockStatus::kHeld:
-      backends_ = session_->Backends();
-      return true;
-    case platform::DeviceLockStatus::kBusy:
-      error = session_->BusyText();
-      return false;
-    case platform::DeviceLockStatus::kStopped:
-      error = "stopped while waiting for the device";
-      return false;
-    case platform::DeviceLockStatus::kFailed:
-      break;
-  }
-  if (error.empty()) error = "the device cannot be locked";
-  return false;
+  if (!app_session::HoldForRun(*session_, {0, "burnbox-cli", true}, args.session.wait, error))
+    return false;
+  backends_ = session_->Backends();
+  return true;
 }
 
 bool DeviceSession::Save(std::string& error) {

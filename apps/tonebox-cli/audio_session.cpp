@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/device_session/audio_session.h"
+#include "apps/device_session/run_hold.h"
 #include "audio/hid_identities.h"
 #include "vendorlib/library_adapter.h"
 
@@ -54,24 +55,8 @@ bool AudioSession::Open(const CliArgs& args, std::string& error) {
 }
 
 bool AudioSession::Take(const CliArgs& args, std::string& error) {
-  platform::DeviceLockWait wait;
-  wait.wait = args.session.wait;
   // One command is one short exchange: a window that meets it waits for it.
-  const platform::LockHolder holder{0, "tonebox-cli", false};
-  switch (session_->Hold(holder, wait, error)) {
-    case platform::DeviceLockStatus::kHeld:
-      return true;
-    case platform::DeviceLockStatus::kBusy:
-      error = session_->BusyText();
-      return false;
-    case platform::DeviceLockStatus::kStopped:
-      error = "stopped while waiting for the device";
-      return false;
-    case platform::DeviceLockStatus::kFailed:
-      break;
-  }
-  if (error.empty()) error = "the device cannot be locked";
-  return false;
+  return app_session::HoldForRun(*session_, {0, "tonebox-cli", false}, args.session.wait, error);
 }
 
 bool AudioSession::Save(std::string& error) {
