@@ -5,7 +5,6 @@
 namespace audio {
 namespace {
 
-constexpr size_t kIicReadBufferSize = 256;
 constexpr uint8_t kModuleFrameHead = 0x10;
 constexpr uint8_t kModuleFrameThird = 0x00;
 constexpr uint8_t kModuleFrameFourth = 0x01;
@@ -83,11 +82,10 @@ bool IicRegisterWrite(AudioContext& audio, uint8_t reg, uint8_t value) {
 }
 
 bool IicRegisterRead(AudioContext& audio, uint8_t reg, uint8_t& value) {
-  std::array<uint8_t, kIicReadBufferSize> buffer{};
-  buffer[0] = reg;
-  const bool carried_out = bridge::IicAccess(audio.hid_bridge, bridge::kKindIicRead,
-                                             bridge::kMcuIicAddress, 1, buffer, 1) != 0;
-  value = carried_out ? buffer[1] : 0;
+  // The reply must have arrived: a refused or lost reply is a failed read, not a value of 0.
+  uint8_t held = 0;
+  const bool carried_out = bridge::ReadMcuRegister(audio.hid_bridge, reg, held);
+  value = carried_out ? held : 0;
   return carried_out;
 }
 

@@ -85,11 +85,11 @@ std::unique_ptr<SimAudioSession> SimAudioSession::Open(SimAudioSessionOptions op
   s.cable_ =
       std::make_shared<SimAudioCable>(s.options_.sim_dir, s.options_.type != kNoAudioVariant);
   s.cable_->Follow();
-  auto schedule = std::make_shared<FaultSchedule>(s.options_.faults);
-  schedule->SetCable([cable = s.cable_] { return cable->Connected(); });
-  s.backends_.hid = std::make_shared<FaultyHidBackend>(s.machine_->Hid(), schedule);
+  s.schedule_ = std::make_shared<FaultSchedule>(s.options_.faults);
+  s.schedule_->SetCable([cable = s.cable_] { return cable->Connected(); });
+  s.backends_.hid = std::make_shared<FaultyHidBackend>(s.machine_->Hid(), s.schedule_);
   if (s.machine_->Video())
-    s.backends_.video = std::make_shared<FaultyVideoBackend>(s.machine_->Video(), schedule);
+    s.backends_.video = std::make_shared<FaultyVideoBackend>(s.machine_->Video(), s.schedule_);
   s.backends_.usb = s.machine_->Usb();
   s.backends_.clock = s.options_.clock;
   s.backends_.library_lock_folder = s.options_.sim_dir;

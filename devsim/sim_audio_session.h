@@ -68,6 +68,8 @@ class SimAudioSession final : public platform::DeviceSession {
 
   // The simulated machine (tests; and a program's own report of what it simulates).
   SimAudioMachine& Machine() { return *machine_; }
+  // How many exchanges this program has had with the device so far (what --sim-fault counts).
+  uint64_t ExchangeCount() const { return schedule_->Count(); }
 
  private:
   explicit SimAudioSession(SimAudioSessionOptions options);
@@ -83,6 +85,7 @@ class SimAudioSession final : public platform::DeviceSession {
   std::shared_ptr<SimAudioMachine> machine_;
   SimAudioStateFile state_;
   std::shared_ptr<SimAudioCable> cable_;
+  std::shared_ptr<FaultSchedule> schedule_;
   platform::DeviceBackends backends_;
   platform::DeviceLock lock_;
   FileStamp loaded_stamp_;              // the state file as last loaded or saved

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/audio_channels.h"
 #include "audio/audio_detect.h"
 #include "audio/audio_switch.h"
 #include "mixer_core/device_ops.h"
@@ -257,14 +258,27 @@ void MixerCore::OnDeviceRemoval() {
   model_.detect_pending = result == audio::SearchResult::kLibraryBusy;
 }
 
+std::optional<uint8_t> MixerCore::ReadBack(ChannelRead read, AudioChannel channel, uint8_t sent) {
+  std::optional<uint8_t> held = read(Audio(), channel);
+  // One garbled answer does not move the control: a reading that differs is taken again.
+  if (held && *held != sent) held = read(Audio(), channel);
+  return held;
+}
+
 void MixerCore::OnSliderMoved(AudioChannel channel, int position) {
   Hold hold(*this, waiter_);
   if (!hold.held()) return MissedChange();
   const ChannelTraits& traits = TraitsOf(channel);
   ChannelControls& controls = model_.Controls(channel);
+  const int before = controls.position;
   controls.position = std::clamp(position, 0, traits.max_position);
-  if (model_.device_present)
-    SendVolume(Audio(), channel, static_cast<uint8_t>(controls.position & 0xFF));
+  if (model_.device_present && audio::SupportOf(Audio().device_type).channels) {
+    const uint8_t sent_volume = static_cast<uint8_t>(controls.position & 0xFF);
+    SendVolume(Audio(), channel, sent_volume);
+    // The slider shows what the device holds; when it cannot be read, what it last showed.
+    const std::optional<uint8_t> held = ReadBack(ReadVolume, channel, sent_volume);
+    if (held != sent_volume) SetPosition(controls, traits, held.value_or(before));
+  }
   key_.Write(traits.volume_value, static_cast<uint32_t>(controls.position));
 }
 
@@ -274,8 +288,18 @@ void MixerCore::OnMuteButton(AudioChannel channel) {
   const ChannelTraits& traits = TraitsOf(channel);
   ChannelControls& controls = model_.Controls(channel);
   uint8_t& muted = model_.Mute(channel);
+  const uint8_t before = muted;
   muted = muted != 0 ? 0 : 1;
-  if (model_.device_present) SendMute(Audio(), channel, muted);
+  if (model_.device_present && audio::SupportOf(Audio().device_type).channels) {
+    SendMute(Audio(), channel, muted);
+    // The button shows what the device holds; when it cannot be read, what it last showed.
+    const std::optional<uint8_t> held = ReadBack(ReadMute, channel, muted);
+    const uint8_t shown = held ? FlagOf(*held) : before;
+    if (shown != muted) {
+      muted = shown;
+      controls.check_state = muted;
+    }
+  }
   controls.slider_enabled = muted == 0;
   key_.Write(traits.mute_value, muted);
   ShowMuteImages(controls, traits, muted != 0);

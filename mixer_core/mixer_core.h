@@ -110,6 +110,10 @@ class MixerCore {
   void ShowDetected();
   void ShowNotDetected(audio::SearchResult result);
   void ShowDeviceValues();
+  // What the device holds for `channel` after `sent` went to it (every variant with channels
+  // can be read); nullopt when it cannot be read.
+  using ChannelRead = std::optional<uint8_t> (*)(audio::AudioContext&, audio::AudioChannel);
+  std::optional<uint8_t> ReadBack(ChannelRead read, audio::AudioChannel channel, uint8_t sent);
   void ShowFound();
   void ShowNoDeviceAtStart();
   void ShowRemoved();

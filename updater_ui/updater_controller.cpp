@@ -62,6 +62,8 @@ UpdaterController::~UpdaterController() {
 
 void UpdaterController::Start() {
   updater_settings::LoadSettings(ctx_.settings, ctx_.directory);
+  for (const std::string& warning : ctx_.settings.warnings) debug_.Write(warning + "\n");
+  view_.SetMessageLine(SettingsWarningsLine());
   panel_.vendor_id->SetValue(updater_settings::WantedVendorId(ctx_.settings), true,
                              engineering::kIdFieldWidth);
   panel_.product_id->SetValue(updater_settings::WantedProductId(ctx_.settings), true,
@@ -72,6 +74,13 @@ void UpdaterController::Start() {
   view_.SetCommandEnabled(Command::kUsbBurn, false);
   view_.SetCommandEnabled(Command::kDump, false);
   Refresh();
+}
+
+std::string UpdaterController::SettingsWarningsLine() const {
+  std::string line;
+  for (const std::string& warning : ctx_.settings.warnings)
+    updater_texts::AppendSentence(line, warning);
+  return line;
 }
 
 void UpdaterController::ShowAreaSelection(const updater_settings::BurnAreaSelection& areas) {
@@ -273,7 +282,7 @@ void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   view_.SetTotal(0);
   view_.SetStatus(bridge::PassStatus::kWait);
   // The panel is set up before the policy shows its up-to-date text in the message line.
-  if (!result.message_shown) view_.SetMessageLine("");
+  if (!result.message_shown) view_.SetMessageLine(SettingsWarningsLine());
   view_.SetPercentageText("");
   view_.SetActivity(bridge::Activity::kNone);
   SetAllEnabled({c.burn_browse, c.dump_browse, c.get_fw_version, c.get_hdmi_info}, true);

@@ -90,6 +90,8 @@ class UpdaterController : public QObject {
 
  private:
   void ShowAreaSelection(const updater_settings::BurnAreaSelection& areas);
+  // What setting.cfg says in a way the updater reads differently, for the message line.
+  std::string SettingsWarningsLine() const;
   void SetUpPanel(const firmware::RefreshResult& result);
   void ShowNoDevicePanel();
   void ApplyIdFields();

@@ -32,6 +32,12 @@ std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& 
     const app_session::OptionTaken taken =
         app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
     if (taken == app_session::OptionTaken::kError) return std::nullopt;
+    if (arg == "--wait") {
+      // The window never waits for the device: it says who holds it, and the next refresh
+      // or Update tries again.
+      error = "--wait is for the terminal tools: the window says who is using the device";
+      return std::nullopt;
+    }
     if (taken == app_session::OptionTaken::kTaken) continue;
     if (arg == "--engineering") {
       args.engineering = true;
@@ -62,7 +68,7 @@ std::string HelpText() {
          "  --verbose               show the updater's diagnostic lines on standard error\n"
          "  --help                  this text\n"
          "  --version               the program's version\n" +
-         app_session::SessionOptionsHelp(app_session::Family::kUpdater) +
+         app_session::SessionOptionsHelp(app_session::Family::kUpdater, false) +
          "\n`burnbox-cli --simulate unplug|plug` pulls the simulated device out and plugs it in\n"
          "again. While burnbox works with the device (a refresh, an update, a command of the\n"
          "engineering panel) it holds the device's lock: other programs wait or are refused.\n";

@@ -78,7 +78,7 @@ bool CheckSessionOptions(SessionOptions& options, Family family, std::string& er
   return false;
 }
 
-std::string SessionOptionsHelp(Family family) {
+std::string SessionOptionsHelp(Family family, bool with_wait) {
   std::string profiles;
   for (const std::string& name : ProfileNames(family))
     profiles += (profiles.empty() ? "" : ", ") + name;
@@ -90,9 +90,13 @@ std::string SessionOptionsHelp(Family family) {
          "  --sim-fault KIND@N      with --simulate: exchange N goes wrong; KIND refuse, drop,\n"
          "                          corrupt or disconnect (from N on). Repeatable\n"
          "  --trace FILE            with --simulate: every exchange with the device, one line\n"
-         "                          each\n"
-         "  --wait                  wait for the device while another program uses it, instead\n"
-         "                          of failing at once\n";
+         "                          each\n" +
+         std::string(
+             with_wait
+                 ? "  --wait                  wait for the device while another program uses it, "
+                   "instead\n"
+                   "                          of failing at once\n"
+                 : "");
 }
 
 std::string SimDirectory(const SessionOptions& options) {

@@ -46,8 +46,9 @@ bool CheckSessionOptions(SessionOptions& options, Family family, std::string& er
 // The profiles of a family, in the order the help shows them, the default first.
 std::vector<std::string> ProfileNames(Family family);
 
-// The help lines of the session options.
-std::string SessionOptionsHelp(Family family);
+// The help lines of the session options; `with_wait` false leaves out --wait (a window that
+// never waits for the device).
+std::string SessionOptionsHelp(Family family, bool with_wait = true);
 
 // Where the simulated device keeps its state: --sim-dir, else $XDG_STATE_HOME/capture-sim,
 // else ~/.local/state/capture-sim, else ./capture-sim.

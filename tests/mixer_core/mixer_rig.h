@@ -39,8 +39,9 @@ class RecordingViewSink final : public mixer::ViewSink {
 // its plugged state) and setting.cfg live in a fresh temporary folder, the user's settings in
 // memory. The monitor is run cycle by cycle by the test.
 struct MixerRig {
-  explicit MixerRig(int type) {
+  explicit MixerRig(int type, std::vector<devsim::ExchangeFault> faults = {}) {
     devsim::SimAudioSessionOptions options;
+    options.faults = std::move(faults);
     options.keep_request_records = true;  // some tests look at what the device was asked
     options.type = type;
     options.sim_dir = folder.path() + "/sim";

@@ -289,6 +289,60 @@ TEST(MixerHandlers, MuteButtonInvertsSendsAndStoresTheFlag) {
   EXPECT_EQ(rig.Stored("HeadPhonemute"), 0u);
 }
 
+// A slider move or mute click whose send the device refuses (or that meets a pulled cable)
+// leaves the control showing what the device holds, not the value that never arrived. The
+// fault is put on the first exchange after the start, counted in a run without faults.
+TEST(MixerHandlers, AFailedSendLeavesTheControlShowingWhatTheDeviceHolds) {
+  for (int type : {0, 1, 2, 3, 5, 6}) {  // type 4's register file has no volume channels
+    for (devsim::FaultKind kind : {devsim::FaultKind::kRefuse, devsim::FaultKind::kDisconnect}) {
+      for (bool slider : {true, false}) {
+        SCOPED_TRACE("type " + std::to_string(type) + (slider ? " slider" : " mute") +
+                     (kind == devsim::FaultKind::kRefuse ? " refused" : " unplugged"));
+        uint64_t started = 0;
+        {
+          MixerRig dry(type);
+          dry.core->Start();
+          started = dry.session->ExchangeCount();
+        }
+        MixerRig rig(type, {{kind, started + 1}});
+        rig.core->Start();
+        ASSERT_EQ(rig.session->ExchangeCount(), started);
+        const MixerView before = rig.View();
+        const int position = before.Of(kMic).position;
+        const uint8_t muted = rig.core->Model().Mute(kMic);
+        const size_t views_before = rig.sink.count();
+        if (slider) {
+          rig.core->OnSliderMoved(kMic, position == 3 ? 4 : 3);
+        } else {
+          rig.core->OnMuteButton(kMic);
+        }
+        ASSERT_GT(rig.session->ExchangeCount(), started) << "the handler reached the device";
+        // What the device holds, where the window can read it back and the test can look into
+        // it; else (a device that is gone) what the window showed before.
+        const bool readable = kind == devsim::FaultKind::kRefuse;
+        const int device_volume = readable ? DeviceVolume(rig.sim(), kMic) : -1;
+        const int device_mute = readable ? DeviceMute(rig.sim(), kMic) : -1;
+        const int held_volume = device_volume >= 0 ? device_volume : position;
+        const int held_mute = device_mute >= 0 ? device_mute : muted;
+        const MixerView after = rig.View();
+        EXPECT_EQ(after.Of(kMic).position, held_volume);
+        EXPECT_EQ(rig.core->Model().Mute(kMic), held_mute);
+        if (held_mute == muted) {
+          EXPECT_EQ(after.Of(kMic).image, before.Of(kMic).image);
+        }
+        if (const std::optional<uint32_t> stored = rig.Stored(slider ? "MIC" : "MICmute")) {
+          EXPECT_EQ(*stored, static_cast<uint32_t>(slider ? held_volume : held_mute));
+        }
+        // A dragged slider is told its position again even when the model's value is back
+        // where it was.
+        if (slider) {
+          EXPECT_GT(rig.sink.count(), views_before);
+        }
+      }
+    }
+  }
+}
+
 TEST(MixerHandlers, SliderMoveSendsTheLowByteAndStoresThePosition) {
   MixerRig rig(6);
   rig.core->Start();

@@ -208,6 +208,18 @@ TEST_F(UpdateScreenTest, ImagesAndSettingsThatCannotBeUsedAreSaid) {
   }
 }
 
+// A setting.cfg line the updater reads differently from how it looks is said in the message
+// line, as burnbox-cli says it on standard error; Update stays usable.
+TEST_F(UpdateScreenTest, SettingsWarningsAreSaidWhileUpdateStaysUsable) {
+  WriteSettings("FW_Overwrite =1\nmsg_update_pass=Done \n");
+  WriteUsbImage("1.0.3.0");
+  Open();
+  EXPECT_TRUE(Enabled("1058"));
+  const std::string line = Text("1059").toStdString();
+  EXPECT_NE(line.find("the key \"FW_Overwrite \" has white space"), std::string::npos) << line;
+  EXPECT_NE(line.find("the value of msg_update_pass has white space"), std::string::npos) << line;
+}
+
 TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
   WriteSettings("FW_Overwrite=1\n");
   WriteUsbImage("1.0.2.0");

@@ -241,6 +241,7 @@ TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) 
   EXPECT_EQ(help.first, 0);
   EXPECT_NE(help.second.find("--simulate[=PROFILE]"), std::string::npos);
   EXPECT_NE(help.second.find("--engineering"), std::string::npos);
+  EXPECT_EQ(help.second.find("--wait"), std::string::npos) << "the window never waits";
   const auto version = run("--version");
   EXPECT_EQ(version.first, 0);
   EXPECT_EQ(version.second.rfind("burnbox, Version 1.0.4.0", 0), 0u) << version.second;
@@ -248,6 +249,7 @@ TEST(ProgramOptions, HelpAndVersionAnswerWithoutAWindowAndBadOptionsAreRefused) 
   EXPECT_EQ(run("--sim-dir /tmp").first, 64) << "--sim-dir needs --simulate";
   EXPECT_EQ(run("--trace /tmp/t").first, 64) << "--trace needs --simulate";
   EXPECT_EQ(run("--simulate --sim-fault sometimes@3").first, 64) << "an unknown fault";
+  EXPECT_EQ(run("--simulate --wait").first, 64) << "--wait is the terminal tools' option";
   EXPECT_EQ(run("--simulate --sim-dir /dev/null").first, 1) << "a state folder that is a file";
   EXPECT_EQ(run("--simulate=nonsense --sim-dir " + runtime + "/sim").first, 64)
       << "an unknown profile, as in burnbox-cli";
