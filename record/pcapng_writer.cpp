@@ -71,7 +71,8 @@ void PcapngWriter::SectionHeader(const std::vector<std::string>& comments,
   body.U16(pcapng::kMajorVersion);
   body.U16(pcapng::kMinorVersion);
   body.U64(~uint64_t{0});  // section length not given
-  for (const std::string& comment : comments) Option(body, pcapng::kOptComment, OptionText(comment));
+  for (const std::string& comment : comments)
+    Option(body, pcapng::kOptComment, OptionText(comment));
   Option(body, pcapng::kShbUserApplication, OptionText(application));
   EndOfOptions(body);
   Block(pcapng::kSectionHeaderBlock, body.Bytes());
@@ -81,7 +82,7 @@ void PcapngWriter::Interface(uint16_t link_type, std::string_view name) {
   ByteWriter body;
   body.U16(link_type);
   body.U16(0);
-  body.U32(0);  // no snapshot length: packets are whole
+  body.U32(0);                        // no snapshot length: packets are whole
   Option(body, 2, OptionText(name));  // if_name
   EndOfOptions(body);
   Block(pcapng::kInterfaceBlock, body.Bytes());

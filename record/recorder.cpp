@@ -69,9 +69,10 @@ std::unique_ptr<Recorder> Recorder::Create(const std::string& path, const Record
                                            std::string& error) {
   std::unique_ptr<PcapngWriter> writer = PcapngWriter::Create(path, error);
   if (!writer) return nullptr;
-  const std::vector<std::string> comments = {
-      "Recorded by " + header.program + " " + header.version + (header.simulated ? " (simulated device)" : ""),
-      "Command line: " + header.command_line};
+  const std::vector<std::string> comments = {"Recorded by " + header.program + " " +
+                                                 header.version +
+                                                 (header.simulated ? " (simulated device)" : ""),
+                                             "Command line: " + header.command_line};
   writer->SectionHeader(comments, header.program + " " + header.version);
   writer->Interface(pcapng::kLinkTypeUsbLinuxMmapped, "usbmon");
   std::unique_ptr<Recorder> recorder(new Recorder(std::move(writer)));

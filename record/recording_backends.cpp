@@ -31,18 +31,16 @@ class RecordingHidConnection final : public platform::HidConnection {
     return descriptor;
   }
   Status GetInputReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return Get(kHidReportInput, buffer, size, requested_length, [&] {
-      return inner_->GetInputReport(buffer, size, requested_length);
-    });
+    return Get(kHidReportInput, buffer, size, requested_length,
+               [&] { return inner_->GetInputReport(buffer, size, requested_length); });
   }
   Status SetOutputReport(const uint8_t* report, size_t length) override {
     return Set(kHidReportOutput, report, length,
                [&] { return inner_->SetOutputReport(report, length); });
   }
   Status GetFeatureReport(uint8_t* buffer, size_t size, uint32_t requested_length) override {
-    return Get(kHidReportFeature, buffer, size, requested_length, [&] {
-      return inner_->GetFeatureReport(buffer, size, requested_length);
-    });
+    return Get(kHidReportFeature, buffer, size, requested_length,
+               [&] { return inner_->GetFeatureReport(buffer, size, requested_length); });
   }
   Status SetFeatureReport(const uint8_t* report, size_t length) override {
     return Set(kHidReportFeature, report, length,
@@ -72,8 +70,7 @@ class RecordingHidConnection final : public platform::HidConnection {
   Status Set(uint8_t type, const uint8_t* report, size_t length, Call call) {
     TransferRequest request;
     request.target = target_;
-    request.setup =
-        HidSetReportSetup(type, length > 0 ? report[0] : 0, target_.interface, length);
+    request.setup = HidSetReportSetup(type, length > 0 ? report[0] : 0, target_.interface, length);
     request.out.assign(report, report + length);
     const uint64_t urb = context_->recorder->Submit(request);
     const Status status = call();

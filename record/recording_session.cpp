@@ -6,8 +6,7 @@
 namespace record {
 
 std::unique_ptr<RecordingSession> RecordingSession::Open(
-    std::unique_ptr<platform::DeviceSession> inner, RecordingOptions options,
-    std::string& error) {
+    std::unique_ptr<platform::DeviceSession> inner, RecordingOptions options, std::string& error) {
   options.header.simulated = inner->Simulated();
   auto context = std::make_shared<RecordingContext>();
   context->recorder = Recorder::Create(options.path, options.header, error);

@@ -24,13 +24,16 @@ class RecordingCaptureFilter final : public platform::CaptureFilter {
   RecordingCaptureFilter(std::shared_ptr<platform::CaptureFilter> inner,
                          std::shared_ptr<RecordingContext> context, UsbTargetInfo info,
                          uint32_t handle)
-      : inner_(std::move(inner)), context_(std::move(context)), info_(std::move(info)),
+      : inner_(std::move(inner)),
+        context_(std::move(context)),
+        info_(std::move(info)),
         handle_(handle) {}
 
   std::vector<platform::TopologyNode> Topology() override {
     const std::vector<platform::TopologyNode> nodes = inner_->Topology();
     SessionEvent event = Event(EventKind::kTopology);
-    for (const platform::TopologyNode node : nodes) event.units.push_back(static_cast<uint8_t>(node));
+    for (const platform::TopologyNode node : nodes)
+      event.units.push_back(static_cast<uint8_t>(node));
     context_->recorder->Event(event);
     return nodes;
   }

@@ -58,8 +58,7 @@ class ReplayHidConnection final : public platform::HidConnection {
   Status Get(HidExchangeKind kind, uint8_t type, uint8_t* buffer, size_t size,
              uint32_t requested_length) {
     const uint8_t id = size > 0 ? buffer[0] : 0;
-    UsbEvent submit =
-        Submission(HidGetReportSetup(type, id, target_.interface, requested_length));
+    UsbEvent submit = Submission(HidGetReportSetup(type, id, target_.interface, requested_length));
     submit.urb_length = static_cast<uint32_t>(size);
     const ReplayStep* step = replayer_->TakeTransfer(submit);
     const Status status = step != nullptr ? step->status : Gone();
@@ -103,16 +102,16 @@ class ReplayHidBackend final : public platform::HidBackend {
     SessionEvent request;
     request.kind = EventKind::kHidOpen;
     request.text = path;
-    request.number = static_cast<uint32_t>((options.read ? 1 : 0) | (options.write ? 2 : 0) |
-                                           (options.overlapped ? 4 : 0) |
-                                           (options.exclusive ? 8 : 0));
+    request.number =
+        static_cast<uint32_t>((options.read ? 1 : 0) | (options.write ? 2 : 0) |
+                              (options.overlapped ? 4 : 0) | (options.exclusive ? 8 : 0));
     const ReplayStep* step = replayer_->TakeEvent(request);
     platform::HidOpenResult result;
     if (step == nullptr) {
       result.error = platform::HidOpenError::kNotFound;
     } else if (step->event.present) {
-      result.connection = std::make_unique<ReplayHidConnection>(replayer_, step->event.handle,
-                                                                step->event.usb);
+      result.connection =
+          std::make_unique<ReplayHidConnection>(replayer_, step->event.handle, step->event.usb);
     } else {
       const uint8_t error = step->event.bytes.empty() ? 3 : step->event.bytes[0];
       result.error = static_cast<platform::HidOpenError>(std::min<uint8_t>(error, 3));

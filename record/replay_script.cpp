@@ -153,8 +153,8 @@ std::optional<ReplayScript> ParseReplayScript(std::span<const uint8_t> file, std
     bool ok = true;
     if (block.kind == PcapngBlockKind::kInterface &&
         block.link_type != pcapng::kLinkTypeUsbLinuxMmapped) {
-      error = "the recording has packets of link type " + std::to_string(block.link_type) +
-              ", not USB";
+      error =
+          "the recording has packets of link type " + std::to_string(block.link_type) + ", not USB";
       ok = false;
     } else if (block.kind == PcapngBlockKind::kPacket) {
       ok = builder.Packet(block, error);

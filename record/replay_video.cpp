@@ -1,7 +1,7 @@
-#include "record/replay_backends.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "record/replay_backends.h"
 
 namespace record {
 namespace {
@@ -25,7 +25,9 @@ uint8_t UvcRequestCode(platform::XuRequest request) {
 class ReplayCaptureFilter final : public platform::CaptureFilter {
  public:
   ReplayCaptureFilter(std::shared_ptr<Replayer> replayer, const SessionEvent& bind)
-      : replayer_(std::move(replayer)), handle_(bind.handle), target_(bind.usb),
+      : replayer_(std::move(replayer)),
+        handle_(bind.handle),
+        target_(bind.usb),
         unit_ids_(bind.units) {}
 
   std::vector<platform::TopologyNode> Topology() override {
@@ -48,13 +50,12 @@ class ReplayCaptureFilter final : public platform::CaptureFilter {
   }
   Status QueryXu(const platform::XuControl& control, platform::XuRequest request,
                  std::span<uint8_t> data) override {
-    const uint8_t unit = control.node < unit_ids_.size()
-                             ? unit_ids_[control.node]
-                             : static_cast<uint8_t>(control.node + 1);
+    const uint8_t unit = control.node < unit_ids_.size() ? unit_ids_[control.node]
+                                                         : static_cast<uint8_t>(control.node + 1);
     UsbEvent submit;
     submit.address = target_.address;
-    submit.setup = UvcSetup(UvcRequestCode(request), control.selector, unit, target_.interface,
-                            data.size());
+    submit.setup =
+        UvcSetup(UvcRequestCode(request), control.selector, unit, target_.interface, data.size());
     submit.device_to_host = submit.setup->DeviceToHost();
     if (submit.device_to_host) {
       submit.urb_length = static_cast<uint32_t>(data.size());

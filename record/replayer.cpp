@@ -4,8 +4,7 @@ namespace record {
 namespace {
 
 bool SameEventRequest(const SessionEvent& recorded, const SessionEvent& asked) {
-  if (recorded.kind != asked.kind || recorded.number != asked.number ||
-      recorded.text != asked.text)
+  if (recorded.kind != asked.kind || recorded.number != asked.number || recorded.text != asked.text)
     return false;
   const bool opens = asked.kind == EventKind::kHidOpen || asked.kind == EventKind::kVideoBind;
   if (!opens && recorded.handle != asked.handle) return false;
@@ -47,8 +46,8 @@ const ReplayStep* Replayer::Take(bool counts_as_exchange,
     }
     if (next_ >= script_.steps.size() && options_.end_is_unplug) return nullptr;
     diverged_ = true;
-    const std::string recorded =
-        next_ < script_.steps.size() ? DescribeStep(script_.steps[next_]) : "nothing more (it ends there)";
+    const std::string recorded = next_ < script_.steps.size() ? DescribeStep(script_.steps[next_])
+                                                              : "nothing more (it ends there)";
     message = DivergenceText(exchange, describe(), recorded);
     report = options_.on_divergence;
   }
@@ -59,13 +58,16 @@ const ReplayStep* Replayer::Take(bool counts_as_exchange,
 const ReplayStep* Replayer::TakeEvent(const SessionEvent& request) {
   return Take(
       request.kind == EventKind::kVendorProperty,
-      [&](const ReplayStep& step) { return !step.transfer && SameEventRequest(step.event, request); },
+      [&](const ReplayStep& step) {
+        return !step.transfer && SameEventRequest(step.event, request);
+      },
       [&] { return DescribeEventRequest(request); });
 }
 
 const ReplayStep* Replayer::TakeTransfer(const UsbEvent& request) {
   return Take(
-      true, [&](const ReplayStep& step) { return step.transfer && SameTransfer(step.submit, request); },
+      true,
+      [&](const ReplayStep& step) { return step.transfer && SameTransfer(step.submit, request); },
       [&] { return DescribeTransfer(request); });
 }
 

@@ -52,7 +52,8 @@ class Replayer {
   bool Finished() const;
 
  private:
-  const ReplayStep* Take(bool counts_as_exchange, const std::function<bool(const ReplayStep&)>& same,
+  const ReplayStep* Take(bool counts_as_exchange,
+                         const std::function<bool(const ReplayStep&)>& same,
                          const std::function<std::string()>& describe);
 
   mutable std::mutex mutex_;
@@ -64,6 +65,7 @@ class Replayer {
 };
 
 // "exchange 12: the program asked for X; the recording has Y".
-std::string DivergenceText(uint32_t exchange, const std::string& asked, const std::string& recorded);
+std::string DivergenceText(uint32_t exchange, const std::string& asked,
+                           const std::string& recorded);
 
 }  // namespace record

@@ -39,8 +39,8 @@ struct UsbEvent {
   bool device_to_host = false;
   std::optional<UsbSetup> setup;  // submissions of control transfers
   uint64_t time_us = 0;
-  int32_t status = 0;        // submissions: -EINPROGRESS; completions: 0 or a negative errno
-  uint32_t urb_length = 0;   // submissions: the transfer buffer's length; completions: actual
+  int32_t status = 0;       // submissions: -EINPROGRESS; completions: 0 or a negative errno
+  uint32_t urb_length = 0;  // submissions: the transfer buffer's length; completions: actual
   std::vector<uint8_t> data;
 };
 
@@ -59,7 +59,8 @@ UsbSetup HidGetReportSetup(uint8_t report_type, uint8_t report_id, uint8_t inter
 UsbSetup HidSetReportSetup(uint8_t report_type, uint8_t report_id, uint8_t interface,
                            size_t length);
 // A UVC class request to control `selector` of unit `unit` of video control `interface`.
-UsbSetup UvcSetup(uint8_t request, uint8_t selector, uint8_t unit, uint8_t interface, size_t length);
+UsbSetup UvcSetup(uint8_t request, uint8_t selector, uint8_t unit, uint8_t interface,
+                  size_t length);
 UsbSetup GetDescriptorSetup(uint8_t type, uint8_t index, uint16_t language, size_t length);
 
 // HID report types in wValue's high byte.

@@ -41,7 +41,8 @@ unsigned long ParseNumber(const std::string& text, int base) {
 void ReadUsbDevice(const fs::path& device, UsbTargetInfo& info) {
   std::error_code ignored;
   if (!fs::exists(device / "busnum", ignored)) return;
-  info.target.address.bus = static_cast<uint16_t>(ParseNumber(ReadTextAttribute(device / "busnum"), 10));
+  info.target.address.bus =
+      static_cast<uint16_t>(ParseNumber(ReadTextAttribute(device / "busnum"), 10));
   info.target.address.device =
       static_cast<uint8_t>(ParseNumber(ReadTextAttribute(device / "devnum"), 10));
   info.descriptors = ReadAttribute(device / "descriptors");
@@ -146,8 +147,7 @@ std::unique_ptr<UsbTargets> SimulatedUsbTargets(uint16_t vendor_id, uint16_t pro
   return std::make_unique<Simulated>(vendor_id, product_id, has_video);
 }
 
-std::vector<uint8_t> SimulatedDescriptors(uint16_t vendor_id, uint16_t product_id,
-                                          bool has_video) {
+std::vector<uint8_t> SimulatedDescriptors(uint16_t vendor_id, uint16_t product_id, bool has_video) {
   std::vector<uint8_t> body;
   // Interface 0: HID, with its HID descriptor and interrupt IN endpoint.
   Append(body, {9, 0x04, kHidInterface, 0, 1, 0x03, 0, 0, 0});

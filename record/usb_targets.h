@@ -43,7 +43,6 @@ std::unique_ptr<UsbTargets> SimulatedUsbTargets(uint16_t vendor_id, uint16_t pro
                                                 bool has_video);
 
 // The descriptors of the simulated device (exposed for the tests).
-std::vector<uint8_t> SimulatedDescriptors(uint16_t vendor_id, uint16_t product_id,
-                                          bool has_video);
+std::vector<uint8_t> SimulatedDescriptors(uint16_t vendor_id, uint16_t product_id, bool has_video);
 
 }  // namespace record

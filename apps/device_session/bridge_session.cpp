@@ -39,8 +39,8 @@ std::unique_ptr<platform::DeviceSession> OpenUpdaterSession(const SessionOptions
                                                             SimTime time, std::string& error) {
   if (!options.replay_file.empty())
     return OpenReplaySession(options, time == SimTime::kRealTime, error);
-  return WithRecording(OpenDevice(options, vendor_id, product_id, time, error), options,
-                       vendor_id, product_id, error);
+  return WithRecording(OpenDevice(options, vendor_id, product_id, time, error), options, vendor_id,
+                       product_id, error);
 }
 
 }  // namespace app_session

@@ -33,11 +33,11 @@ OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** arg
                ? OptionTaken::kTaken
                : OptionTaken::kError;
   }
-  for (const auto& [name, target] : {std::pair{"--record", &options.record_file},
-                                     std::pair{"--replay", &options.replay_file}}) {
+  for (const auto& [name, target] :
+       {std::pair{"--record", &options.record_file}, std::pair{"--replay", &options.replay_file}}) {
     if (cli::OptionMatches(arg, name)) {
       return cli::TakeOptionValue(arg, name, i, argc, argv, *target, error) ? OptionTaken::kTaken
-                                                                             : OptionTaken::kError;
+                                                                            : OptionTaken::kError;
     }
   }
   if (cli::OptionMatches(arg, "--sim-fault")) {
@@ -64,14 +64,16 @@ std::vector<std::string> ProfileNames(Family family) {
 
 // --replay takes the place of the device: no device, no second recording.
 bool CheckReplayOptions(const SessionOptions& options, std::string& error) {
-  const char* conflicting = options.simulate                ? "--simulate"
-                            : !options.record_file.empty()  ? "--record"
-                            : !options.sim_dir.empty()      ? "--sim-dir"
-                            : !options.sim_faults.empty()   ? "--sim-fault"
-                                                            : nullptr;
+  const char* conflicting = options.simulate               ? "--simulate"
+                            : !options.record_file.empty() ? "--record"
+                            : !options.sim_dir.empty()     ? "--sim-dir"
+                            : !options.sim_faults.empty()  ? "--sim-fault"
+                                                           : nullptr;
   if (conflicting == nullptr) return true;
-  error = std::string("--replay answers from a recording instead of a device; it does not go "
-                      "with ") + conflicting;
+  error = std::string(
+              "--replay answers from a recording instead of a device; it does not go "
+              "with ") +
+          conflicting;
   return false;
 }
 
@@ -110,7 +112,8 @@ std::string SessionOptionsHelp(Family family) {
          "                          ${XDG_STATE_HOME:-~/.local/state}/capture-sim)\n"
          "  --sim-fault KIND@N      with --simulate: exchange N goes wrong; KIND refuse, drop,\n"
          "                          corrupt or disconnect (from N on). Repeatable\n"
-         "  --trace FILE            with --simulate or --replay: every exchange with the device, one line\n"
+         "  --trace FILE            with --simulate or --replay: every exchange with the device, "
+         "one line\n"
          "                          each\n"
          "  --wait                  wait for the device while another program uses it, instead\n"
          "                          of failing at once\n" +

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   }
   parts.device_options.wait = options->session.wait;
   if (options->session.simulate || !options->session.replay_file.empty()) {
-    // The simulated device (or a recording) answers at once; a busy machine must not turn that into a time-out.
+    // The simulated device (or a recording) answers at once; a busy machine must not turn
+    // that into a time-out.
     parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   }
   parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
