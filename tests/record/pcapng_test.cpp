@@ -40,8 +40,6 @@ class PcapngTest : public ::testing::Test {
   void TearDown() override { fs::remove(path); }
 };
 
-
-
 }  // namespace
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -56,15 +56,16 @@ class ReplayTest : public cli_test::ScratchFolderTest {
     if (traced) options = Join(options, {"--trace", Path("run.trace")});
     const Finished recorded = RunToEnd(Join(Join({tool}, simulate), Join(options, command)));
     if (between) between();
-    const Finished replayed = RunToEnd(Join(
-        {tool, "--replay", Path("run.pcapng"), "--trace", Path("replay.trace")}, command));
+    const Finished replayed = RunToEnd(
+        Join({tool, "--replay", Path("run.pcapng"), "--trace", Path("replay.trace")}, command));
     EXPECT_EQ(replayed.status, recorded.status) << replayed.err;
     EXPECT_EQ(replayed.out, recorded.out);
     return recorded;
   }
   // The recording read field by field, and by tshark when it is there.
   void CheckRecordingOf(const std::string& program, size_t hid_reports) {
-    const record_test::RecordingSummary summary = record_test::CheckRecording(Path("run.pcapng"), program);
+    const record_test::RecordingSummary summary =
+        record_test::CheckRecording(Path("run.pcapng"), program);
     EXPECT_EQ(static_cast<size_t>(summary.hid_get_reports + summary.hid_set_reports), hid_reports);
     const auto tshark = record_test::TsharkRequests(Path("run.pcapng"));
     if (!tshark) return;  // checked below by a test of its own
@@ -107,8 +108,7 @@ TEST_F(ReplayTest, UpdaterSessionsReplayByteForByte) {
   EXPECT_EQ(ReadFile(dump), ReadFile(Path("recorded.bin")));
 }
 
-class MixerReplayTest : public ReplayTest,
-                        public ::testing::WithParamInterface<int> {};
+class MixerReplayTest : public ReplayTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MixerReplayTest, StatusAndSetReplay) {
   const std::string profile = "--simulate=type" + std::to_string(GetParam());
