@@ -72,37 +72,59 @@ pids+=($!)
 bare_window="$(window_id 'bare window')"
 "$burnbox" "${sim[@]}" --dir "$work/images" >"$work/burnbox.out" 2>&1 &
 pids+=($!)
+# The start-up notice of the device's mode (a box of the same title): answered with OK.
+sleep 2
+xdotool windowactivate --sync "$(window_id burnbox)" key Return 2>/dev/null || true
+sleep 2
 burnbox_window="$(window_id burnbox)"
-# The start-up notice of the device's mode: answered with OK.
-sleep 2
-xdotool windowactivate --sync "$burnbox_window" key Return 2>/dev/null || true
-sleep 2
 
 stop="$work/stop"
+started="$(date +%s.%N)"
+mark() {  # an event, at its time since the probes started
+  awk -v now="$(date +%s.%N)" -v t0="$started" -v what="$1" \
+    'BEGIN { printf "== %s at %.1f s\n", what, now - t0 }'
+}
 /usr/bin/python3 "$probe" "$burnbox_window" --duration 600 --stop-file "$stop" \
-  --label burnbox >"$work/burnbox.pings" &
+  --out "$work/burnbox.csv" --label burnbox >"$work/burnbox.pings" &
 probe_pids=($!)
 /usr/bin/python3 "$probe" "$bare_window" --duration 600 --stop-file "$stop" \
-  --label "bare window" >"$work/bare.pings" &
+  --out "$work/bare.csv" --label "bare window" >"$work/bare.pings" &
 probe_pids+=($!)
 sleep 1
 
 # Update, at the button's place in the window.
 xdotool mousemove --window "$burnbox_window" 306 213 click 1
-echo "== update started"
-# The window holds the device for the whole update; the lock file says so.
-for _ in $(seq 1200); do
-  grep -q "burnbox long" "$work/sim/.lock" 2>/dev/null && break
+mark "update started"
+# The window holds the device's lock through the update: the update has ended once the lock
+# has been free for two seconds (a shared try, as short as can be, so the window rarely meets it).
+lock="$work/sim/.lock"
+for _ in $(seq 300); do
+  flock -n -s "$lock" true 2>/dev/null || break
   sleep 0.05
 done
-while grep -q "burnbox long" "$work/sim/.lock" 2>/dev/null; do sleep 0.2; done
-echo "== update ended"
+free_since=""
+for _ in $(seq 3000); do
+  if flock -n -s "$lock" true 2>/dev/null; then
+    free_since="${free_since:-$SECONDS}"
+    (( SECONDS - free_since >= 2 )) && break
+  else
+    free_since=""
+  fi
+  sleep 0.2
+done
+mark "update ended"
 sleep 2
+mark unplugged
 "$cli" "${sim[@]}" unplug >/dev/null
 sleep 2
 "$cli" "${sim[@]}" plug >/dev/null
-echo "== re-plugged"
+mark "plugged in again"
 sleep 6  # the arrival notice's wait and the refresh that follows
 touch "$stop"
 wait "${probe_pids[@]}"
 cat "$work/burnbox.pings" "$work/bare.pings"
+for csv in burnbox bare; do
+  echo "== the slowest round trips of $csv (seconds since the probe started, ms)"
+  grep -v lost "$work/$csv.csv" | tail -n +2 | sort -t, -k3 -g -r | head -n 5 |
+    awk -F, '{printf "  %6.1f s  %5.1f ms\n", $2, $3}'
+done

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-dejavu-core fonts-symbola
   dpkg-dev file lintian desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
+  tshark  # reads the recordings in the tests (--record writes pcapng)
 )
 
 missing=()
@@ -23,4 +24,5 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# wireshark-common asks whether non-root users may capture: the default (no) is taken.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -39,11 +39,18 @@ constexpr const char* kOverview =
     "  --simulate[=PROFILE]    use the simulated device (profiles: usb3, usb3-hub, usb2,\n"
     "                          working, blank-mcu, unplugged)\n"
     "  --sim-dir DIR           where the simulated device keeps its flash and MCU between runs\n"
-    "  --trace FILE            with --simulate: write every exchange with the bridge to FILE,\n"
+    "  --trace FILE            with --simulate or --replay: write every exchange with the\n"
+    "                          bridge to FILE,\n"
     "                          one line each (not one of the images or state files)\n"
     "  --sim-fault KIND@N      with --simulate: exchange N (the line number in --trace) goes\n"
     "                          wrong; KIND refuse, drop, corrupt or disconnect (from N on).\n"
     "                          Repeatable\n"
+    "  --record FILE           write every exchange with the device (real or simulated)\n"
+    "                          into FILE as pcapng, which Wireshark opens: the device's\n"
+    "                          descriptors and serial number, and all it was sent\n"
+    "  --replay FILE           answer from the recording FILE instead of a device, in\n"
+    "                          virtual time. A request other than the recorded one ends\n"
+    "                          the program with exit status 65, naming the exchange\n"
     "  --wait                  wait for the device while another program uses it, instead\n"
     "                          of failing at once\n"
     "  --verbose               show the updater's diagnostic lines on standard error\n"
@@ -51,7 +58,7 @@ constexpr const char* kOverview =
     "  --version               the program's version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 nothing to do (up to date), 3 no device,\n"
-    "64 bad arguments.\n";
+    "64 bad arguments, 65 a replay that differs from its recording.\n";
 
 struct CommandHelp {
   const char* name;

@@ -37,14 +37,18 @@ std::vector<fs::path> FilesInUse(const CliArgs& args, const std::string& sim_dir
   return files;
 }
 
-// The trace may not overwrite a file the run reads or writes.
+// The trace and the recording may not overwrite a file the run reads or writes.
 bool CheckTraceFile(const CliArgs& args, std::string& error) {
-  const std::string& trace = args.session.trace_file;
-  if (trace.empty()) return true;
-  for (const fs::path& file : FilesInUse(args, app_session::SimDirectory(args.session))) {
-    if (SameFile(trace, file)) {
-      error = "--trace " + trace + " is " + file.string() + ", which this run reads or writes";
-      return false;
+  const std::vector<fs::path> in_use = FilesInUse(args, app_session::SimDirectory(args.session));
+  for (const auto& [option, output] : {std::pair{"--trace", &args.session.trace_file},
+                                       std::pair{"--record", &args.session.record_file}}) {
+    if (output->empty()) continue;
+    for (const fs::path& file : in_use) {
+      if (SameFile(*output, file)) {
+        error = std::string(option) + " " + *output + " is " + file.string() +
+                ", which this run reads or writes";
+        return false;
+      }
     }
   }
   return true;

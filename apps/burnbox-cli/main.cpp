@@ -60,10 +60,11 @@ int UsageError(bool json, const std::string& command, const std::string& error) 
   return cli::kExitUsage;
 }
 
-// What the run did not get written: standard output, the trace file.
+// What the run did not get written: standard output, the trace file, the recording.
 int CheckOutputs(burnbox_cli::DeviceSession& session, int status) {
   if (!session.TraceWritten()) {
-    std::fprintf(stderr, "burnbox-cli: the trace file could not be written completely\n");
+    std::fprintf(stderr,
+                 "burnbox-cli: the trace or recording file could not be written completely\n");
     status = cli::kExitFailure;
   }
   if (!cli::StreamWritten(stdout)) {

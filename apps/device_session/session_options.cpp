@@ -33,6 +33,13 @@ OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** arg
                ? OptionTaken::kTaken
                : OptionTaken::kError;
   }
+  for (const auto& [name, target] :
+       {std::pair{"--record", &options.record_file}, std::pair{"--replay", &options.replay_file}}) {
+    if (cli::OptionMatches(arg, name)) {
+      return cli::TakeOptionValue(arg, name, i, argc, argv, *target, error) ? OptionTaken::kTaken
+                                                                            : OptionTaken::kError;
+    }
+  }
   if (cli::OptionMatches(arg, "--sim-fault")) {
     if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error))
       return OptionTaken::kError;
@@ -55,7 +62,23 @@ std::vector<std::string> ProfileNames(Family family) {
   return names;
 }
 
+// --replay takes the place of the device: no device, no second recording.
+bool CheckReplayOptions(const SessionOptions& options, std::string& error) {
+  const char* conflicting = options.simulate               ? "--simulate"
+                            : !options.record_file.empty() ? "--record"
+                            : !options.sim_dir.empty()     ? "--sim-dir"
+                            : !options.sim_faults.empty()  ? "--sim-fault"
+                                                           : nullptr;
+  if (conflicting == nullptr) return true;
+  error = std::string(
+              "--replay answers from a recording instead of a device; it does not go "
+              "with ") +
+          conflicting;
+  return false;
+}
+
 bool CheckSessionOptions(SessionOptions& options, Family family, std::string& error) {
+  if (!options.replay_file.empty()) return CheckReplayOptions(options, error);
   if (!options.simulate) {
     const char* needs = !options.sim_dir.empty()      ? "--sim-dir"
                         : !options.sim_faults.empty() ? "--sim-fault"
@@ -89,14 +112,24 @@ std::string SessionOptionsHelp(Family family, bool with_wait) {
          "                          ${XDG_STATE_HOME:-~/.local/state}/capture-sim)\n"
          "  --sim-fault KIND@N      with --simulate: exchange N goes wrong; KIND refuse, drop,\n"
          "                          corrupt or disconnect (from N on). Repeatable\n"
-         "  --trace FILE            with --simulate: every exchange with the device, one line\n"
+         "  --trace FILE            with --simulate or --replay: every exchange with the device, "
+         "one line\n"
          "                          each\n" +
-         std::string(
-             with_wait
-                 ? "  --wait                  wait for the device while another program uses it, "
-                   "instead\n"
-                   "                          of failing at once\n"
-                 : "");
+         std::string(with_wait ? "  --wait                  wait for the device while another "
+                                 "program uses it, instead\n"
+                                 "                          of failing at once\n"
+                               : "") +
+         RecordReplayHelp();
+}
+
+std::string RecordReplayHelp() {
+  return "  --record FILE           write every exchange with the device (real or simulated)\n"
+         "                          into FILE as pcapng, which Wireshark opens: the device's\n"
+         "                          descriptors and serial number, and all it was sent\n"
+         "  --replay FILE           answer from the recording FILE instead of a device, in\n"
+         "                          virtual time; with --trace, its exchanges in --trace's\n"
+         "                          form. A request other than the recorded one ends the\n"
+         "                          program with exit status 65, naming the exchange\n";
 }
 
 std::string SimDirectory(const SessionOptions& options) {

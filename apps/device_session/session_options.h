@@ -23,6 +23,8 @@ struct SessionOptions {
   std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault KIND@N, in order
   std::string trace_file;                         // --trace FILE; empty: none
   bool wait = false;                              // --wait: wait for a device another program uses
+  std::string record_file;  // --record FILE: every exchange with the device, as pcapng
+  std::string replay_file;  // --replay FILE: the device answers from this recording
 };
 
 enum class OptionTaken {
@@ -36,11 +38,13 @@ OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** arg
                               SessionOptions& options, std::string& error);
 
 // The session options that take a value as the next argument.
-inline constexpr const char* kSessionValueOptions[] = {"--sim-dir", "--trace", "--sim-fault"};
+inline constexpr const char* kSessionValueOptions[] = {"--sim-dir", "--trace", "--sim-fault",
+                                                       "--record", "--replay"};
 
 // Checks the options once all are taken: the options of the simulated device need
-// --simulate, and the profile must be one of the family's (the default filled in). False with
-// `error` set.
+// --simulate (--trace works with --replay too), the profile must be one of the family's (the
+// default filled in), and --replay goes with neither a device nor --record. False with `error`
+// set.
 bool CheckSessionOptions(SessionOptions& options, Family family, std::string& error);
 
 // The profiles of a family, in the order the help shows them, the default first.
@@ -49,6 +53,8 @@ std::vector<std::string> ProfileNames(Family family);
 // The help lines of the session options; `with_wait` false leaves out --wait (a window that
 // never waits for the device).
 std::string SessionOptionsHelp(Family family, bool with_wait = true);
+// The help lines of --record and --replay, for the programs that write their own help.
+std::string RecordReplayHelp();
 
 // Where the simulated device keeps its state: --sim-dir, else $XDG_STATE_HOME/capture-sim,
 // else ~/.local/state/capture-sim, else ./capture-sim.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/device_session/audio_session.h"
+#include "apps/device_session/record_replay.h"
 #include "apps/device_session/run_hold.h"
 #include "audio/hid_identities.h"
 #include "vendorlib/library_adapter.h"
@@ -32,7 +33,6 @@ bool AudioSession::Open(const CliArgs& args, std::string& error) {
   session_ = app_session::OpenMixerSession(args.session, args.presence,
                                            app_session::SimTime::kVirtual, error);
   if (!session_) return false;
-  sim_ = dynamic_cast<devsim::SimAudioSession*>(session_.get());
   std::vector<platform::DeviceIdentity> identities;
   for (const audio::HidIdentity& identity : audio::AudioHidIdentities())
     identities.push_back({identity.vendor_id, identity.product_id});
@@ -47,8 +47,9 @@ bool AudioSession::Open(const CliArgs& args, std::string& error) {
   environment.usb = backends.usb;
   environment.clock = backends.clock;
   environment.lock_directory = backends.library_lock_folder;
-  // The simulated device answers at once; a busy machine must not turn that into a time-out.
-  if (args.session.simulate)
+  // The simulated device (or a recording) answers at once; a busy machine must not turn that
+  // into a time-out.
+  if (args.session.simulate || !args.session.replay_file.empty())
     environment.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   audio_ = std::make_unique<audio::AudioContext>(std::move(environment));
   return true;
@@ -57,6 +58,10 @@ bool AudioSession::Open(const CliArgs& args, std::string& error) {
 bool AudioSession::Take(const CliArgs& args, std::string& error) {
   // One command is one short exchange: a window that meets it waits for it.
   return app_session::HoldForRun(*session_, {0, "tonebox-cli", false}, args.session.wait, error);
+}
+
+std::optional<std::vector<std::pair<std::string, uint32_t>>> AudioSession::SimulatedValues() {
+  return session_ ? app_session::SimulatedAudioValues(*session_) : std::nullopt;
 }
 
 bool AudioSession::Save(std::string& error) {

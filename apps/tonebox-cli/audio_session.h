@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/tonebox-cli/cli_args.h"
 #include "audio/audio_context.h"
-#include "devsim/sim_audio_session.h"
 #include "platform/device_session.h"
 
 namespace tonebox_cli {
@@ -34,17 +36,15 @@ class AudioSession {
   // taken it (the command then prints nothing).
   void SetOutputClaim(std::function<bool()> claim) { claim_output_ = std::move(claim); }
   bool ClaimOutput() const { return !claim_output_ || claim_output_(); }
-  // The simulated machine; null for the real one.
-  const devsim::SimAudioMachine* Simulated() const {
-    return sim_ != nullptr ? &sim_->Machine() : nullptr;
-  }
+  // The simulated device's values (recorded or replayed with the session); nullopt for the
+  // real device.
+  std::optional<std::vector<std::pair<std::string, uint32_t>>> SimulatedValues();
 
  private:
   bool Take(const CliArgs& args, std::string& error);
 
   std::function<bool()> claim_output_;
   std::unique_ptr<platform::DeviceSession> session_;
-  devsim::SimAudioSession* sim_ = nullptr;  // the session, when it is the simulated device
   std::unique_ptr<audio::AudioContext> audio_;
 };
 

@@ -39,13 +39,22 @@ constexpr const char* kUsage =
     "  --sim-fault KIND@N      the simulated device's exchange N (every HID report and\n"
     "                          extension-unit call counts, from 1) goes wrong; KIND refuse,\n"
     "                          drop, corrupt or disconnect (from N on). Repeatable\n"
+    "  --record FILE           write every exchange with the device (real or simulated)\n"
+    "                          into FILE as pcapng, which Wireshark opens: the device's\n"
+    "                          descriptors and serial number, and all it was sent\n"
+    "  --replay FILE           answer from the recording FILE instead of a device, in\n"
+    "                          virtual time. A request other than the recorded one ends\n"
+    "                          the program with exit status 65, naming the exchange\n"
+    "  --trace FILE            with --replay: the replayed HID reports, one line each, as\n"
+    "                          burnbox-cli --trace writes them\n"
     "  --wait                  wait for the device while another program uses it, instead\n"
     "                          of failing at once\n"
     "  --verbose               show the audio layer's trace lines on standard error\n"
     "  --help                  this text\n"
     "  --version               the program's version\n"
     "\n"
-    "Exit status: 0 success, 1 failure, 3 no device, 64 bad arguments.\n";
+    "Exit status: 0 success, 1 failure, 3 no device, 64 bad arguments, 65 a replay that\n"
+    "differs from its recording.\n";
 
 struct ChannelName {
   const char* name;

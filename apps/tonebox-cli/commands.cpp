@@ -120,17 +120,17 @@ int Unsupported(const CliArgs& args, AudioSession& session, const char* what) {
                   ") has no " + what);
 }
 
-cli::JsonValue SimulatedCells(const devsim::SimAudioMachine& sim) {
+using SimulatedValues = std::optional<std::vector<std::pair<std::string, uint32_t>>>;
+
+cli::JsonValue SimulatedCells(const std::vector<std::pair<std::string, uint32_t>>& values) {
   cli::JsonValue cells = cli::JsonValue::Object();
-  for (const devsim::AudioCell& cell : sim.Cells())
-    cells.Set(cell.name, static_cast<int64_t>(cell.value));
+  for (const auto& [name, value] : values) cells.Set(name, static_cast<int64_t>(value));
   return cells;
 }
 
-void PrintSimulatedCells(const devsim::SimAudioMachine& sim) {
+void PrintSimulatedCells(const std::vector<std::pair<std::string, uint32_t>>& values) {
   std::printf("Simulated device:");
-  for (const devsim::AudioCell& cell : sim.Cells())
-    std::printf(" %s=0x%X", cell.name.c_str(), cell.value);
+  for (const auto& [name, value] : values) std::printf(" %s=0x%X", name.c_str(), value);
   std::printf("\n");
 }
 
@@ -170,7 +170,7 @@ StatusReport ReadStatusReport(audio::AudioContext& context) {
   return report;
 }
 
-void PrintStatusJson(const StatusReport& report, const devsim::SimAudioMachine* sim) {
+void PrintStatusJson(const StatusReport& report, const SimulatedValues& sim) {
   cli::JsonValue document = cli::JsonValue::Object();
   document.Set("ok", report.Complete());
   document.Set("device_type", static_cast<int64_t>(report.type));
@@ -187,11 +187,11 @@ void PrintStatusJson(const StatusReport& report, const devsim::SimAudioMachine* 
   document.Set("input_audio", StatusJson(report.input));
   document.Set("controller", StatusJson(report.controller));
   document.Set("switch", cli::JsonValue::Null());  // the device takes it but never reports it
-  if (sim != nullptr) document.Set("simulated_device", SimulatedCells(*sim));
+  if (sim) document.Set("simulated_device", SimulatedCells(*sim));
   PrintJson(document);
 }
 
-void PrintStatusText(const StatusReport& report, const devsim::SimAudioMachine* sim) {
+void PrintStatusText(const StatusReport& report, const SimulatedValues& sim) {
   std::printf("Device type:  %d (%s)\n", static_cast<int>(report.type),
               audio::AudioDeviceTypeName(report.type));
   std::printf("Product kind: %d\n", report.product_kind);
@@ -207,16 +207,17 @@ void PrintStatusText(const StatusReport& report, const devsim::SimAudioMachine* 
   std::printf("Switch:       %s\n", report.support.hdcp_switch
                                         ? "set only (the device does not report it)"
                                         : "not available on this device");
-  if (sim != nullptr) PrintSimulatedCells(*sim);
+  if (sim) PrintSimulatedCells(*sim);
 }
 
 int RunStatus(const CliArgs& args, AudioSession& session) {
   const StatusReport report = ReadStatusReport(session.Audio());
   if (!session.ClaimOutput()) return cli::kExitFailure;
+  const SimulatedValues sim = session.SimulatedValues();
   if (args.json)
-    PrintStatusJson(report, session.Simulated());
+    PrintStatusJson(report, sim);
   else
-    PrintStatusText(report, session.Simulated());
+    PrintStatusText(report, sim);
   return report.Complete() ? cli::kExitSuccess : cli::kExitFailure;
 }
 

@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   parts.device_options.wait = options->session.wait;
-  if (options->session.simulate) {
-    // The simulated device answers at once; a busy machine must not turn that into a time-out.
+  if (options->session.simulate || !options->session.replay_file.empty()) {
+    // The simulated device (or a recording) answers at once; a busy machine must not turn
+    // that into a time-out.
     parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   }
   parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());

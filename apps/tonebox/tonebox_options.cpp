@@ -59,6 +59,12 @@ std::string ToneboxHelpText() {
          "  --wait                 while another program uses the device, wait for it (the\n"
          "                         window stays usable); without it the title says who holds\n"
          "                         the device and the window tries again about once a second\n"
+         "  --record FILE          write every exchange with the device (real or simulated)\n"
+         "                         into FILE as pcapng, which Wireshark opens\n"
+         "  --replay FILE          answer from the recording FILE instead of a device; at\n"
+         "                         its end the device is gone. A request other than the\n"
+         "                         recorded one ends tonebox with exit status 65\n"
+         "  --trace FILE           with --replay: the replayed HID reports, one line each\n"
          "  --help                 this text\n"
          "  --version              the program's version\n";
 }
