@@ -35,6 +35,11 @@ void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int wi
   widget->setGeometry(units.Rect(x, y, width, height));
 }
 
+QPalette MessagePalette(QPalette colours) {
+  colours.setColor(QPalette::WindowText, style::kTextColour);
+  return colours;
+}
+
 }  // namespace
 
 BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
@@ -144,9 +149,11 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
                                  Qt::AlignHCenter | Qt::AlignTop);
   s.percentage->setFont(skin::DialogFont(14, true));
   Place(s.percentage, units, 156, 91, 39, 11);
-  s.message = style::MakeText(this, "1059", QString(), style::kTextColour, nullptr,
-                              Qt::AlignHCenter | Qt::AlignTop);
-  Place(s.message, units, 61, 94, 245, 8);
+  // The message line takes two lines of text, down to just above the Update button.
+  s.message = new MessageLine("1059", this);
+  s.message->setPalette(MessagePalette(s.message->palette()));
+  s.message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Place(s.message, units, 61, 94, 245, 19);
   s.activity = style::MakeText(this, "1077", QString(), style::kTextColour, nullptr,
                                Qt::AlignLeft | Qt::AlignTop);
   Place(s.activity, units, 199, 94, 144, 8);
@@ -215,7 +222,7 @@ void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
     s.mcu_device->setText(FromCore(changes.versions->mcu_device));
     s.mcu_file->setText(FromCore(changes.versions->mcu_file));
   }
-  if (changes.message_line) s.message->setText(FromCore(*changes.message_line));
+  if (changes.message_line) s.message->SetMessage(FromCore(*changes.message_line));
   if (changes.percentage) s.percentage->setText(FromCore(*changes.percentage));
   if (changes.activity) s.activity->setText(FromCore(*changes.activity));
   ApplyPanelTexts(changes);

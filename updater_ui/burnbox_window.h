@@ -15,6 +15,7 @@
 #include "skin/image_button.h"
 #include "updater_settings/settings_store.h"
 #include "updater_ui/engineering_panel.h"
+#include "updater_ui/message_line.h"
 #include "updater_ui/message_presenter.h"
 #include "updater_ui/notice_gate.h"
 #include "updater_ui/posting_view.h"
@@ -43,7 +44,7 @@ struct UpdateScreen {
   QLabel* mcu_device = nullptr;                // 1056
   QLabel* mcu_file = nullptr;                  // 1057
   QLabel* percentage = nullptr;                // 1076
-  QLabel* message = nullptr;                   // 1059
+  MessageLine* message = nullptr;              // 1059
   QLabel* activity = nullptr;                  // 1077
   style::SkinButton* update = nullptr;         // 1058
   skin::CImageButton* exit = nullptr;          // 1065, hidden

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "burnbox_fixture.h"
+#include "updater_ui/message_line.h"
 
 namespace burnbox_test {
 namespace {
@@ -218,6 +219,25 @@ TEST_F(UpdateScreenTest, SettingsWarningsAreSaidWhileUpdateStaysUsable) {
   const std::string line = Text("1059").toStdString();
   EXPECT_NE(line.find("the key \"FW_Overwrite \" has white space"), std::string::npos) << line;
   EXPECT_NE(line.find("the value of msg_update_pass has white space"), std::string::npos) << line;
+  // Too long for the line: two lines are drawn, the second cut, and the whole text is the
+  // tool tip (and what a screen reader reads).
+  const auto* message = Find<updater_ui::MessageLine>("1059");
+  const QStringList shown = message->ShownLines();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
+  EXPECT_EQ(message->toolTip(), message->text());
+  for (const QString& drawn : shown) {
+    EXPECT_LE(message->fontMetrics().horizontalAdvance(drawn), message->contentsRect().width());
+  }
+}
+
+// A message that fits is drawn whole, without a tool tip.
+TEST_F(UpdateScreenTest, AShortMessageIsDrawnWhole) {
+  Open();
+  auto* message = Find<updater_ui::MessageLine>("1059");
+  message->SetMessage(QStringLiteral("The device is in use by burnbox-cli (process 12)."));
+  EXPECT_EQ(message->ShownLines(), QStringList{message->text()});
+  EXPECT_TRUE(message->toolTip().isEmpty());
 }
 
 TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
