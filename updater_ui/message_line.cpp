@@ -56,8 +56,8 @@ void MessageLine::UpdateToolTip() {
 
 void MessageLine::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::WindowText));
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   const QRect area = contentsRect();
   const int line_height = fontMetrics().lineSpacing();
   const Qt::Alignment across = alignment() & Qt::AlignHorizontal_Mask;

@@ -122,8 +122,12 @@ Status vidxu_Block_RegWrite(platform::CaptureFilter& control, uint32_t node_id,
   if (count > kMaxBlockRead) return Status::DoesNotFit();
   std::array<uint8_t, kBlockDataSize> data{};
   std::copy_n(block.begin() + kBlockDataOffset, count, data.begin());
-  // The device takes the data block whatever this set reports; the command block decides.
-  (void)xu::Set(control, kBlockXuGuid, node_id, kSelBlockData, data);
+  // A data block the device did not take is not followed by the command: the command would
+  // write whatever data the device held from before into the registers.
+  if (Status taken = xu::Set(control, kBlockXuGuid, node_id, kSelBlockData, data); !taken) {
+    trace("vidxu_Block_RegRead  Fail");
+    return taken;
+  }
   auto command = BlockCommand(block, 0xD1);
   Status result = xu::Set(control, kBlockXuGuid, node_id, kSelBlockCommand, command);
   if (!result) trace("vidxu_Block_RegRead  Fail");

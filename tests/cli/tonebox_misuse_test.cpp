@@ -171,16 +171,17 @@ TEST_F(ToneboxMisuse, ASetOrMuteTheDeviceDidNotKeepFailsNamingWhatItHolds) {
     std::string profile;
     std::vector<std::string> command;
     std::string fault;
-    std::string held;  // what the error says the device holds
+    std::string held;  // what the error says (the device holds, or did not take)
   };
   const std::vector<Case> cases = {
-      {"type0", {"set", "mic", "9"}, "refuse@6", "the device's mic volume is 0"},
+      // A refused data block is not followed by its command (which would write stale data).
+      {"type0", {"set", "mic", "9"}, "refuse@6", "the device did not take mic volume 9"},
       {"type0", {"set", "mic", "9"}, "corrupt@6", "the device's mic volume is "},
       {"type0", {"mute", "mic", "on"}, "drop@6", "the device's mic is sounding"},
       {"type1", {"set", "mic", "9"}, "drop@5", "the device's mic volume is 6"},
       {"type3", {"set", "mic", "9"}, "refuse@8", "the device's mic volume is 6"},
       {"type3", {"mute", "mic", "on"}, "corrupt@8", "the device's mic is sounding"},
-      {"type5", {"mute", "mic", "on"}, "refuse@6", "the device's mic is sounding"},
+      {"type5", {"mute", "mic", "on"}, "refuse@6", "the device did not take mic muted"},
       {"type6", {"set", "mic", "9"}, "refuse@1", "the device's mic volume is 6"},
       {"type6", {"mute", "mic", "on"}, "drop@1", "the device's mic is sounding"},
   };

@@ -326,6 +326,11 @@ TEST(MixerHandlers, AFailedSendLeavesTheControlShowingWhatTheDeviceHolds) {
         const int held_mute = device_mute >= 0 ? device_mute : muted;
         const MixerView after = rig.View();
         EXPECT_EQ(after.Of(kMic).position, held_volume);
+        if (slider && device_volume >= 0) {
+          // A refused send leaves the old value or brings the new one, never other data.
+          EXPECT_TRUE(device_volume == position || device_volume == (position == 3 ? 4 : 3))
+              << "the device holds " << device_volume;
+        }
         EXPECT_EQ(rig.core->Model().Mute(kMic), held_mute);
         if (held_mute == muted) {
           EXPECT_EQ(after.Of(kMic).image, before.Of(kMic).image);
