@@ -5,20 +5,6 @@ namespace {
 
 using platform::Status;
 
-uint8_t UvcRequestOf(platform::XuRequest request) {
-  switch (request) {
-    case platform::XuRequest::kGetCur:
-      return kUvcGetCur;
-    case platform::XuRequest::kSetCur:
-      return kUvcSetCur;
-    case platform::XuRequest::kGetLen:
-      return kUvcGetLen;
-    case platform::XuRequest::kGetInfo:
-      return kUvcGetInfo;
-  }
-  return kUvcGetCur;
-}
-
 class RecordingCaptureFilter final : public platform::CaptureFilter {
  public:
   RecordingCaptureFilter(std::shared_ptr<platform::CaptureFilter> inner,
@@ -50,7 +36,7 @@ class RecordingCaptureFilter final : public platform::CaptureFilter {
                  std::span<uint8_t> data) override {
     TransferRequest transfer;
     transfer.target = info_.target;
-    transfer.setup = UvcSetup(UvcRequestOf(request), control.selector, UnitId(control.node),
+    transfer.setup = UvcSetup(UvcRequestCode(request), control.selector, UnitId(control.node),
                               info_.target.interface, data.size());
     if (transfer.setup.DeviceToHost()) {
       transfer.buffer_length = static_cast<uint32_t>(data.size());

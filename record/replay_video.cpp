@@ -8,20 +8,6 @@ namespace {
 
 using platform::Status;
 
-uint8_t UvcRequestCode(platform::XuRequest request) {
-  switch (request) {
-    case platform::XuRequest::kGetCur:
-      return kUvcGetCur;
-    case platform::XuRequest::kSetCur:
-      return kUvcSetCur;
-    case platform::XuRequest::kGetLen:
-      return kUvcGetLen;
-    case platform::XuRequest::kGetInfo:
-      return kUvcGetInfo;
-  }
-  return kUvcGetCur;
-}
-
 class ReplayCaptureFilter final : public platform::CaptureFilter {
  public:
   ReplayCaptureFilter(std::shared_ptr<Replayer> replayer, const SessionEvent& bind)

@@ -129,4 +129,18 @@ UsbSetup GetDescriptorSetup(uint8_t type, uint8_t index, uint16_t language, size
           Clamp16(length)};
 }
 
+uint8_t UvcRequestCode(platform::XuRequest request) {
+  switch (request) {
+    case platform::XuRequest::kGetCur:
+      return kUvcGetCur;
+    case platform::XuRequest::kSetCur:
+      return kUvcSetCur;
+    case platform::XuRequest::kGetLen:
+      return kUvcGetLen;
+    case platform::XuRequest::kGetInfo:
+      return kUvcGetInfo;
+  }
+  return kUvcGetCur;
+}
+
 }  // namespace record

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/video_backend.h"
+
 namespace record {
 
 struct UsbSetup {
@@ -74,5 +76,8 @@ inline constexpr uint8_t kUvcSetCur = 0x01;
 inline constexpr uint8_t kUvcGetCur = 0x81;
 inline constexpr uint8_t kUvcGetLen = 0x85;
 inline constexpr uint8_t kUvcGetInfo = 0x86;
+
+// The UVC request code of an extension-unit query.
+uint8_t UvcRequestCode(platform::XuRequest request);
 
 }  // namespace record

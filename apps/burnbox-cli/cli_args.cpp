@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli_common/option_parsing.h"
+#include "apps/device_session/session_options.h"
 
 namespace burnbox_cli {
 namespace {
@@ -40,17 +41,13 @@ constexpr const char* kOverview =
     "                          working, blank-mcu, unplugged)\n"
     "  --sim-dir DIR           where the simulated device keeps its flash and MCU between runs\n"
     "  --trace FILE            with --simulate or --replay: write every exchange with the\n"
-    "                          bridge to FILE,\n"
-    "                          one line each (not one of the images or state files)\n"
+    "                          bridge to FILE, one line each (not one of the images or\n"
+    "                          state files)\n"
     "  --sim-fault KIND@N      with --simulate: exchange N (the line number in --trace) goes\n"
     "                          wrong; KIND refuse, drop, corrupt or disconnect (from N on).\n"
-    "                          Repeatable\n"
-    "  --record FILE           write every exchange with the device (real or simulated)\n"
-    "                          into FILE as pcapng, which Wireshark opens: the device's\n"
-    "                          descriptors and serial number, and all it was sent\n"
-    "  --replay FILE           answer from the recording FILE instead of a device, in\n"
-    "                          virtual time. A request other than the recorded one ends\n"
-    "                          the program with exit status 65, naming the exchange\n"
+    "                          Repeatable\n";
+// (the options of --record and --replay, shared by the four programs, come here)
+constexpr const char* kOverviewEnd =
     "  --wait                  wait for the device while another program uses it, instead\n"
     "                          of failing at once\n"
     "  --verbose               show the updater's diagnostic lines on standard error\n"
@@ -147,7 +144,7 @@ std::string HelpText(const std::string& command) {
   for (const CommandHelp& help : kCommandHelp) {
     if (command == help.name) return help.text;
   }
-  return kOverview;
+  return kOverview + app_session::RecordReplayHelp() + kOverviewEnd;
 }
 
 }  // namespace burnbox_cli

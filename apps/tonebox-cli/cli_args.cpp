@@ -5,6 +5,7 @@
 
 #include "apps/cli_common/option_parsing.h"
 #include "apps/device_session/audio_session.h"
+#include "apps/device_session/session_options.h"
 
 namespace tonebox_cli {
 namespace {
@@ -38,13 +39,9 @@ constexpr const char* kUsage =
     "  --sim-controller=0|1    the simulated game controller is attached or not\n"
     "  --sim-fault KIND@N      the simulated device's exchange N (every HID report and\n"
     "                          extension-unit call counts, from 1) goes wrong; KIND refuse,\n"
-    "                          drop, corrupt or disconnect (from N on). Repeatable\n"
-    "  --record FILE           write every exchange with the device (real or simulated)\n"
-    "                          into FILE as pcapng, which Wireshark opens: the device's\n"
-    "                          descriptors and serial number, and all it was sent\n"
-    "  --replay FILE           answer from the recording FILE instead of a device, in\n"
-    "                          virtual time. A request other than the recorded one ends\n"
-    "                          the program with exit status 65, naming the exchange\n"
+    "                          drop, corrupt or disconnect (from N on). Repeatable\n";
+// (the options of --record and --replay, shared by the four programs, come here)
+constexpr const char* kUsageEnd =
     "  --trace FILE            with --replay: the replayed HID reports, one line each, as\n"
     "                          burnbox-cli --trace writes them\n"
     "  --wait                  wait for the device while another program uses it, instead\n"
@@ -207,7 +204,7 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
 }
 
 std::string HelpText() {
-  return kUsage;
+  return kUsage + app_session::RecordReplayHelp() + kUsageEnd;
 }
 
 }  // namespace tonebox_cli
