@@ -4,7 +4,8 @@
 # build/asan).
 #
 # With --full (what CI runs), then also: the thread sanitizer build and its tests (the suite
-# without the desktop programs), a short run of each fuzz target on its corpus, and the Debian
+# without the desktop programs, and without the long fault tables and the recorded update's
+# replay, which run the terminal tools as processes hundreds of times and run in the asan build), a short run of each fuzz target on its corpus, and the Debian
 # package, built as a distribution would (Debian's flags, no warnings allowed) and checked.
 #
 # Usage: scripts/test.sh [--full]
