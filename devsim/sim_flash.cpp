@@ -16,11 +16,20 @@ bool FaultFires(uint32_t& countdown) {
 }  // namespace
 
 SimFlash::SimFlash(size_t report_payload, std::vector<uint8_t> content)
-    : report_payload_(report_payload), flash_(std::move(content)) {
+    : report_payload_(report_payload), flash_(std::move(content)), flash_made_(true) {
   flash_.resize(kSimFlashSize, 0xFF);
 }
 
-SimFlash::SimFlash(size_t report_payload) : SimFlash(report_payload, MakeSyntheticFlashImage({})) {}
+SimFlash::SimFlash(size_t report_payload) : report_payload_(report_payload) {}
+
+std::vector<uint8_t>& SimFlash::Cells() const {
+  if (!flash_made_) {
+    flash_ = MakeSyntheticFlashImage({});
+    flash_.resize(kSimFlashSize, 0xFF);
+    flash_made_ = true;
+  }
+  return flash_;
+}
 
 void SimFlash::LeaveWindow() {
   // A window left before its end (one of its data reports never arrived) still changed the
@@ -50,7 +59,7 @@ void SimFlash::SetLength(uint32_t length) {
 
 size_t SimFlash::NextReportBytes() const {
   const uint64_t end = uint64_t{window_.address} + window_.length;
-  if (!window_open_ || window_.mode > kSimFlashLastMode || end > flash_.size() ||
+  if (!window_open_ || window_.mode > kSimFlashLastMode || end > kSimFlashSize ||
       position_ >= window_.length) {
     return 0;
   }
@@ -58,11 +67,12 @@ size_t SimFlash::NextReportBytes() const {
 }
 
 void SimFlash::EraseWindow() {
+  std::vector<uint8_t>& cells = Cells();
   const uint32_t first = window_.address / kSimFlashSectorSize * kSimFlashSectorSize;
   const uint64_t end = uint64_t{window_.address} + window_.length;
   const uint64_t last = std::min<uint64_t>(
-      (end + kSimFlashSectorSize - 1) / kSimFlashSectorSize * kSimFlashSectorSize, flash_.size());
-  std::fill(flash_.begin() + first, flash_.begin() + static_cast<std::ptrdiff_t>(last),
+      (end + kSimFlashSectorSize - 1) / kSimFlashSectorSize * kSimFlashSectorSize, cells.size());
+  std::fill(cells.begin() + first, cells.begin() + static_cast<std::ptrdiff_t>(last),
             uint8_t{0xFF});
   sectors_erased_ += static_cast<uint32_t>((last - first) / kSimFlashSectorSize);
   window_erased_ = true;
@@ -78,7 +88,7 @@ bool SimFlash::WriteData(const uint8_t* data, size_t n) {
   }
   // The window was erased at its first report and its position only moves forward, so every
   // cell programmed here is still erased: programming (AND into 0xFF) is a plain copy.
-  std::copy_n(data, bytes, flash_.data() + window_.address + position_);
+  std::copy_n(data, bytes, Cells().data() + window_.address + position_);
   position_ += static_cast<uint32_t>(bytes);
   programmed_unsaved_ = position_ != window_.length;
   if (!programmed_unsaved_) ++generation_;
@@ -90,7 +100,7 @@ bool SimFlash::ReadData(uint8_t* out, size_t n) {
   const size_t bytes = NextReportBytes();
   if (bytes == 0 || FaultFires(refuse_read_in_)) return false;
   const uint32_t start = window_.address + position_;
-  std::copy_n(flash_.begin() + start, std::min(bytes, n), out);
+  std::copy_n(Cells().begin() + start, std::min(bytes, n), out);
   if (corrupt_ && corrupt_address_ >= start && corrupt_address_ - start < std::min(bytes, n)) {
     out[corrupt_address_ - start] ^= 0x01;
   }
@@ -110,22 +120,31 @@ void SimFlash::SetChipIndex(uint16_t index) {
 
 std::vector<uint8_t> SimFlash::Contents() const {
   std::lock_guard lock(mutex_);
-  return flash_;
+  return Cells();
 }
 
 std::vector<uint8_t> SimFlash::Read(uint32_t address, uint32_t n) const {
   std::lock_guard lock(mutex_);
-  const size_t start = std::min<size_t>(address, flash_.size());
-  const size_t end = std::min<size_t>(start + n, flash_.size());
-  return {flash_.begin() + static_cast<std::ptrdiff_t>(start),
-          flash_.begin() + static_cast<std::ptrdiff_t>(end)};
+  const std::vector<uint8_t>& cells = Cells();
+  const size_t start = std::min<size_t>(address, cells.size());
+  const size_t end = std::min<size_t>(start + n, cells.size());
+  return {cells.begin() + static_cast<std::ptrdiff_t>(start),
+          cells.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 void SimFlash::Store(uint32_t address, std::span<const uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  if (address >= flash_.size()) return;
-  const size_t n = std::min(bytes.size(), flash_.size() - address);
-  std::copy_n(bytes.begin(), n, flash_.begin() + address);
+  if (!flash_made_ && address == 0 && bytes.size() >= kSimFlashSize) {
+    // A whole saved copy: the default image it replaces is never made.
+    flash_.assign(bytes.begin(), bytes.begin() + kSimFlashSize);
+    flash_made_ = true;
+    ++generation_;
+    return;
+  }
+  std::vector<uint8_t>& cells = Cells();
+  if (address >= cells.size()) return;
+  const size_t n = std::min(bytes.size(), cells.size() - address);
+  std::copy_n(bytes.begin(), n, cells.begin() + address);
   ++generation_;
 }
 
@@ -136,9 +155,11 @@ uint64_t SimFlash::Generation() const {
 
 void SimFlash::Reset(std::span<const uint8_t> content) {
   std::lock_guard lock(mutex_);
-  const size_t n = std::min(content.size(), flash_.size());
-  std::copy_n(content.begin(), n, flash_.begin());
-  std::fill(flash_.begin() + static_cast<std::ptrdiff_t>(n), flash_.end(), uint8_t{0xFF});
+  // The new content replaces the cells whole, so a default image never made is not made now.
+  const size_t n = std::min(content.size(), size_t{kSimFlashSize});
+  flash_.assign(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n));
+  flash_.resize(kSimFlashSize, 0xFF);
+  flash_made_ = true;
   chip_index_ = kSimFlashChipIndex;
   window_ = SimFlashWindow{};
   window_open_ = false;
@@ -155,8 +176,9 @@ void SimFlash::Reset(std::span<const uint8_t> content) {
 
 bool SimFlash::Holds(uint32_t address, std::span<const uint8_t> bytes) const {
   std::lock_guard lock(mutex_);
-  if (address > flash_.size() || bytes.size() > flash_.size() - address) return false;
-  return std::equal(bytes.begin(), bytes.end(), flash_.begin() + address);
+  const std::vector<uint8_t>& cells = Cells();
+  if (address > cells.size() || bytes.size() > cells.size() - address) return false;
+  return std::equal(bytes.begin(), bytes.end(), cells.begin() + address);
 }
 
 std::vector<SimFlashWindow> SimFlash::Windows() const {

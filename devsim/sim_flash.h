@@ -88,10 +88,15 @@ class SimFlash final : public FlashPort {
   void EraseWindow();
   // Ends the current window before another one is set up.
   void LeaveWindow();
+  // The flash's cells (called with `mutex_` held). The default image is made on first use: a
+  // machine that never reaches its flash (the mixer's, or one whose flash is loaded from a saved
+  // copy) never spends the 8 MiB.
+  std::vector<uint8_t>& Cells() const;
 
   mutable std::mutex mutex_;
   size_t report_payload_;
-  std::vector<uint8_t> flash_;
+  mutable std::vector<uint8_t> flash_;
+  mutable bool flash_made_ = false;
   uint16_t chip_index_ = kSimFlashChipIndex;
   SimFlashWindow window_;
   bool window_open_ = false;

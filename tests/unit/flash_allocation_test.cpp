@@ -20,6 +20,7 @@ class FlashAllocationTest : public testing_support::FlashFixture {
   // Allocations made by one pass of `kind` over `total` bytes.
   size_t AllocationsOf(uint32_t kind, uint32_t total, std::vector<uint8_t>& data) {
     OpenWindow(bridge::kWindowDataArea, 0x500000, total);
+    machine.flash->Read(0, 1);  // the simulated flash makes its default image on first use
     bridge::FlashContext silent{device, state, silent_view};
     uint32_t done_bytes = 0;
     counting = true;
