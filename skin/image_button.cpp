@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "skin/focus_mark.h"
+
 namespace skin {
 namespace {
 
@@ -56,6 +58,10 @@ void CImageButton::paintEvent(QPaintEvent* /*event*/) {
   }
   QPainter painter(this);
   painter.drawPixmap(rect(), picture);
+  if (hasFocus()) {
+    // White dots over black, so the focus mark shows on any picture.
+    DrawFocusMark(painter, QPolygon(rect().adjusted(2, 2, -3, -3)), Qt::white, Qt::black);
+  }
 }
 
 }  // namespace skin

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
+
+#include "skin/focus_mark.h"
 
 namespace skin {
 
@@ -45,23 +48,24 @@ QSize CPolygonButton::sizeHint() const {
   return {metrics.horizontalAdvance(text()) + 2 * kMaskCornerCut, metrics.height() + 8};
 }
 
-namespace {
-
-QColor Blend(const QColor& a, const QColor& b) {
-  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
-}
-
-}  // namespace
-
 void CPolygonButton::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setPen(QPen(outline_, 1));
   painter.setBrush(isDown() ? pressed_ : face_);
   painter.drawPolygon(PentagonPoints(rect(), corner_cut_), Qt::OddEvenFill);
-  // A disabled button keeps its face and shows its text halfway to the face colour, so that a
-  // command that cannot be used now does not look like one that can.
-  painter.setPen(isEnabled() ? text_ : Blend(text_, face_));
+  // A disabled button keeps its face and shows its text dimmed towards the face colour, so that
+  // a command that cannot be used now does not look like one that can, yet still reads.
+  const QColor text_colour = isEnabled() ? text_ : DisabledTextColour(text_, face_);
+  painter.setPen(text_colour);
   painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  if (hasFocus()) {
+    // The keyboard focus: a dotted pentagon just inside the outline, so Space and Enter never
+    // act on a button that does not show it has the focus.
+    const int inset = 3;
+    const int cut = corner_cut_ > 0 ? std::max(1, corner_cut_ - inset) : 0;
+    DrawFocusMark(painter, PentagonPoints(rect().adjusted(inset, inset, -inset, -inset), cut),
+                  text_colour, face_);
+  }
 }
 
 void CPolygonButton::resizeEvent(QResizeEvent* event) {

@@ -6,11 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "skin/artwork.h"
 #include "skin/title_strip.h"
 #include "updater_texts/updater_texts.h"
+#include "updater_ui/accessible_fields.h"
 
 namespace updater_ui {
 namespace {
@@ -35,6 +37,15 @@ void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int wi
   widget->setGeometry(units.Rect(x, y, width, height));
 }
 
+// A version field: its text, and for a screen reader its caption with the value, so the two
+// separate labels are heard together.
+void SetVersion(QLabel* field, const char* caption, const std::string& version) {
+  const QString text = FromCore(version);
+  field->setText(text);
+  field->setAccessibleName(QString::fromLatin1(caption) + QStringLiteral(": ") +
+                           (text.isEmpty() ? QStringLiteral("none") : text));
+}
+
 QPalette MessagePalette(QPalette colours) {
   colours.setColor(QPalette::WindowText, style::kTextColour);
   return colours;
@@ -48,7 +59,8 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
                              QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
   if (presenter == nullptr) {
-    own_presenter_ = std::make_unique<DialogPresenter>(this);
+    own_presenter_ =
+        std::make_unique<DialogPresenter>(this, QString::fromLocal8Bit(options.directory.c_str()));
     presenter = own_presenter_.get();
   }
   presenter_ = presenter;
@@ -58,6 +70,7 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
   setPalette(style::DarkPalette());
   setAutoFillBackground(true);
   setFont(skin::DialogFont(9, false));
+  InstallAccessibleFields();
 
   const skin::DialogUnits units(font());
   BuildUpdateScreen(units);
@@ -84,6 +97,16 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
     panel_->hide();
   }
   setFixedSize(size);
+
+  // Alt+Space opens the title menu whichever control has the focus; as a shortcut it is taken
+  // before the focused button could read it as Space and press itself.
+  auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  title_menu->setContext(Qt::WindowShortcut);
+  connect(title_menu, &QShortcut::activated, this, &BurnboxWindow::ShowTitleMenu);
+}
+
+void BurnboxWindow::ShowTitleMenu() {
+  CreateTitleMenu()->exec(mapToGlobal(QPoint(0, caption_height_)));
 }
 
 BurnboxWindow::~BurnboxWindow() {
@@ -115,8 +138,10 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.logo, units, 7, 2, 12, 8);
   s.logo->LoadBitmapResource(kLogoBitmap);
   s.minimise = new style::TitleButton(QStringLiteral("\U0001F5D5"), "1079", this);
+  s.minimise->setAccessibleName(QStringLiteral("Minimise"));
   Place(s.minimise, units, 327, 0, 17, 12);
   s.close = new style::TitleButton(QStringLiteral("\u2715"), "1074", this);
+  s.close->setAccessibleName(QStringLiteral("Close"));
   Place(s.close, units, 343, 0, 17, 12);
 
   // A label keeps its place; where the font is wider than the one the layout was made for, it
@@ -145,10 +170,16 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   label("1072", "New Version: ", 215, 68, 44, 8);
   s.mcu_file = version("1057", 264, 68, 64, 8);
 
-  s.percentage = style::MakeText(this, "1076", QString(), style::kTextColour, nullptr,
-                                 Qt::AlignHCenter | Qt::AlignTop);
+  s.percentage = new PercentageField("1076", this);
+  s.percentage->setPalette(MessagePalette(s.percentage->palette()));
   s.percentage->setFont(skin::DialogFont(14, true));
   Place(s.percentage, units, 156, 91, 39, 11);
+  // Wide enough for "100.0%" in whatever font and scale it is drawn, about the same centre.
+  const int needed = s.percentage->sizeHint().width() + 2;
+  if (needed > s.percentage->width()) {
+    const QRect box = s.percentage->geometry();
+    s.percentage->setGeometry(box.center().x() - needed / 2, box.top(), needed, box.height());
+  }
   // The message line takes two lines of text, down to just above the Update button.
   s.message = new MessageLine("1059", this);
   s.message->setPalette(MessagePalette(s.message->palette()));
@@ -159,6 +190,7 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.activity, units, 199, 94, 144, 8);
 
   s.update = new style::SkinButton(QStringLiteral("Update"), "1058", this);
+  s.update->setAccessibleName(QStringLiteral("Update firmware"));
   Place(s.update, units, 150, 115, 50, 14);
   s.update->setEnabled(false);
   s.exit = new skin::CImageButton(skin::BurnboxArtwork(), this);
@@ -217,13 +249,13 @@ void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
     s.title->setText(FromCore(*changes.title));
   }
   if (changes.versions) {
-    s.usb_device->setText(FromCore(changes.versions->usb_device));
-    s.usb_file->setText(FromCore(changes.versions->usb_file));
-    s.mcu_device->setText(FromCore(changes.versions->mcu_device));
-    s.mcu_file->setText(FromCore(changes.versions->mcu_file));
+    SetVersion(s.usb_device, "USB firmware current version", changes.versions->usb_device);
+    SetVersion(s.usb_file, "USB firmware new version", changes.versions->usb_file);
+    SetVersion(s.mcu_device, "MCU firmware current version", changes.versions->mcu_device);
+    SetVersion(s.mcu_file, "MCU firmware new version", changes.versions->mcu_file);
   }
   if (changes.message_line) s.message->SetMessage(FromCore(*changes.message_line));
-  if (changes.percentage) s.percentage->setText(FromCore(*changes.percentage));
+  if (changes.percentage) s.percentage->SetText(FromCore(*changes.percentage));
   if (changes.activity) s.activity->setText(FromCore(*changes.activity));
   ApplyPanelTexts(changes);
   ApplyEnabled(changes);
@@ -235,9 +267,10 @@ void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
   if (changes.status) p.status->setText(FromCore(*changes.status));
   if (changes.total) p.total->setText(QString::number(*changes.total));
   if (changes.done) p.done->setText(QString::number(*changes.done));
+  // A range of 0 (nothing to move) shows an empty bar, not the toolkit's "busy" bar.
   if (changes.progress_range)
-    p.progress->setRange(0,
-                         static_cast<int>(std::min<uint32_t>(*changes.progress_range, INT32_MAX)));
+    p.progress->setRange(
+        0, static_cast<int>(std::clamp<uint32_t>(*changes.progress_range, 1, INT32_MAX)));
   if (changes.progress_position) {
     p.progress->setValue(
         static_cast<int>(std::min<uint32_t>(*changes.progress_position, INT32_MAX)));
@@ -247,7 +280,7 @@ void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
     const std::string* texts[8] = {&t.device_name,       &t.page_size, &t.sector_size,
                                    &t.total_blocks,      &t.flash_id,  &t.pages_per_sector,
                                    &t.sectors_per_block, &t.total_size};
-    for (size_t i = 0; i < p.flash_info.size(); ++i) p.flash_info[i]->setText(FromCore(*texts[i]));
+    for (size_t i = 0; i < p.flash_info.size(); ++i) SetFlashInfo(p, i, FromCore(*texts[i]));
   }
 }
 
@@ -262,6 +295,10 @@ void BurnboxWindow::ApplyEnabled(const ViewChanges& changes) {
   for (const auto& [command, widget] : commands) {
     if (auto enabled = changes.Enabled(command)) widget->setEnabled(*enabled);
   }
+  // Update takes the keyboard focus when it becomes usable and nothing else has it, so the
+  // window opens with its one command under the focus mark.
+  if (changes.Enabled(Command::kUpdate).value_or(false) && focusWidget() == nullptr)
+    screen_.update->setFocus(Qt::OtherFocusReason);
   if (auto enabled = changes.Enabled(Command::kClose)) SetCloseEnabled(*enabled);
 }
 
@@ -314,13 +351,6 @@ void BurnboxWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
       event->accept();  // neither closes the window
       return;
-    case Qt::Key_Space:
-      if (event->modifiers() == Qt::AltModifier) {
-        CreateTitleMenu()->exec(mapToGlobal(QPoint(0, caption_height_)));
-        event->accept();
-        return;
-      }
-      break;
     default:
       break;
   }

@@ -14,6 +14,7 @@
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
 #include "updater_settings/settings_store.h"
+#include "updater_ui/accessible_fields.h"
 #include "updater_ui/engineering_panel.h"
 #include "updater_ui/message_line.h"
 #include "updater_ui/message_presenter.h"
@@ -43,7 +44,7 @@ struct UpdateScreen {
   QLabel* usb_file = nullptr;                  // 1040
   QLabel* mcu_device = nullptr;                // 1056
   QLabel* mcu_file = nullptr;                  // 1057
-  QLabel* percentage = nullptr;                // 1076
+  PercentageField* percentage = nullptr;       // 1076
   MessageLine* message = nullptr;              // 1059
   QLabel* activity = nullptr;                  // 1077
   style::SkinButton* update = nullptr;         // 1058
@@ -78,6 +79,8 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   int caption_height() const { return caption_height_; }
   // The title strip's context menu (also Alt+Space).
   std::unique_ptr<QMenu> CreateTitleMenu();
+  // Opens the title menu below the title strip, as Alt+Space does.
+  void ShowTitleMenu();
 
   // Ends the program as the hidden "Close" does (stores the area choice), whatever the
   // close button's state: after the refresh's port and mode messages.

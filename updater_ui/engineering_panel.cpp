@@ -73,6 +73,17 @@ T* Named(T* widget, const char* id) {
   return widget;
 }
 
+// What a screen reader calls a field whose caption is a separate label (often ending in "0x").
+template <typename T>
+T* Spoken(T* widget, const char* name) {
+  widget->setAccessibleName(QString::fromLatin1(name));
+  return widget;
+}
+
+constexpr const char* kFlashInfoCaptions[8] = {
+    "Device Name:", "Page Size:",        "Sector Size:",       "Total Blocks:",
+    "Flash ID:",    "Pages per Sector:", "Sectors per Block:", "Total Size:"};
+
 }  // namespace
 
 EngineeringPanel::EngineeringPanel(QWidget* parent) : QWidget(parent) {
@@ -100,14 +111,14 @@ EngineeringPanel::EngineeringPanel(QWidget* parent) : QWidget(parent) {
 QWidget* EngineeringPanel::BuildDeviceGroup() {
   QGroupBox* group = Group(this, QStringLiteral("Device"));
   EngineeringControls& c = controls_;
-  c.vendor_id = HexField(group, "1025", 4);
-  c.product_id = HexField(group, "1026", 4);
+  c.vendor_id = Spoken(HexField(group, "1025", 4), "Device vendor ID");
+  c.product_id = Spoken(HexField(group, "1026", 4), "Device product ID");
   c.open_device = Button(group, "Open Device", "1027");
   c.get_hdmi_info = Button(group, "Get HDMI Info.", "1043");
   c.no_device = style::MakeText(group, "1054", QStringLiteral("Can't find any device !!"),
                                 style::kVersionColour, nullptr);
-  c.device_info = ReadOnlyField(group, "1001");
-  c.hdmi_info = ReadOnlyField(group, "1052");
+  c.device_info = Spoken(ReadOnlyField(group, "1001"), "HID device info");
+  c.hdmi_info = Spoken(ReadOnlyField(group, "1052"), "HDMI info");
   // The two long device texts in a size that lets them fit the panel's width whole.
   QFont compact = c.device_info->font();
   compact.setPointSize(std::max(6, compact.pointSize() - 1));
@@ -151,14 +162,14 @@ QWidget* EngineeringPanel::BuildAccessGroup() {
   c.kind_register->setChecked(true);
   c.write = Button(group, "Write", "1003");
   c.read = Button(group, "Read", "1006");
-  c.reg_address = HexField(group, "1004", 8);
-  c.reg_value = HexField(group, "1005", 8);
-  c.iic_address = HexField(group, "1022", 2);
-  c.iic_status = HexField(group, "1023", 2);
-  c.iic_data = HexField(group, "1024", 4);
-  c.gpio_pin = Named(new QComboBox(group), "1048");
-  c.gpio_direction = Named(new QComboBox(group), "1049");
-  c.gpio_value = HexField(group, "1050", 2);
+  c.reg_address = Spoken(HexField(group, "1004", 8), "Register address");
+  c.reg_value = Spoken(HexField(group, "1005", 8), "Register value");
+  c.iic_address = Spoken(HexField(group, "1022", 2), "IIC device address");
+  c.iic_status = Spoken(HexField(group, "1023", 2), "IIC return code");
+  c.iic_data = Spoken(HexField(group, "1024", 4), "IIC data");
+  c.gpio_pin = Spoken(Named(new QComboBox(group), "1048"), "GPIO number");
+  c.gpio_direction = Spoken(Named(new QComboBox(group), "1049"), "GPIO direction");
+  c.gpio_value = Spoken(HexField(group, "1050", 2), "GPIO value");
   c.set_gpio = Button(group, "Set GPIO", "1051");
 
   auto* grid = Tight(new QGridLayout(group));
@@ -207,9 +218,6 @@ QWidget* EngineeringPanel::BuildFlashGroup() {
   c.get_fw_version = Button(group, "Get FW Ver.", "1042");
   static constexpr const char* kIds[8] = {"1018", "1019", "1020", "1021",
                                           "1028", "1029", "1030", "1031"};
-  static constexpr const char* kNames[8] = {
-      "Device Name:", "Page Size:",        "Sector Size:",       "Total Blocks:",
-      "Flash ID:",    "Pages per Sector:", "Sectors per Block:", "Total Size:"};
   auto* grid = Tight(new QGridLayout(group));
   grid->setVerticalSpacing(4);
   auto* buttons = new QHBoxLayout();
@@ -219,7 +227,8 @@ QWidget* EngineeringPanel::BuildFlashGroup() {
   grid->addLayout(buttons, 0, 0, 1, 2);
   for (int i = 0; i < 8; ++i) {
     c.flash_info[i] = style::MakeText(group, kIds[i], QString(), style::kVersionColour, nullptr);
-    grid->addWidget(Label(group, QString::fromLatin1(kNames[i])), i + 1, 0);
+    grid->addWidget(Label(group, QString::fromLatin1(kFlashInfoCaptions[i])), i + 1, 0);
+    SetFlashInfo(c, i, QString());
     grid->addWidget(c.flash_info[i], i + 1, 1);
   }
   grid->setColumnStretch(1, 1);
@@ -229,10 +238,10 @@ QWidget* EngineeringPanel::BuildFlashGroup() {
 QWidget* EngineeringPanel::BuildBurnGroup() {
   QGroupBox* group = Group(this, QStringLiteral("Burn"));
   EngineeringControls& c = controls_;
-  c.burn_file = ReadOnlyField(group, "1007", true);
-  c.burn_browse = Button(group, "...", "1008");
-  c.dump_file = ReadOnlyField(group, "1013", true);
-  c.dump_browse = Button(group, "...", "1015");
+  c.burn_file = Spoken(ReadOnlyField(group, "1007", true), "Burn file");
+  c.burn_browse = Spoken(Button(group, "...", "1008"), "Choose burn file");
+  c.dump_file = Spoken(ReadOnlyField(group, "1013", true), "Dump file");
+  c.dump_browse = Spoken(Button(group, "...", "1015"), "Choose dump file");
   c.usb_burn = Button(group, "USB Burn", "1016");
   c.mcu_burn = Button(group, "MCU Burn", "1053");
   c.dump = Button(group, "Dump", "1017");
@@ -285,7 +294,7 @@ QWidget* EngineeringPanel::BuildBurnGroup() {
 QWidget* EngineeringPanel::BuildPassRow() {
   auto* row_widget = new QWidget(this);
   EngineeringControls& c = controls_;
-  c.progress = Named(new QProgressBar(row_widget), "1009");
+  c.progress = Spoken(Named(new QProgressBar(row_widget), "1009"), "Burn progress");
   c.progress->setTextVisible(false);
   c.progress->setRange(0, 100);
   c.progress->setValue(0);
@@ -311,6 +320,15 @@ QWidget* EngineeringPanel::BuildPassRow() {
   c.status->setMinimumWidth(
       c.status->fontMetrics().horizontalAdvance(QStringLiteral("Status: Compare")) + 4);
   return row_widget;
+}
+
+void SetFlashInfo(const EngineeringControls& controls, size_t index, const QString& text) {
+  QLabel* field = controls.flash_info[index];
+  field->setText(text);
+  QString caption = QString::fromLatin1(kFlashInfoCaptions[index]);
+  caption.chop(1);  // the colon
+  field->setAccessibleName(caption + QStringLiteral(": ") +
+                           (text.isEmpty() ? QStringLiteral("none") : text));
 }
 
 void ShowAccessFailure(const EngineeringControls& controls,

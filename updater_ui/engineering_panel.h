@@ -90,6 +90,10 @@ class EngineeringPanel : public QWidget {
   EngineeringControls controls_;
 };
 
+// Shows `text` in flash information field `index` (0 to 7); a screen reader hears it with its
+// caption.
+void SetFlashInfo(const EngineeringControls& controls, size_t index, const QString& text);
+
 // Shows a failed Write, Read or Set GPIO command in the status line (1010), with its cause or
 // what the device holds; a success leaves the line as it is.
 void ShowAccessFailure(const EngineeringControls& controls, const engineering::PanelAnswer& answer);

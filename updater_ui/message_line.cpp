@@ -13,9 +13,11 @@ MessageLine::MessageLine(const char* id, QWidget* parent) : QLabel(parent) {
 }
 
 void MessageLine::SetMessage(const QString& text) {
-  setText(text);
+  if (text == this->text()) return;  // told once: the same text again is no news
+  setText(text);                     // which tells a screen reader of the new name
   UpdateToolTip();
   update();
+  emit MessageChanged(text);
 }
 
 int MessageLine::MaxLines() const {

@@ -20,6 +20,10 @@ class MessageLine : public QLabel {
   // The lines as they are drawn at the line's present size and font.
   QStringList ShownLines() const;
 
+ signals:
+  // A new text is shown; a screen reader is told it once, as the line's new name.
+  void MessageChanged(const QString& text);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -41,8 +41,8 @@ void DialogPresenter::ShowAbout(const QString& title, const QString& text) {
 
 std::optional<QString> DialogPresenter::ChooseBurnFile() {
   QString selected = QStringLiteral("All (*)");
-  const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Burn File"), QString(),
-                                                    FileFilters(), &selected);
+  const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Burn File"),
+                                                    start_folder_, FileFilters(), &selected);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
@@ -50,8 +50,8 @@ std::optional<QString> DialogPresenter::ChooseBurnFile() {
 std::optional<QString> DialogPresenter::ChooseDumpFile() {
   QString selected = QStringLiteral("All (*)");
   // The save dialog asks before it replaces an existing file.
-  const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Dump File"), QString(),
-                                                    FileFilters(), &selected);
+  const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Dump File"),
+                                                    start_folder_, FileFilters(), &selected);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "bridge/progress_view.h"
 
@@ -26,7 +27,9 @@ class MessagePresenter {
 // The desktop's dialogs (QMessageBox, QFileDialog), owned by `parent`'s window.
 class DialogPresenter final : public MessagePresenter {
  public:
-  explicit DialogPresenter(QWidget* parent) : parent_(parent) {}
+  // The file choosers open in `start_folder` (the folder of the firmware images).
+  explicit DialogPresenter(QWidget* parent, QString start_folder = {})
+      : parent_(parent), start_folder_(std::move(start_folder)) {}
 
   void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
@@ -38,6 +41,7 @@ class DialogPresenter final : public MessagePresenter {
 
  private:
   QWidget* parent_;
+  QString start_folder_;
 };
 
 }  // namespace updater_ui

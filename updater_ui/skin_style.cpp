@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "skin/focus_mark.h"
+
 namespace updater_ui::style {
 
 QPalette DarkPalette() {
@@ -69,13 +71,6 @@ SkinButton::SkinButton(const QString& text, const char* id, QWidget* parent)
   setFocusPolicy(Qt::TabFocus);
 }
 
-void SkinButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) {
-    SetTextColor(isEnabled() ? kTextColour : kDisabledTextColour);
-  }
-  skin::CPolygonButton::changeEvent(event);
-}
-
 TitleButton::TitleButton(const QString& symbol, const char* id, QWidget* parent)
     : SkinButton(symbol, id, parent) {
   SetCornerCut(0);  // drawn as a rectangle; the window keeps the cut it was made with
@@ -100,7 +95,8 @@ void TitleButton::paintEvent(QPaintEvent* event) {
 }
 
 void TitleButton::DrawSymbol(QPainter& painter) const {
-  const QColor colour = isEnabled() ? kTextColour : kDisabledTextColour;
+  const QColor colour =
+      isEnabled() ? kTextColour : skin::DisabledTextColour(kTextColour, kStripColour);
   const int size = std::max(6, fontMetrics().height() / 2);
   const QRect box(rect().center().x() - size / 2, rect().center().y() - size / 2, size, size);
   painter.setRenderHint(QPainter::Antialiasing, true);

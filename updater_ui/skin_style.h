@@ -32,16 +32,13 @@ QLabel* MakeText(QWidget* parent, const char* id, const QString& text, const QCo
                  const QColor* background,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
-// The skin's push button: a CPolygonButton whose text greys out while it is disabled, so that
-// a disabled command does not look like one that can be pressed.
+// The skin's push button: a CPolygonButton (its text dims while it is disabled and a dotted mark
+// shows its keyboard focus) that takes the focus by Tab only, as the window's buttons do.
 class SkinButton : public skin::CPolygonButton {
   Q_OBJECT
 
  public:
   SkinButton(const QString& text, const char* id, QWidget* parent);
-
- protected:
-  void changeEvent(QEvent* event) override;
 };
 
 // A button of the title strip ("\U0001F5D5" minimise, "\u2715" close): a flat rectangle in the

@@ -106,6 +106,13 @@ void UpdaterController::BeginBusy() {
   panel_.commands->setEnabled(false);
 }
 
+void UpdaterController::BeginWorkerJob() {
+  BeginBusy();
+  job_ = Job::kWorker;
+  // The last run's message would lie under this run's progress: the line starts empty.
+  view_.SetMessageLine({});
+}
+
 void UpdaterController::EndBusy() {
   panel_.commands->setEnabled(true);
   Answer(gate_.EndBusy());
@@ -244,6 +251,9 @@ void UpdaterController::GiveDevice() {
 
 void UpdaterController::FinishRefresh() {
   const firmware::RefreshResult result = refresh_result_;
+  // The refresh's own flash reads moved the panel's bar; no pass of the user's runs, so it rests
+  // empty.
+  view_.SetProgressPosition(0);
   if (ctx_.discovery.device_found) {
     SetUpPanel(result);
   } else if (result.outcome == firmware::RefreshOutcome::kNoDevice) {
@@ -302,8 +312,7 @@ void UpdaterController::ShowNoDevicePanel() {
 
 void UpdaterController::Update() {
   if (gate_.busy() || shut_down_) return;
-  BeginBusy();
-  job_ = Job::kWorker;
+  BeginWorkerJob();
   switch (firmware::BeginUpdateCommand(ctx_)) {
     case firmware::UpdateStart::kNothing:
       EndBusy();
@@ -567,22 +576,19 @@ void UpdaterController::ChooseDumpFile() {
 
 void UpdaterController::UsbBurn() {
   if (gate_.busy() || !RequireDevice()) return;
-  BeginBusy();
-  job_ = Job::kWorker;
+  BeginWorkerJob();
   RunHeld(true, [this] { firmware::UsbBurn(ctx_); });
 }
 
 void UpdaterController::McuBurn() {
   if (gate_.busy() || !RequireDevice()) return;
-  BeginBusy();
-  job_ = Job::kWorker;
+  BeginWorkerJob();
   RunHeld(true, [this] { firmware::McuBurn(ctx_); });
 }
 
 void UpdaterController::Dump() {
   if (gate_.busy() || !RequireDevice()) return;
-  BeginBusy();
-  job_ = Job::kWorker;
+  BeginWorkerJob();
   RunHeld(true, [this] { DumpHeld(); });
 }
 

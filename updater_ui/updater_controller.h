@@ -96,6 +96,8 @@ class UpdaterController : public QObject {
   void ShowNoDevicePanel();
   void ApplyIdFields();
   void Answer(const NoticeGate::Action& action);
+  // Busy with an update, burn or dump on the worker thread, the message line emptied.
+  void BeginWorkerJob();
   void BeginBusy();
   void EndBusy();
   // Watches the worker slot until the worker (started or refused) has ended.

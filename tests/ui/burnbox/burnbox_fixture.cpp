@@ -106,6 +106,8 @@ firmware::RefreshOutcome BurnboxTest::RefreshAndWait() {
 QString BurnboxTest::Text(const char* id) const {
   if (auto* label = window->findChild<QLabel*>(QString::fromLatin1(id))) return label->text();
   if (auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(id))) return field->text();
+  if (auto* field = window->findChild<updater_ui::PercentageField*>(QString::fromLatin1(id)))
+    return field->text();
   ADD_FAILURE() << "no text control " << id;
   return {};
 }

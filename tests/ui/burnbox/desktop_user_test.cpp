@@ -1,0 +1,191 @@
+// burnbox as a keyboard user and a screen reader's user meet it: the focus it shows, the keys
+// that never press Update by surprise, and what the accessibility interfaces tell.
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+#include "burnbox_fixture.h"
+
+namespace burnbox_test {
+namespace {
+
+using DesktopUserTest = BurnboxTest;
+
+QAccessibleInterface* Accessible(QObject* object) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+  EXPECT_NE(face, nullptr);
+  return face;
+}
+
+std::string NameOf(QObject* object) {
+  return Accessible(object)->text(QAccessible::Name).toStdString();
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return count;
+}
+
+TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInstead) {
+  WriteUsbImage("1.0.3.0");
+  Open();
+  QApplication::setActiveWindow(window.get());
+  auto* update = Find<QAbstractButton>("1058");
+  ASSERT_TRUE(update->isEnabled());
+  EXPECT_EQ(window->focusWidget(), update) << "the window opens with its command focused";
+  for (const char* title_button : {"1079", "1074"})
+    EXPECT_EQ(Find<QWidget>(title_button)->focusPolicy(), Qt::NoFocus) << title_button;
+
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  update->setFocus(Qt::TabFocusReason);
+  const QImage focused = update->grab().toImage();
+  update->clearFocus();
+  const QImage plain = update->grab().toImage();
+  EXPECT_GT(DifferingPixels(focused, plain), update->width()) << "the focus shows on Update";
+  update->setFocus(Qt::TabFocusReason);
+  Screenshot(QStringLiteral("update-focused"));
+
+  // Alt+Space, as the window system delivers it, opens the title menu; the focused Update
+  // does not take it for Space.
+  bool menu_opened = false;
+  QTimer closer;  // closes the menu once it is open, as a user's Escape would
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      menu_opened = true;
+      menu->close();
+    }
+  });
+  closer.start();
+  QTest::keyClick(window->windowHandle(), Qt::Key_Space, Qt::AltModifier);
+  closer.stop();
+  EXPECT_TRUE(menu_opened);
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "no update started";
+  EXPECT_TRUE(update->isEnabled());
+}
+
+TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open("usb3", true);
+  EXPECT_EQ(NameOf(Find<QWidget>("1079")), "Minimise");
+  EXPECT_EQ(NameOf(Find<QWidget>("1074")), "Close");
+  EXPECT_EQ(Accessible(Find<QWidget>("1074"))->role(), QAccessible::Button);
+  EXPECT_EQ(NameOf(Find<QWidget>("1058")), "Update firmware");
+  // Each version is heard with its caption.
+  EXPECT_EQ(NameOf(Find<QWidget>("1041")),
+            std::string("USB firmware current version: ") + kDeviceUsbVersion);
+  EXPECT_EQ(NameOf(Find<QWidget>("1040")), "USB firmware new version: 1.0.3.0");
+  EXPECT_EQ(NameOf(Find<QWidget>("1056")),
+            std::string("MCU firmware current version: ") + kDeviceMcuVersion);
+  EXPECT_EQ(NameOf(Find<QWidget>("1057")), "MCU firmware new version: 01.06");
+
+  QAccessibleInterface* progress = Accessible(Find<QWidget>("1076"));
+  EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+  ASSERT_NE(progress->valueInterface(), nullptr);
+  EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
+
+  // The message line is a status line read once: its tool tip is not read again.
+  auto* message = Find<updater_ui::MessageLine>("1059");
+  message->SetMessage(QString(40, QLatin1Char('w')) + QStringLiteral(" ") +
+                      QString(200, QLatin1Char('x')));
+  ASSERT_FALSE(message->toolTip().isEmpty());
+  QAccessibleInterface* line = Accessible(message);
+  EXPECT_EQ(line->role(), QAccessible::StatusBar);
+  EXPECT_EQ(line->text(QAccessible::Name), message->text());
+  EXPECT_TRUE(line->text(QAccessible::Description).isEmpty());
+
+  // Every field and button of the engineering panel has a name of its own.
+  std::set<std::string> names;
+  const QWidget* panel = &window->panel();
+  for (QWidget* control : panel->findChildren<QWidget*>()) {
+    const bool field = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+                       qobject_cast<QAbstractButton*>(control) ||
+                       qobject_cast<QProgressBar*>(control);
+    if (!field || control->objectName().isEmpty()) continue;
+    const std::string name = NameOf(control);
+    EXPECT_FALSE(name.empty()) << control->objectName().toStdString();
+    EXPECT_TRUE(names.insert(name).second)
+        << "two controls are called \"" << name << "\" (" << control->objectName().toStdString()
+        << ")";
+  }
+  EXPECT_TRUE(names.count("Choose burn file") && names.count("Choose dump file"));
+  EXPECT_TRUE(names.count("Register address") && names.count("IIC device address"));
+}
+
+// What a screen reader is told during an update: the progress as a value a percent at a time,
+// never over the last run's message, and the result once.
+TEST_F(DesktopUserTest, ProgressMovesAPercentAtATimeAndTheResultIsToldOnce) {
+  WriteSettings("msg_update_pass=Done \n");  // a warning stands in the line before the update
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open();
+  auto* message = Find<updater_ui::MessageLine>("1059");
+  ASSERT_FALSE(message->text().isEmpty());
+  auto* percentage = Find<updater_ui::PercentageField>("1076");
+
+  std::vector<int> percents;
+  QObject::connect(percentage, &updater_ui::PercentageField::PercentChanged, [&](int percent) {
+    if (percent >= 0) {
+      EXPECT_TRUE(message->text().isEmpty())
+          << "the progress runs over the old message: " << message->text().toStdString();
+    }
+    EXPECT_TRUE(percents.empty() || percents.back() != percent) << "each percent told once";
+    percents.push_back(percent);
+  });
+  QStringList lines;
+  QObject::connect(message, &updater_ui::MessageLine::MessageChanged,
+                   [&](const QString& text) { lines << text; });
+  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  QCoreApplication::processEvents();
+
+  EXPECT_GT(percents.size(), 10u);
+  EXPECT_LE(percents.size(), 4u * 102u) << "at most a value per percent and pass";
+  EXPECT_EQ(Accessible(percentage)->valueInterface()->currentValue().toInt(), 0);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.front().isEmpty()) << "the update starts with an empty message line";
+  EXPECT_EQ(lines.back().toStdString(), "Done ") << "the result is told, as setting.cfg words it";
+  EXPECT_EQ(lines.count(lines.back()), 1) << "and told once";
+}
+
+TEST_F(DesktopUserTest, TheFieldsHoldTheirWidestTextsAndThePanelRestsEmpty) {
+  Open("usb3", true);
+  auto* percentage = Find<updater_ui::PercentageField>("1076");
+  EXPECT_GE(percentage->width(),
+            percentage->fontMetrics().horizontalAdvance(QStringLiteral("100.0%")));
+  auto* progress = Find<QProgressBar>("1009");
+  EXPECT_LT(progress->minimum(), progress->maximum()) << "not the toolkit's busy bar";
+  EXPECT_LE(progress->value(), progress->minimum()) << "empty at rest";
+}
+
+TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolder) {
+  QWidget parent;
+  updater_ui::DialogPresenter dialogs(&parent, QString::fromStdString(images.string()));
+  for (const bool burn : {true, false}) {
+    QString opened_in;
+    QTimer::singleShot(0, [&] {
+      if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        opened_in = chooser->directory().absolutePath();
+        chooser->reject();
+      }
+    });
+    const std::optional<QString> chosen = burn ? dialogs.ChooseBurnFile() : dialogs.ChooseDumpFile();
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string())
+        << (burn ? "Burn File" : "Dump File");
+  }
+}
+
+}  // namespace
+}  // namespace burnbox_test
