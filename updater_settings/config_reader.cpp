@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/linux/unique_fd.h"
+#include "updater_settings/text_decoding.h"
 
 namespace updater_settings {
 namespace {
@@ -124,7 +125,7 @@ KeyValueReadStatus MergeKeyValueFile(const std::filesystem::path& path, KeyValue
   std::string content;
   const KeyValueReadStatus status = ReadWhole(fd.get(), content);
   if (status != KeyValueReadStatus::kRead) return status;
-  MergeKeyValueLines(content, table);
+  MergeKeyValueLines(DecodeSettingsText(content, UserLocaleCodeset()), table);
   return KeyValueReadStatus::kRead;
 }
 

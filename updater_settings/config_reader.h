@@ -11,8 +11,8 @@
 
 namespace updater_settings {
 
-// An ordered table of key=value settings, both plain 8-bit texts as the file holds them.
-// A key counts as present when its value is not empty.
+// An ordered table of key=value settings. Read from a file, keys and values are UTF-8 (see
+// MergeKeyValueFile). A key counts as present when its value is not empty.
 class KeyValueTable {
  public:
   using Entries = std::map<std::string, std::string, std::less<>>;
@@ -51,8 +51,12 @@ enum class KeyValueReadStatus {
 // line wins. There are no comments, sections or escapes.
 void MergeKeyValueLines(std::string_view text, KeyValueTable& table);
 
-// Reads the file at `path` and merges its lines into `table` (rules above). Keys the table
-// already holds and the file does not set stay. On any failure the table is left unchanged.
+// Reads the file at `path` and merges its lines into `table` (rules above). The file's text is
+// first decoded to UTF-8 as a whole: kept when it is UTF-8 (a byte order mark at its start is
+// dropped), else read as 8-bit text in the user's locale's single-byte set or, when the locale
+// has none, in Windows-1252 (DecodeSettingsText). ASCII keys and numbers read the same either
+// way. Keys the table already holds and the file does not set stay. On any failure the table is
+// left unchanged.
 KeyValueReadStatus MergeKeyValueFile(const std::filesystem::path& path, KeyValueTable& table);
 
 // Number reading of setting values, as C's strtol/strtoul read them: leading white space is

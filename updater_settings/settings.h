@@ -37,11 +37,11 @@ KeyValueReadStatus LoadSettings(Settings& settings,
 // True when `key` has a non-empty value.
 bool SettingPresent(const Settings& settings, std::string_view key);
 
-// The value of `key` as the file holds it; empty when the file did not set it.
+// The value of `key` as the file gives it, in UTF-8; empty when the file did not set it.
 std::string SettingText(const Settings& settings, std::string_view key);
 
-// The text of a message key when the file sets it, else `fallback`. The text is returned in
-// the file's 8-bit encoding (the locale's); the user interface decodes it when it shows it.
+// The text of a message key when the file sets it, else `fallback`. The text is UTF-8 (the
+// file is decoded when it is read); the user interface shows it as UTF-8.
 std::string MessageText(const Settings& settings, std::string_view key, std::string_view fallback);
 
 // The value of `key` read as an unsigned number with the C literal rules (see

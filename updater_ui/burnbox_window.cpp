@@ -29,8 +29,9 @@ constexpr int kBackgroundBitmap = 131;
 constexpr int kLogoBitmap = 134;
 constexpr int kExitBitmap = 135;
 
+// The core hands its texts over in UTF-8 (setting.cfg texts are decoded when the file is read).
 QString FromCore(const std::string& text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int width, int height) {

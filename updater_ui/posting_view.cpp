@@ -7,8 +7,9 @@
 namespace updater_ui {
 namespace {
 
+// The core hands its texts over in UTF-8 (setting.cfg texts are decoded when the file is read).
 QString FromCore(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

@@ -543,7 +543,7 @@ void UpdaterController::ChooseBurnFile() {
   if (!chosen) return;
   const std::string path = ToPath(*chosen);
   ctx_.file.path = path;
-  view_.SetBurnFileText(chosen->toLocal8Bit().toStdString());
+  view_.SetBurnFileText(chosen->toUtf8().toStdString());
   if (auto buttons = engineering::BurnButtonsForPath(path)) {
     view_.SetCommandEnabled(Command::kUsbBurn, buttons->usb_burn);
     view_.SetCommandEnabled(Command::kMcuBurn, buttons->mcu_burn);
@@ -570,7 +570,7 @@ void UpdaterController::ChooseDumpFile() {
     presenter_.ShowMessage(bridge::MessageKind::kError,
                            QString::fromLatin1(engineering::kErrorTitle),
                            QStringLiteral("The dump file cannot be created: %1")
-                               .arg(QString::fromLocal8Bit(error.c_str())));
+                               .arg(QString::fromUtf8(error.c_str())));
   }
 }
 

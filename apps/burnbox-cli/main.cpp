@@ -112,7 +112,8 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   updater_settings::LoadSettings(settings, args.dir);
   for (const std::string& warning : settings.warnings) {
     // With --verbose the debug output is standard error already.
-    if (!args.verbose) std::fprintf(stderr, "burnbox-cli: %s\n", warning.c_str());
+    if (!args.verbose)
+      std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(warning).c_str());
     debug.Write(warning + "\n");
   }
   burnbox_cli::DeviceSession session;

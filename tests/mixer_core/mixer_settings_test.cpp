@@ -253,6 +253,16 @@ TEST(MixerSetAsDefault, WithoutADeviceOnlyTheMuteFlagsChange) {
   EXPECT_EQ(rig.store.size(), 0u);
 }
 
+// Editors on Windows start a UTF-8 file with a byte order mark; the first key still counts.
+TEST(MixerSetAsDefault, AByteOrderMarkDoesNotHideTheFirstKey) {
+  MixerRig rig(2);
+  rig.WriteSettingCfg("\xEF\xBB\xBFMIC_Volume=9\r\nEarphone_Volume=12\r\n");
+  rig.core->Start();
+  rig.core->SetAsDefault();
+  EXPECT_EQ(rig.View().Of(kMic).position, 9);
+  EXPECT_EQ(rig.View().Of(kEarphone).position, 12);
+}
+
 TEST(MixerSetAsDefault, TheFileIsReadAgainEachTimeAndMergedIntoWhatWasRead) {
   MixerRig rig(2);
   rig.core->Start();

@@ -240,6 +240,30 @@ TEST_F(UpdateScreenTest, AShortMessageIsDrawnWhole) {
   EXPECT_TRUE(message->toolTip().isEmpty());
 }
 
+// A setting.cfg saved on Windows holds its texts in code page 1252; they are shown with their
+// umlauts and quotation marks, in the message line and in a message box.
+TEST_F(UpdateScreenTest, TextsOfASettingsFileSavedOnWindowsAreShownAsWritten) {
+  WriteSettings(
+      "msg_update_uptodate=Gr\xF6\xDF"
+      "e gepr\xFC"
+      "ft: \x84"
+      "aktuell\x93\r\n"
+      "msg_usb_port_3_Standby_Mode=Bitte keine Vorschau w\xE4hrend des Updates \x85\r\n");
+  WriteUsbImage("1.0.2.0");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_EQ(Text("1059"), QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                            "e gepr\xC3\xBC"
+                                            "ft: "
+                                            "\xE2\x80\x9E"
+                                            "aktuell\xE2\x80\x9C"));
+  EXPECT_EQ(presenter.Count(
+                QString::fromUtf8("Bitte keine Vorschau w\xC3\xA4hrend des Updates \xE2\x80\xA6")),
+            1)
+      << "the mode check's standby note";
+}
+
 TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
   WriteSettings("FW_Overwrite=1\n");
   WriteUsbImage("1.0.2.0");
