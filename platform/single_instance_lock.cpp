@@ -73,6 +73,7 @@ bool SingleInstanceLock::TryFolder(const std::string& folder, const std::string&
       return false;
     }
     already_running_ = true;
+    path_ = path;
     return true;
   }
   if (path_.empty()) path_ = path;

@@ -21,6 +21,7 @@ class SingleInstanceLock {
 
   bool held() const { return !fds_.empty(); }
   bool already_running() const { return already_running_; }
+  // The lock file: the one taken, or the one the running copy holds (empty when neither).
   const std::string& path() const { return path_; }
   const std::string& problem() const { return problem_; }
 
@@ -32,7 +33,7 @@ class SingleInstanceLock {
   // (`already_running_`). False with `why` when the folder cannot hold the lock.
   bool TryFolder(const std::string& folder, const std::string& name, std::string& why);
 
-  std::string path_;           // the lock file taken
+  std::string path_;           // the lock file taken, or held by the running copy
   std::vector<UniqueFd> fds_;  // at most one
   bool already_running_ = false;
   std::string problem_;

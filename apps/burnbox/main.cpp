@@ -7,8 +7,12 @@
 
 #include "apps/burnbox/options.h"
 #include "apps/cli_common/signal_guard.h"
+#include "apps/cli_common/text_safety.h"
 #include "apps/device_session/bridge_session.h"
+#include "desktop/app_identity.h"
+#include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
+#include "desktop/raise_channel.h"
 #include "platform/debug_sink.h"
 #include "platform/linux/signal_fd.h"
 #include "platform/single_instance_lock.h"
@@ -66,7 +70,10 @@ class SignalAnswer {
   int status_ = 0;
 };
 
-int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_fd) {
+// `lock_path`: the single-instance lock this copy holds (empty: none), beside which a second
+// start finds the socket that brings the window to the front.
+int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_fd,
+              const std::string& lock_path) {
   updater_settings::Settings settings;
   updater_settings::LoadSettings(settings, args.dir);
   std::string error;
@@ -96,6 +103,13 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
   }
   window.SetDeviceNotifier(std::move(notifier));
   SignalAnswer answer(signal_fd, window);
+  const desktop::RaiseServer raise_server(
+      desktop::RaiseSocketPath(lock_path),
+      [&window](const desktop::RaiseRequest& request) { desktop::BringToFront(window, request); });
+  if (!raise_server.problem().isEmpty()) {
+    std::fprintf(stderr, "burnbox: a second start cannot bring this window to the front (%s)\n",
+                 cli::TerminalSafe(raise_server.problem().toStdString()).c_str());
+  }
   window.show();
   QTimer::singleShot(0, &window, &updater_ui::BurnboxWindow::Start);
   const int status = QApplication::exec();
@@ -115,13 +129,16 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts: the signals arrive as events of the window's loop.
   platform::SignalFd signal_fd;
-  // One burnbox per user: a second start ends at once.
+  // One burnbox per user: a second start brings the running window to the front and ends.
   const platform::SingleInstanceLock instance("burnbox");
-  if (instance.already_running()) return 0;
+  if (instance.already_running()) {
+    desktop::HandOverToRunningCopy(argc, argv, instance.path());
+    return 0;
+  }
   if (!instance.held()) std::fprintf(stderr, "burnbox: %s\n", instance.problem().c_str());
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("burnbox"));
+  desktop::SetAppIdentity(desktop::kBurnboxIdentity);
   // The message boxes, menus and file choosers share the window's dark skin.
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(updater_ui::style::DarkPalette());
@@ -131,5 +148,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "burnbox: %s\n\n%s", error.c_str(), burnbox_app::HelpText().c_str());
     return 64;
   }
-  return RunWindow(*args, signal_fd);
+  return RunWindow(*args, signal_fd, instance.path());
 }

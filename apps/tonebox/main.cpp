@@ -9,7 +9,10 @@
 #include "apps/cli_common/text_safety.h"
 #include "apps/device_session/audio_session.h"
 #include "apps/tonebox/tonebox_options.h"
+#include "desktop/app_identity.h"
+#include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
+#include "desktop/raise_channel.h"
 #include "mixer_ui/mixer_app.h"
 #include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
@@ -38,12 +41,15 @@ bool AnswerInformationOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswerInformationOptions(argc, argv)) return 0;
+  // One tonebox per user: a second start brings the running window to the front and ends.
   const platform::SingleInstanceLock instance("tonebox");
-  if (instance.already_running()) return 0;
+  if (instance.already_running()) {
+    desktop::HandOverToRunningCopy(argc, argv, instance.path());
+    return 0;
+  }
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("tonebox"));
-  QApplication::setDesktopFileName(QStringLiteral("io.captools.tonebox"));
+  desktop::SetAppIdentity(desktop::kToneboxIdentity);
   std::string error;
   const auto options = tonebox_app::ParseToneboxOptions(argc, argv, error);
   if (!options) {
@@ -71,6 +77,14 @@ int main(int argc, char** argv) {
   parts.notifier = std::make_unique<desktop::DeviceNotifier>(parts.session->Watch());
 
   mixer::MixerApp mixer_app(std::move(parts));
+  const desktop::RaiseServer raise_server(desktop::RaiseSocketPath(instance.path()),
+                                          [&mixer_app](const desktop::RaiseRequest& request) {
+                                            desktop::BringToFront(mixer_app.window(), request);
+                                          });
+  if (!raise_server.problem().isEmpty()) {
+    std::fprintf(stderr, "tonebox: a second start cannot bring this window to the front (%s)\n",
+                 cli::TerminalSafe(raise_server.problem().toStdString()).c_str());
+  }
   mixer_app.Start();
   const int status = QApplication::exec();
   mixer_app.Shutdown();

@@ -3,12 +3,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
 #include <string>
 
+#include "desktop/bring_to_front.h"
+#include "desktop/raise_channel.h"
 #include "devsim/sim_plug_state.h"
 #include "mixer_core/mixer_layout.h"
 #include "platform/single_instance_lock.h"
@@ -174,6 +177,60 @@ TEST(ToneboxProgram, SecondCopyEndsAtOnceWithoutAWindow) {
   const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 120 ") + TONEBOX_PATH +
                               " --simulate=type0 --sim-dir '" + sim.path() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// A second start while the window is minimised: the window comes back, active, and the second
+// copy ends without a window of its own.
+TEST(ToneboxProgram, SecondCopyBringsTheMinimisedWindowToTheFront) {
+  testing_support::TempDir runtime;
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+  {
+    const platform::SingleInstanceLock first("tonebox");
+    ASSERT_TRUE(first.held());
+    WindowRig rig(0);
+    rig.app().Start();
+    rig.Settle();
+    const desktop::RaiseServer server(desktop::RaiseSocketPath(first.path()),
+                                      [&rig](const desktop::RaiseRequest& request) {
+                                        desktop::BringToFront(rig.window(), request);
+                                      });
+    ASSERT_TRUE(server.listening()) << server.problem().toStdString();
+    QTest::mouseClick(rig.Control(mixer::kMinimiseId), Qt::LeftButton);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return rig.window().isMinimized() && other.isActiveWindow(); }, 10000));
+
+    testing_support::TempDir sim;
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher_TIME42"));
+    second.setProcessEnvironment(environment);
+    QSignalSpy ended(&second, &QProcess::finished);
+    second.start(QStringLiteral(TONEBOX_PATH),
+                 {QStringLiteral("--simulate=type0"), QStringLiteral("--sim-dir"),
+                  QString::fromStdString(sim.path())});
+    // The event loop turns meanwhile, so the window answers; a copy with a window of its own
+    // would not end.
+    const bool second_ended = ended.wait(60000);
+    if (!second_ended) second.kill();
+    ASSERT_TRUE(second_ended || second.waitForFinished(10000));
+    EXPECT_TRUE(second_ended);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&rig] { return !rig.window().isMinimized() && rig.window().isActiveWindow(); }, 10000));
+    EXPECT_TRUE(rig.window().isVisible());
+    rig.app().Shutdown();
+  }
+  if (saved.isNull()) {
+    qunsetenv("XDG_RUNTIME_DIR");
+  } else {
+    qputenv("XDG_RUNTIME_DIR", saved);
+  }
 }
 
 }  // namespace
