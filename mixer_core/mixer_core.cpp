@@ -103,6 +103,50 @@ void MixerCore::CatchUp(const StopWaiter& stop) {
   }
 }
 
+void MixerCore::ReadChannels(const StopWaiter& stop) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!model_.device_present || model_.device_busy || model_.detect_pending) return;
+  }
+  Hold hold(*this, stop);
+  if (!hold.held() || !model_.device_present || queued_actions_.load() != 0) return;
+  if (!audio::SupportOf(Audio().device_type).channels) return;
+  for (const ChannelTraits& traits : kChannelTraits) {
+    if (!MoveQueued(traits.channel)) TakeVolumeChange(traits);
+    TakeMuteChange(traits);
+  }
+}
+
+void MixerCore::TakeVolumeChange(const ChannelTraits& traits) {
+  const auto held = [this, &traits]() -> std::optional<int> {
+    const std::optional<uint8_t> volume = ReadVolume(Audio(), traits.channel);
+    if (!volume) return std::nullopt;
+    return std::clamp(static_cast<int>(*volume), 0, traits.max_position);
+  };
+  ChannelControls& controls = model_.Controls(traits.channel);
+  const std::optional<int> first = held();
+  if (!first || *first == controls.position || held() != first) return;
+  SetPosition(controls, traits, *first);
+}
+
+void MixerCore::TakeMuteChange(const ChannelTraits& traits) {
+  const auto held = [this, &traits]() -> std::optional<uint8_t> {
+    const std::optional<uint8_t> muted = ReadMute(Audio(), traits.channel);
+    if (!muted) return std::nullopt;
+    return FlagOf(*muted);
+  };
+  uint8_t& flag = model_.Mute(traits.channel);
+  const std::optional<uint8_t> first = held();
+  if (!first || *first == flag || held() != first) return;
+  flag = *first;
+  ChannelControls& controls = model_.Controls(traits.channel);
+  controls.check_state = flag;
+  // A row the monitor keeps disabled (no headset, no input) keeps its disabled look.
+  if (!controls.button_enabled) return;
+  ShowMuteImages(controls, traits, flag != 0);
+  FollowMute(controls, flag != 0);
+}
+
 audio::SearchResult MixerCore::Detect() {
   model_.detect_pending = false;
   return device_.Detect();
@@ -206,7 +250,13 @@ void MixerCore::ShowRemoved() {
 
 void MixerCore::Start() {
   Hold hold(*this, waiter_);
-  const audio::SearchResult result = hold.held() ? Detect() : audio::SearchResult::kLibraryBusy;
+  StartHeld(hold.held());
+  // The window shows the outcome in place of its neutral look once the hold ends.
+  model_.view.detecting = false;
+}
+
+void MixerCore::StartHeld(bool held) {
+  const audio::SearchResult result = held ? Detect() : audio::SearchResult::kLibraryBusy;
   if (result == audio::SearchResult::kFound) {
     ShowFound();
     EnableInputRow();
@@ -265,8 +315,26 @@ std::optional<uint8_t> MixerCore::ReadBack(ChannelRead read, AudioChannel channe
   return held;
 }
 
-void MixerCore::OnSliderMoved(AudioChannel channel, int position) {
+void MixerCore::NoteQueuedMove(AudioChannel channel, uint32_t move) {
+  queued_moves_[static_cast<size_t>(ChannelIndex(channel))].store(move);
+}
+
+bool MixerCore::MoveQueued(AudioChannel channel) const {
+  return queued_moves_[static_cast<size_t>(ChannelIndex(channel))].load() !=
+         model_.view.Of(channel).moves_handled;
+}
+
+void MixerCore::NoteQueuedAction() {
+  ++queued_actions_;
+}
+
+void MixerCore::ActionDequeued() {
+  --queued_actions_;
+}
+
+void MixerCore::OnSliderMoved(AudioChannel channel, int position, uint32_t move) {
   Hold hold(*this, waiter_);
+  if (move != 0) model_.Controls(channel).moves_handled = move;
   if (!hold.held()) return MissedChange();
   const ChannelTraits& traits = TraitsOf(channel);
   ChannelControls& controls = model_.Controls(channel);

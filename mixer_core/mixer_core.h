@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,8 +49,10 @@ class MixerCore {
   void OnDeviceArrival();
   // A USB device went away: waits a second, re-detects, and disables everything without one.
   void OnDeviceRemoval();
-  // A slider stopped at `position` (a step, a page or a released thumb): sends and stores it.
-  void OnSliderMoved(audio::AudioChannel channel, int position);
+  // A slider stopped at `position` (a step, a page, an end, a released thumb or a value set
+  // through the accessibility interface): sends and stores it. `move` is the window's number
+  // of this move (MixerActions::SliderMoved); 0 when it has none.
+  void OnSliderMoved(audio::AudioChannel channel, int position, uint32_t move = 0);
   // A mute button: inverts, sends and stores the channel's mute.
   void OnMuteButton(audio::AudioChannel channel);
   // A hidden mute check box now in `check_state` (0, 1 or 2): sends and stores it.
@@ -73,6 +77,17 @@ class MixerCore {
   // The monitor's cycle: what a busy device kept from happening, now that it may be free (a
   // detection, or showing the device's values in place of a change that did not reach it).
   void CatchUp(const StopWaiter& stop);
+  // The monitor's cycle: reads the channels' volumes and mutes and shows those that another
+  // program changed. Only while the device is present, free and idle: nothing runs while the
+  // window has work queued for the device, and a slider with a move queued keeps its value.
+  // A reading that differs from the view counts only when a second one agrees.
+  void ReadChannels(const StopWaiter& stop);
+
+  // The window's device thread says what it has queued (any thread; never waits): slider move
+  // number `move` of `channel`, or another action, and that action's start.
+  void NoteQueuedMove(audio::AudioChannel channel, uint32_t move);
+  void NoteQueuedAction();
+  void ActionDequeued();
 
   // A copy of the state (tests).
   MixerModel Model();
@@ -110,6 +125,11 @@ class MixerCore {
   void ShowDetected();
   void ShowNotDetected(audio::SearchResult result);
   void ShowDeviceValues();
+  void StartHeld(bool held);
+  // A move of the window's for `channel` waits in the device thread's queue.
+  bool MoveQueued(audio::AudioChannel channel) const;
+  void TakeVolumeChange(const ChannelTraits& traits);
+  void TakeMuteChange(const ChannelTraits& traits);
   // What the device holds for `channel` after `sent` went to it (every variant with channels
   // can be read); nullopt when it cannot be read.
   using ChannelRead = std::optional<uint8_t> (*)(audio::AudioContext&, audio::AudioChannel);
@@ -139,6 +159,11 @@ class MixerCore {
   ViewSink& sink_;
   std::filesystem::path setting_directory_;
   updater_settings::KeyValueTable setting_table_;
+
+  // What the window has queued for the device thread: per slider the number of its last move,
+  // and the count of its other actions not yet started.
+  std::array<std::atomic<uint32_t>, kChannelCount> queued_moves_{};
+  std::atomic<int> queued_actions_{0};
 
   std::mutex mutex_;  // the device mutex
   MixerModel model_;

@@ -6,9 +6,12 @@ namespace mixer {
 
 MixerView InitialView() {
   MixerView view;
+  view.title = kWindowCaption;
+  view.detecting = true;
   for (const ChannelTraits& traits : kChannelTraits) {
     ChannelControls& controls = view.Of(traits.channel);
-    ShowDisabledImages(controls, traits);
+    controls.image = traits.sounding_image;
+    controls.disabled_image = 0;
   }
   return view;
 }

@@ -42,6 +42,7 @@ uint8_t MixerMonitor::ReadWithRetries(PresenceStatus which, uint8_t remembered) 
     read = ReadOnce(which, status);
     if (!waiter_.Wait(kRetryWaitMs)) break;
   }
+  if (!read) all_read_ = false;
   return read ? status : remembered;
 }
 
@@ -67,6 +68,7 @@ void MixerMonitor::RunCycle() {
     return;
   }
 
+  all_read_ = true;
   const uint8_t headset = ReadWithRetries(PresenceStatus::kHeadset, remembered_.headset);
   if (!waiter_.Wait(kBetweenReadsMs)) return;
   const uint8_t input = ReadWithRetries(PresenceStatus::kInput, remembered_.input);
@@ -79,6 +81,10 @@ void MixerMonitor::RunCycle() {
     const uint8_t controller = ReadWithRetries(PresenceStatus::kController, remembered_.controller);
     if (controller != remembered_.controller) ControllerChanged(controller);
   }
+  // Changes another program made to the channels show within this cycle; a device that did not
+  // answer the statuses is not asked more.
+  if (waiter_.StopRequested()) return;
+  if (all_read_) core_.ReadChannels(waiter_);
   waiter_.Wait(kCycleWaitMs);
 }
 

@@ -31,7 +31,8 @@ class MixerMonitor {
   // Reads the three statuses once into the remembered ones (0 where a read fails).
   void Initialize();
   // One cycle, ending with its one-second wait: first what a busy device kept the mixer from
-  // doing (MixerCore::CatchUp), then the statuses. Returns early once a stop is requested.
+  // doing (MixerCore::CatchUp), then the statuses, then one read of the channels (what another
+  // program changed, MixerCore::ReadChannels). Returns early once a stop is requested.
   void RunCycle();
 
   const Remembered& remembered() const { return remembered_; }
@@ -55,6 +56,7 @@ class MixerMonitor {
   StopWaiter& waiter_;
   Remembered remembered_;
   bool device_gone_ = false;  // the last read found no device
+  bool all_read_ = true;      // every status read of this cycle was answered
 };
 
 // Runs a monitor on a thread of its own until stopped.

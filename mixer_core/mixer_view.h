@@ -70,6 +70,10 @@ struct ChannelControls {
   bool button_enabled = false;
   int check_state = 0;  // the hidden mute check box: 0 clear, 1 checked, 2 indeterminate
   bool check_enabled = true;
+  // The number of the last of the window's moves of this slider that the logic has handled
+  // (MixerActions::SliderMoved). While the window has sent later ones, the position here is
+  // older than what the user put on the slider, and the window keeps the user's.
+  uint32_t moves_handled = 0;
 
   bool operator==(const ChannelControls&) const = default;
 };
@@ -77,6 +81,10 @@ struct ChannelControls {
 // Every control state the logic decides.
 struct MixerView {
   std::string title;
+  // The program's first detection still runs: nothing is known of the device yet, so the
+  // window draws its audio controls neutral (disabled, no slider thumbs, grey mute buttons)
+  // instead of values it does not have.
+  bool detecting = false;
   std::array<ChannelControls, kChannelCount> channels{};
   bool set_default_enabled = false;
   int record_disable_state = 0;  // the hidden "iOS Record Disable" check box
@@ -92,8 +100,9 @@ struct MixerView {
   bool operator==(const MixerView&) const = default;
 };
 
-// The view before the device has been looked for: every audio control disabled and grey, the
-// buttons on their disabled artwork, no title yet.
+// The view while the program's first detection runs: the program's name as the title, every
+// audio control disabled and grey, the mute buttons on their grey (sounding) artwork without
+// a disabled image, so they show greyed out rather than red.
 MixerView InitialView();
 
 // Receives the view whenever the logic changed it. Called on whichever thread runs the logic;

@@ -192,11 +192,13 @@ void MixerWindow::ConnectControls() {
 
 void MixerWindow::OnSliderScrolled(audio::AudioChannel channel, skin::ScrollCode code,
                                    int position) {
-  if (applying_view_) return;
-  // A step, a page or the released thumb goes to the device; a drag in progress, the ends and
-  // the end of a scroll do not.
-  if (static_cast<int>(code) > static_cast<int>(skin::ScrollCode::kThumbPosition)) return;
-  if (actions_) actions_->SliderMoved(channel, position);
+  if (applying_view_ || actions_ == nullptr) return;
+  // Every value the user puts on a slider goes to the device and is stored: a step, a page, an
+  // end, the released thumb, a value set through the accessibility interface. A drag in
+  // progress and the end of a scroll add no value of their own.
+  if (code == skin::ScrollCode::kThumbTrack || code == skin::ScrollCode::kEndScroll) return;
+  uint32_t& posted = moves_posted_[static_cast<size_t>(ChannelIndex(channel))];
+  actions_->SliderMoved(channel, position, ++posted);
 }
 
 QWidget* MixerWindow::Control(int id) const {
@@ -230,7 +232,7 @@ void MixerWindow::ApplyView(const MixerView& view) {
   if (title_->text() != title) title_->setText(title);
   for (const ChannelTraits& traits : kChannelTraits) {
     const ChannelControls* last = applied_ ? &applied_->Of(traits.channel) : nullptr;
-    ApplyChannel(traits, view.Of(traits.channel), last);
+    ApplyChannel(traits, view.Of(traits.channel), last, view.detecting);
   }
   set_as_default_->setEnabled(view.set_default_enabled);
   ApplySwitchControls(view);
@@ -239,18 +241,30 @@ void MixerWindow::ApplyView(const MixerView& view) {
 }
 
 void MixerWindow::ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
-                               const ChannelControls* last) {
-  const ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(traits.channel))];
-  widgets.slider->setEnabled(controls.slider_enabled);
+                               const ChannelControls* last, bool neutral) {
+  const size_t index = static_cast<size_t>(ChannelIndex(traits.channel));
+  const ChannelWidgets& widgets = channels_[index];
+  // While the first detection runs nothing is known: no thumb, nothing to press.
+  const bool slider_enabled = controls.slider_enabled && !neutral;
+  const bool dragging = widgets.slider->isSliderDown();
+  // Disabling a slider ends its drag, whose value never went to the device: the slider goes
+  // back to the view's position, what the device holds.
+  const bool drag_cut = dragging && !slider_enabled;
+  widgets.slider->setEnabled(slider_enabled);
+  widgets.slider->SetThumbShown(!neutral);
   const QColor colour = controls.slider_coloured ? kSoundingColour : kMutedColour;
   if (widgets.slider->base_colour() != colour) widgets.slider->SetColor(colour);
-  // The program's own positions only: the user's moves are already on the slider.
-  if (last == nullptr || last->position_serial != controls.position_serial)
+  // The program's own positions only, and never under the user's hand: not during a drag, and
+  // not while moves the user made wait for the device (the view's position is older than
+  // theirs; the device's answer to them comes with a later view).
+  const bool program_moved = last == nullptr || last->position_serial != controls.position_serial;
+  const bool user_moves_waiting = controls.moves_handled != moves_posted_[index];
+  if (drag_cut || (program_moved && !dragging && !user_moves_waiting))
     widgets.slider->setValue(controls.position);
   if (widgets.button->normal_image() != controls.image ||
       widgets.button->disabled_image() != controls.disabled_image)
     widgets.button->SetImages(controls.image, controls.disabled_image);
-  widgets.button->setEnabled(controls.button_enabled);
+  widgets.button->setEnabled(controls.button_enabled && !neutral);
   if (last == nullptr || last->check_state != controls.check_state)
     widgets.check_box->setCheckState(static_cast<Qt::CheckState>(controls.check_state));
   widgets.check_box->setEnabled(controls.check_enabled);

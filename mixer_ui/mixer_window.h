@@ -67,8 +67,9 @@ class MixerWindow : public QWidget, public ViewSink {
   void CreateControls();
   QWidget* CreateControl(const ControlDef& def);
   void ConnectControls();
+  // `neutral`: the first detection still runs (MixerView::detecting).
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
-                    const ChannelControls* last);
+                    const ChannelControls* last, bool neutral);
   void ApplySwitchControls(const MixerView& view);
   void ShowLatestView();
   void OnSliderScrolled(audio::AudioChannel channel, skin::ScrollCode code, int position);
@@ -85,6 +86,8 @@ class MixerWindow : public QWidget, public ViewSink {
   bool applying_view_ = false;
   bool exit_reported_ = false;
   std::optional<MixerView> applied_;  // the view last put on the controls
+  // Per slider, the number of the user's last move sent to the actions.
+  std::array<uint32_t, kChannelCount> moves_posted_{};
 
   std::mutex pending_mutex_;
   std::optional<MixerView> pending_;  // the latest view not yet shown

@@ -1,5 +1,6 @@
 #include "skin/custom_draw_slider.h"
 
+#include <QAccessibleWidget>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,6 +78,38 @@ QPixmap CheckerPattern(const QColor& base, const QColor& frame) {
   return QPixmap::fromImage(pattern);
 }
 
+// The slider as screen readers see it: its value can be read and set, and a value set this
+// way is the user's move (CCustomDrawSliderCtrl::MoveTo), reported like any other.
+class SliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit SliderAccessible(CCustomDrawSliderCtrl* slider)
+      : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text which) const override {
+    if (which == QAccessible::Value) return QString::number(Slider()->value());
+    return QAccessibleWidget::text(which);
+  }
+  QVariant currentValue() const override { return Slider()->value(); }
+  void setCurrentValue(const QVariant& value) override { Slider()->MoveTo(value.toInt()); }
+  QVariant maximumValue() const override { return Slider()->maximum(); }
+  QVariant minimumValue() const override { return Slider()->minimum(); }
+  QVariant minimumStepSize() const override { return Slider()->singleStep(); }
+
+ private:
+  CCustomDrawSliderCtrl* Slider() const { return static_cast<CCustomDrawSliderCtrl*>(widget()); }
+};
+
+QAccessibleInterface* SliderAccessibleFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String(CCustomDrawSliderCtrl::staticMetaObject.className()))
+    return nullptr;
+  auto* slider = qobject_cast<CCustomDrawSliderCtrl*>(object);
+  return slider != nullptr ? new SliderAccessible(slider) : nullptr;
+}
+
 }  // namespace
 
 QColor DarkenedByAThird(const QColor& base) {
@@ -87,6 +120,8 @@ QColor DarkenedByAThird(const QColor& base) {
 
 CCustomDrawSliderCtrl::CCustomDrawSliderCtrl(QWidget* parent)
     : QSlider(Qt::Horizontal, parent), outline_(DarkenedByAThird(base_)) {
+  // Installing the same factory again adds nothing.
+  QAccessible::installFactory(SliderAccessibleFactory);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   connect(this, &QAbstractSlider::actionTriggered, this, &CCustomDrawSliderCtrl::NoteAction);
@@ -99,6 +134,19 @@ void CCustomDrawSliderCtrl::SetColor(const QColor& base) {
   base_ = base;
   outline_ = DarkenedByAThird(base);
   update();
+}
+
+void CCustomDrawSliderCtrl::SetThumbShown(bool shown) {
+  if (thumb_shown_ == shown) return;
+  thumb_shown_ = shown;
+  update();
+}
+
+void CCustomDrawSliderCtrl::MoveTo(int position) {
+  if (!isEnabled()) return;
+  setValue(position);
+  emit Scrolled(ScrollCode::kThumbPosition, value());
+  emit Scrolled(ScrollCode::kEndScroll, value());
 }
 
 QRect CCustomDrawSliderCtrl::ChannelRect() const {
@@ -238,7 +286,7 @@ void CCustomDrawSliderCtrl::paintEvent(QPaintEvent* /*event*/) {
   const QRect channel = ChannelRect();
   DrawChannel(painter, channel);
   if (show_ticks) DrawTicks(painter, channel);
-  DrawThumb(painter, ThumbRect());
+  if (thumb_shown_) DrawThumb(painter, ThumbRect());
 }
 
 void CCustomDrawSliderCtrl::DrawChannel(QPainter& painter, const QRect& channel) const {

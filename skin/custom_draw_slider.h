@@ -29,7 +29,10 @@ enum class ScrollCode {
 // Input: the arrow keys move by a line step, Page Up/Down by a page step, Home/End to the
 // ends (the toolkit's own key mapping); one wheel notch is one line step (up or away: right);
 // a press on the thumb drags it, a press beside it moves a page step towards the press. A key
-// release and a mouse release after a move report kEndScroll.
+// release and a mouse release after a move report kEndScroll. A value set through the
+// accessibility interface (QAccessibleValueInterface) is the user's move too: it is reported
+// like a released thumb, kThumbPosition then kEndScroll. Values the program sets (setValue) are
+// not reported.
 class CCustomDrawSliderCtrl : public QSlider {
   Q_OBJECT
 
@@ -44,6 +47,15 @@ class CCustomDrawSliderCtrl : public QSlider {
 
   // Tick marks over the channel; the owner sets it directly (and repaints).
   bool show_ticks = false;
+
+  // Whether the thumb is drawn: a slider whose value is not known yet shows its channel alone.
+  // Repaints.
+  void SetThumbShown(bool shown);
+  bool thumb_shown() const { return thumb_shown_; }
+
+  // The user names a value (the accessibility interface): an enabled slider takes it, bounded
+  // by its range, and reports it as the thumb released there.
+  void MoveTo(int position);
 
   // The channel rectangle and the thumb rectangle in widget coordinates. As the drawing rules
   // count them, the right and bottom edges are exclusive: x + width() and y + height().
@@ -91,6 +103,7 @@ class CCustomDrawSliderCtrl : public QSlider {
   int drag_offset_ = 0;      // where in the thumb the drag holds it
   int wheel_remainder_ = 0;  // wheel angle short of a whole notch
   bool hot_ = false;         // the mouse is over the thumb
+  bool thumb_shown_ = true;
 };
 
 // The base colour with its HLS luminance reduced by a third (relative scaling).

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
+#include <string>
 #include <vector>
 
+#include "devsim/audio_state_file.h"
 #include "mixer_core/device_queue.h"
 #include "tests/mixer_core/device_values.h"
 #include "tests/mixer_core/mixer_rig.h"
@@ -110,6 +113,11 @@ TEST(MixerMonitor, StatusReadThatKeepsFailingCostsFiveRetriesAndChangesNothing) 
   for (const devsim::RegisterCommandRecord& record : rig.sim().registers->Log())
     if (!record.write && record.address == devsim::kAudioRegHeadset) ++headset_reads;
   EXPECT_EQ(headset_reads, 1u + mixer::MixerMonitor::kStatusRetries);
+  // A device that does not answer its statuses is not asked for its channels on top.
+  for (const devsim::RegisterCommandRecord& record : rig.sim().registers->Log())
+    EXPECT_FALSE(record.address >= devsim::kAudioRegEarphoneVolume &&
+                 record.address <= devsim::kAudioRegInputMute)
+        << record.address;
   // Five 100 ms waits for each of the two failing reads, 50 ms between them, the cycle's second.
   EXPECT_EQ(rig.clock->NowMs() - started, 5 * 100 + 50 + 5 * 100 + 1000u);
   EXPECT_EQ(rig.monitor->remembered().headset, remembered.headset);
@@ -129,6 +137,109 @@ TEST(MixerMonitor, WithoutADeviceKeepsTheHeadsetRowsDisabledAndReadsNothing) {
   EXPECT_EQ(rig.sim().mcu_audio->ReadRegisters().size(), reads);
   EXPECT_FALSE(rig.View().Of(kEarphone).button_enabled);
   EXPECT_FALSE(rig.View().Of(kMic).slider_enabled);
+}
+
+// Another program (tonebox-cli on the same state folder) changes the device of a rig of `type`.
+void ChangeFromAnotherProgram(MixerRig& rig, int type,
+                              const std::function<void(devsim::SimAudioMachine&)>& change) {
+  devsim::SimAudioMachine other(type);
+  devsim::SimAudioStateFile file(rig.sim_dir());
+  std::string error;
+  ASSERT_TRUE(file.Load(other, error)) << error;
+  change(other);
+  ASSERT_TRUE(file.Save(other, error)) << error;
+}
+
+// Writes a channel's volume or mute register on the register file (type 0) or the MCU (type 6).
+void SetChannelRegister(devsim::SimAudioMachine& sim, uint16_t reg, uint8_t value) {
+  if (sim.registers) {
+    sim.registers->SetRegister(reg, value);
+  } else {
+    sim.machine->mcu->SetRegister(static_cast<uint8_t>(reg & 0xFF), value);
+  }
+}
+
+// A rig whose three channels sound, started, its monitor initialised.
+std::unique_ptr<MixerRig> SoundingRig(int type) {
+  auto rig = std::make_unique<MixerRig>(type);
+  for (const char* mute : {"AUXmute", "MICmute", "HeadPhonemute"})
+    rig->store.WriteValue("", mute, 0);
+  if (type == 6) {
+    for (uint8_t reg :
+         {devsim::kMcuAudioEarphoneMute, devsim::kMcuAudioMicMute, devsim::kMcuAudioInputMute})
+      rig->sim().machine->mcu->SetRegister(reg, 0);
+  }
+  rig->core->Start();
+  rig->monitor->Initialize();
+  return rig;
+}
+
+TEST(MixerChannelRead, AChangeByAnotherProgramShowsWithinOneCycle) {
+  for (int type : {0, 6}) {  // a register file and an MCU
+    SCOPED_TRACE("type " + std::to_string(type));
+    auto rig = SoundingRig(type);
+    const mixer::MixerView before = rig->View();
+    ASSERT_TRUE(before.Of(kMic).slider_enabled);
+    ASSERT_NE(before.Of(kEarphone).position, 20);
+    ChangeFromAnotherProgram(*rig, type, [](devsim::SimAudioMachine& other) {
+      SetChannelRegister(other, VolumeRegister(kEarphone), 20);
+      SetChannelRegister(other, MuteRegister(kMic), 1);
+    });
+    rig->monitor->RunCycle();
+
+    const mixer::MixerView view = rig->View();
+    EXPECT_EQ(view.Of(kEarphone).position, 20);
+    EXPECT_GT(view.Of(kEarphone).position_serial, before.Of(kEarphone).position_serial);
+    EXPECT_EQ(rig->core->Model().Mute(kMic), 1);
+    EXPECT_EQ(view.Of(kMic).image, 138);
+    EXPECT_EQ(view.Of(kMic).check_state, 1);
+    EXPECT_FALSE(view.Of(kMic).slider_enabled);
+    EXPECT_EQ(view.Of(kInput), before.Of(kInput));
+    // Nothing was sent or stored on the way.
+    EXPECT_EQ(DeviceVolume(rig->sim(), kEarphone), 20);
+    EXPECT_FALSE(rig->Stored("HeadPhone"));
+
+    // A cycle that finds nothing new sends no view.
+    const size_t views = rig->sink.count();
+    rig->monitor->RunCycle();
+    EXPECT_EQ(rig->sink.count(), views);
+  }
+}
+
+TEST(MixerChannelRead, LeavesWhatTheUserHasQueuedAlone) {
+  auto rig = SoundingRig(0);
+  const int mic = rig->View().Of(kMic).position;
+  // The window queued move 1 of the microphone slider; another program changes the device.
+  rig->core->NoteQueuedMove(kMic, 1);
+  ChangeFromAnotherProgram(*rig, 0, [](devsim::SimAudioMachine& other) {
+    other.registers->SetRegister(devsim::kAudioRegMicVolume, 9);
+    other.registers->SetRegister(devsim::kAudioRegEarphoneVolume, 20);
+  });
+  rig->monitor->RunCycle();
+  EXPECT_EQ(rig->View().Of(kMic).position, mic);
+  EXPECT_EQ(rig->View().Of(kEarphone).position, 20);
+
+  // The move runs; later changes of the channel show again.
+  rig->core->OnSliderMoved(kMic, 4, 1);
+  EXPECT_EQ(DeviceVolume(rig->sim(), kMic), 4);
+  EXPECT_EQ(rig->View().Of(kMic).moves_handled, 1u);
+  ChangeFromAnotherProgram(*rig, 0, [](devsim::SimAudioMachine& other) {
+    other.registers->SetRegister(devsim::kAudioRegMicVolume, 7);
+  });
+  rig->monitor->RunCycle();
+  EXPECT_EQ(rig->View().Of(kMic).position, 7);
+
+  // Any other action waiting for the device holds the reads off until it starts.
+  rig->core->NoteQueuedAction();
+  ChangeFromAnotherProgram(*rig, 0, [](devsim::SimAudioMachine& other) {
+    other.registers->SetRegister(devsim::kAudioRegEarphoneMute, 1);
+  });
+  rig->monitor->RunCycle();
+  EXPECT_EQ(rig->core->Model().Mute(kEarphone), 0);
+  rig->core->ActionDequeued();
+  rig->monitor->RunCycle();
+  EXPECT_EQ(rig->core->Model().Mute(kEarphone), 1);
+  EXPECT_EQ(rig->View().Of(kEarphone).image, 136);
 }
 
 TEST(MixerMonitor, ThreadStopsPromptlyAndIsJoined) {

@@ -21,6 +21,31 @@ void MakeKindZero(MixerRig& rig) {
   rig.sim().registers->SetProductCode(devsim::kRegisterCommand, 0x00);
 }
 
+// Until the first detection is done nothing is known of the device: the view shows no values of
+// its own and no red (disabled) mute artwork, and the title names the program.
+TEST(MixerStart, TheViewIsNeutralUntilTheFirstDetectionEnds) {
+  for (bool plugged : {true, false}) {
+    SCOPED_TRACE(plugged ? "plugged" : "unplugged");
+    MixerRig rig(0);
+    rig.SetPlugged(plugged);
+    const MixerView before = rig.View();
+    EXPECT_TRUE(before.detecting);
+    EXPECT_EQ(before.title, "tonebox");
+    EXPECT_FALSE(before.set_default_enabled);
+    for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
+      const mixer::ChannelControls& controls = before.Of(traits.channel);
+      EXPECT_EQ(controls.image, traits.sounding_image);
+      EXPECT_EQ(controls.disabled_image, 0);
+      EXPECT_FALSE(controls.slider_enabled);
+      EXPECT_FALSE(controls.slider_coloured);
+      EXPECT_FALSE(controls.button_enabled);
+    }
+    rig.core->Start();
+    EXPECT_FALSE(rig.View().detecting);
+    EXPECT_NE(rig.View().title, "tonebox");
+  }
+}
+
 TEST(MixerStart, WithoutDeviceShowsTheNoDeviceStateThenArrivalAppliesTheStoredSettings) {
   MixerRig rig(0);
   MakeKindZero(rig);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -240,6 +241,41 @@ TEST_F(SliderTest, SetValueReportsNothing) {
   slider.setValue(5);
   slider.setRange(0, 27);
   EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(SliderTest, AValueSetThroughTheAccessibilityInterfaceIsReportedAsTheUsersMove) {
+  slider.setValue(2);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&slider);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Slider);
+  QAccessibleValueInterface* value = accessible->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->currentValue().toInt(), 2);
+  EXPECT_EQ(value->maximumValue().toInt(), 6);
+  value->setCurrentValue(5);
+  value->setCurrentValue(40);  // bounded by the range
+  const Moves expected{{ScrollCode::kThumbPosition, 5},
+                       {ScrollCode::kEndScroll, 5},
+                       {ScrollCode::kThumbPosition, 6},
+                       {ScrollCode::kEndScroll, 6}};
+  EXPECT_EQ(moves, expected);
+
+  // A disabled slider takes nothing.
+  slider.setEnabled(false);
+  value->setCurrentValue(1);
+  EXPECT_EQ(slider.value(), 6);
+  EXPECT_EQ(moves.size(), expected.size());
+}
+
+TEST_F(SliderTest, WithoutItsThumbOnlyTheChannelIsDrawn) {
+  slider.setValue(3);
+  const QRect thumb = slider.ThumbRect();
+  const QPoint centre = thumb.center();
+  EXPECT_EQ(skin_test::Grab(slider).pixelColor(centre), kAmber);
+  slider.SetThumbShown(false);
+  const QImage picture = skin_test::Grab(slider);
+  for (int x = thumb.left(); x <= thumb.right(); ++x)
+    EXPECT_NE(picture.pixelColor(x, centre.y()), kAmber);
 }
 
 TEST_F(SliderTest, DegenerateRangesDrawWithoutMarksGoingAstray) {

@@ -2,18 +2,24 @@
 // answers late, the settings kept between runs and the device shared with tonebox-cli.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "devsim/audio_state_file.h"
+#include "devsim/sim_plug_state.h"
+#include "mixer_core/mixer_layout.h"
 #include "tests/mixer_core/device_values.h"
 #include "tests/ui/tonebox/window_rig.h"
 
@@ -49,6 +55,24 @@ bool TurnLoopUntil(Condition condition) {
     std::this_thread::yield();
   }
   return true;
+}
+
+void Wheel(QWidget* widget, int angle) {
+  const QPointF at = widget->rect().center();
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Runs tonebox-cli on the window's simulated device (type 0), as a user in a terminal would.
+void RunTerminalTool(WindowRig& rig, const std::string& command) {
+  const std::string line = std::string(TONEBOX_CLI_PATH) + " --simulate=type0 --sim-dir '" +
+                           rig.sim_dir() + "' " + command + " > /dev/null";
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+QString TitleText(WindowRig& rig) {
+  return qobject_cast<QLabel*>(rig.Control(mixer::kTitleTextId))->text();
 }
 
 // A type-6 window with the headset channels sounding.
@@ -99,6 +123,127 @@ TEST(ToneboxSliders, EachArrowKeyStepIsSentAtOnce) {
   EXPECT_EQ(slider->value(), 9);
 }
 
+// Every way the user moves a slider, from the keyboard, the wheel or a screen reader, sends the
+// new value to the device and stores it.
+TEST(ToneboxSliders, EveryKeyWheelAndAccessibleStepIsSentAndStored) {
+  struct Step {
+    const char* name;
+    std::function<void(skin::CCustomDrawSliderCtrl*)> move;
+    int expected;
+  };
+  const auto key = [](Qt::Key k) {
+    return [k](skin::CCustomDrawSliderCtrl* slider) { QTest::keyClick(slider, k); };
+  };
+  const auto accessible = [](int value) {
+    return [value](skin::CCustomDrawSliderCtrl* slider) {
+      QAccessibleInterface* control = QAccessible::queryAccessibleInterface(slider);
+      ASSERT_NE(control, nullptr);
+      ASSERT_NE(control->valueInterface(), nullptr);
+      control->valueInterface()->setCurrentValue(value);
+    };
+  };
+  const Step steps[] = {
+      {"End", key(Qt::Key_End), 27},
+      {"Home", key(Qt::Key_Home), 0},
+      {"PageUp", key(Qt::Key_PageUp), 1},
+      {"Right", key(Qt::Key_Right), 2},
+      {"Up", key(Qt::Key_Up), 3},
+      {"PageDown", key(Qt::Key_PageDown), 2},
+      {"Left", key(Qt::Key_Left), 1},
+      {"Down", key(Qt::Key_Down), 0},
+      {"wheel up", [](skin::CCustomDrawSliderCtrl* slider) { Wheel(slider, 120); }, 1},
+      {"accessible value", accessible(17), 17},
+      {"wheel down", [](skin::CCustomDrawSliderCtrl* slider) { Wheel(slider, -120); }, 16},
+  };
+  auto rig = SoundingHidWindow();
+  skin::CCustomDrawSliderCtrl* slider = rig->Slider(kEarphone);
+  slider->setFocus();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.move(slider);
+    rig->Settle();
+    EXPECT_EQ(slider->value(), step.expected);
+    EXPECT_EQ(DeviceVolume(rig->sim(), kEarphone), step.expected);
+    EXPECT_EQ(rig->store().ReadValue("", "HeadPhone"), static_cast<uint32_t>(step.expected));
+  }
+}
+
+// A drag that the window ends before its release (the slider is disabled under it) sends
+// nothing, and the slider shows again what the device holds.
+TEST(ToneboxSliders, ADragCutShortShowsWhatTheDeviceHolds) {
+  struct Cut {
+    const char* name;
+    std::function<void(WindowRig&)> cut;
+  };
+  const Cut cuts[] = {
+      {"headset pulled",
+       [](WindowRig& rig) {
+         rig.sim().SetHeadset(0);
+         rig.app().monitor().RunCycle();
+       }},
+      {"device unplugged",
+       [](WindowRig& rig) {
+         std::string error;
+         ASSERT_TRUE(devsim::WriteSimPlugged(rig.sim_dir(), false, error)) << error;
+         rig.app().DeviceRemoved();
+       }},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    auto rig = SoundingHidWindow();
+    rig->app().monitor().Initialize();
+    skin::CCustomDrawSliderCtrl* slider = rig->Slider(kEarphone);
+    const size_t mark = rig->sim().mcu_audio->WrittenRegisters().size();
+    const QPoint grip = slider->ThumbRect().center();
+    SendMouse(slider, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseMove, grip + QPoint(60, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_GT(slider->value(), 10);
+
+    cut.cut(*rig);
+    rig->Settle();
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_FALSE(slider->isSliderDown());
+    EXPECT_EQ(slider->value(), 10);
+    SendMouse(slider, QEvent::MouseButtonRelease, grip + QPoint(60, 0), Qt::LeftButton,
+              Qt::NoButton);
+    rig->Settle();
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(DeviceVolume(rig->sim(), kEarphone), 10);
+    EXPECT_TRUE(WrittenSince(*rig, mark).empty());
+    EXPECT_FALSE(rig->store().ReadValue("", "HeadPhone"));
+  }
+}
+
+TEST(ToneboxStart, LooksNeutralWhileTheFirstDetectionRuns) {
+  WindowRig rig(2);
+  rig.store().WriteValue("", "HeadPhonemute", 0);
+  devsim::SlowAnswers& slow = rig.sim().hid_chip->Slow();
+  slow.Hold();
+  rig.app().Start();
+  ASSERT_TRUE(TurnLoopUntil([&slow] { return slow.Waiting() > 0; }));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(TitleText(rig), "tonebox");
+  EXPECT_FALSE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
+    SCOPED_TRACE(traits.slider_id);
+    EXPECT_FALSE(rig.Slider(traits.channel)->isEnabled());
+    EXPECT_FALSE(rig.Slider(traits.channel)->thumb_shown());
+    EXPECT_FALSE(rig.Button(traits.channel)->isEnabled());
+    // Greyed out, not the red artwork of a missing device.
+    EXPECT_EQ(rig.Button(traits.channel)->ShownImage(), traits.sounding_image);
+  }
+  rig.SaveScreenshot("detecting");
+
+  slow.Release();
+  rig.Settle();
+  EXPECT_EQ(TitleText(rig), "tonebox v1.165");
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits)
+    EXPECT_TRUE(rig.Slider(traits.channel)->thumb_shown());
+  EXPECT_TRUE(rig.Slider(kEarphone)->isEnabled());
+  EXPECT_EQ(rig.Button(kEarphone)->ShownImage(), 135);
+}
+
 TEST(ToneboxMute, MutingTheEarphoneDisablesItsSliderAndStoresIt) {
   auto rig = SoundingHidWindow();
   ASSERT_EQ(rig->Button(kEarphone)->ShownImage(), 135);
@@ -130,6 +275,50 @@ TEST(ToneboxMonitor, HeadsetSetFromTheTerminalShowsUpAtTheNextCycle) {
   EXPECT_TRUE(rig.Button(kMic)->isEnabled());
   EXPECT_TRUE(rig.Slider(kMic)->isEnabled());
   EXPECT_TRUE(rig.Button(kEarphone)->isEnabled());
+}
+
+TEST(ToneboxMonitor, ChannelsSetFromTheTerminalShowAtTheNextCycle) {
+  WindowRig rig(0);
+  for (const char* mute : {"MICmute", "HeadPhonemute"}) rig.store().WriteValue("", mute, 0);
+  rig.app().Start();
+  rig.Settle();
+  rig.app().monitor().Initialize();
+  ASSERT_NE(rig.Slider(kEarphone)->value(), 7);
+  ASSERT_TRUE(rig.Slider(kMic)->isEnabled());
+
+  RunTerminalTool(rig, "set earphone 7");
+  RunTerminalTool(rig, "mute mic on");
+  rig.app().monitor().RunCycle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rig.Slider(kEarphone)->value(), 7);
+  EXPECT_EQ(rig.Button(kMic)->ShownImage(), 138);
+  EXPECT_FALSE(rig.Slider(kMic)->isEnabled());
+}
+
+TEST(ToneboxMonitor, AChangeFromTheTerminalLeavesTheSliderTheUserDrags) {
+  WindowRig rig(0);
+  rig.store().WriteValue("", "HeadPhonemute", 0);
+  rig.app().Start();
+  rig.Settle();
+  rig.app().monitor().Initialize();
+  skin::CCustomDrawSliderCtrl* slider = rig.Slider(kEarphone);
+  const QPoint grip = slider->ThumbRect().center();
+  SendMouse(slider, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(slider, QEvent::MouseMove, grip + QPoint(-40, 0), Qt::NoButton, Qt::LeftButton);
+  const int dragged = slider->value();
+  ASSERT_NE(dragged, 25);
+
+  RunTerminalTool(rig, "set earphone 25");
+  rig.app().monitor().RunCycle();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(slider->isSliderDown());
+  EXPECT_EQ(slider->value(), dragged);
+
+  SendMouse(slider, QEvent::MouseButtonRelease, grip + QPoint(-40, 0), Qt::LeftButton,
+            Qt::NoButton);
+  rig.Settle();
+  EXPECT_EQ(slider->value(), dragged);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kEarphone), dragged);
 }
 
 TEST(ToneboxSharedDevice, TerminalToolReadsWhatTheWindowSet) {
