@@ -21,6 +21,19 @@
 namespace mixer {
 namespace {
 
+// A channel as a listener knows it.
+QString ChannelSpokenName(audio::AudioChannel channel) {
+  switch (channel) {
+    case audio::AudioChannel::kInput:
+      return QStringLiteral("Input audio");
+    case audio::AudioChannel::kEarphone:
+      return QStringLiteral("Earphone");
+    case audio::AudioChannel::kMic:
+      break;
+  }
+  return QStringLiteral("Microphone");
+}
+
 constexpr QColor kDialogBackground{0, 2, 6};
 constexpr QColor kTextColour{200, 201, 202};
 constexpr QColor kTitleBand{35, 42, 50};
@@ -120,11 +133,34 @@ void MixerWindow::CreateControls() {
     widgets.button = findChild<skin::CImageButton*>(IdName(traits.button_id));
     widgets.check_box = findChild<QCheckBox*>(IdName(traits.check_box_id));
   }
+  NameForScreenReaders();
   title_ = findChild<QLabel*>(IdName(kTitleTextId));
   set_as_default_ = findChild<QAbstractButton*>(IdName(kSetAsDefaultId));
   record_disable_ = findChild<QCheckBox*>(IdName(kRecordDisableId));
   lighting_default_ = findChild<QRadioButton*>(IdName(kLightingDefaultId));
   lighting_glowlink_ = findChild<QRadioButton*>(IdName(kLightingGlowLinkId));
+}
+
+void MixerWindow::NameForScreenReaders() {
+  for (const ChannelTraits& traits : kChannelTraits) {
+    const ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(traits.channel))];
+    const QString channel = ChannelSpokenName(traits.channel);
+    widgets.slider->setAccessibleName(channel + QStringLiteral(" volume"));
+    QString mute = QStringLiteral("Mute ") + channel;
+    mute[5] = mute[5].toLower();
+    widgets.button->setAccessibleName(mute);
+    // Checked while muted, so a screen reader says whether the channel sounds.
+    widgets.button->setCheckable(true);
+  }
+  // The title strip's buttons are for the mouse (Alt+Space and the window system close and
+  // minimise too); the keyboard's first stop is a slider.
+  const std::pair<int, const char*> title_buttons[] = {{kMinimiseId, "Minimise"},
+                                                       {kCloseId, "Close"}};
+  for (const auto& [id, name] : title_buttons) {
+    auto* button = findChild<QAbstractButton*>(IdName(id));
+    button->setAccessibleName(QString::fromLatin1(name));
+    button->setFocusPolicy(Qt::NoFocus);
+  }
 }
 
 QWidget* MixerWindow::CreateControl(const ControlDef& def) {
@@ -265,6 +301,9 @@ void MixerWindow::ApplyChannel(const ChannelTraits& traits, const ChannelControl
       widgets.button->disabled_image() != controls.disabled_image)
     widgets.button->SetImages(controls.image, controls.disabled_image);
   widgets.button->setEnabled(controls.button_enabled && !neutral);
+  widgets.button->setChecked(controls.image == traits.muted_image);
+  // The first slider that can be used takes the keyboard focus when nothing has it.
+  if (slider_enabled && focusWidget() == nullptr) widgets.slider->setFocus(Qt::OtherFocusReason);
   if (last == nullptr || last->check_state != controls.check_state)
     widgets.check_box->setCheckState(static_cast<Qt::CheckState>(controls.check_state));
   widgets.check_box->setEnabled(controls.check_enabled);

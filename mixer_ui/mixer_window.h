@@ -68,6 +68,9 @@ class MixerWindow : public QWidget, public ViewSink {
   QWidget* CreateControl(const ControlDef& def);
   void ConnectControls();
   // `neutral`: the first detection still runs (MixerView::detecting).
+  // Names and roles for screen readers: "Earphone volume", "Mute earphone" (checked while
+  // muted), "Minimise", "Close".
+  void NameForScreenReaders();
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
                     const ChannelControls* last, bool neutral);
   void ApplySwitchControls(const MixerView& view);

@@ -116,9 +116,8 @@ TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
     if (!field || control->objectName().isEmpty()) continue;
     const std::string name = NameOf(control);
     EXPECT_FALSE(name.empty()) << control->objectName().toStdString();
-    EXPECT_TRUE(names.insert(name).second)
-        << "two controls are called \"" << name << "\" (" << control->objectName().toStdString()
-        << ")";
+    EXPECT_TRUE(names.insert(name).second) << "two controls are called \"" << name << "\" ("
+                                           << control->objectName().toStdString() << ")";
   }
   EXPECT_TRUE(names.count("Choose burn file") && names.count("Choose dump file"));
   EXPECT_TRUE(names.count("Register address") && names.count("IIC device address"));
@@ -180,7 +179,8 @@ TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolder) {
         chooser->reject();
       }
     });
-    const std::optional<QString> chosen = burn ? dialogs.ChooseBurnFile() : dialogs.ChooseDumpFile();
+    const std::optional<QString> chosen =
+        burn ? dialogs.ChooseBurnFile() : dialogs.ChooseDumpFile();
     EXPECT_FALSE(chosen.has_value());
     EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string())
         << (burn ? "Burn File" : "Dump File");

@@ -64,8 +64,8 @@ TEST(DisabledText, KeepsAContrastOfThreeToOneOnItsFace) {
     for (const QColor& text : texts) {
       if (skin::ContrastRatio(text, face) < 3.0) continue;  // unreadable even when enabled
       const QColor dimmed = skin::DisabledTextColour(text, face);
-      EXPECT_GE(skin::ContrastRatio(dimmed, face), 3.0) << text.name().toStdString() << " on "
-                                                         << face.name().toStdString();
+      EXPECT_GE(skin::ContrastRatio(dimmed, face), 3.0)
+          << text.name().toStdString() << " on " << face.name().toStdString();
       EXPECT_LT(skin::ContrastRatio(dimmed, face), skin::ContrastRatio(text, face))
           << "still dimmed";
     }

@@ -1,6 +1,7 @@
 // The mixer window: its controls, keys, exit, the start states and screenshots of them.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
@@ -147,6 +148,37 @@ TEST_P(ToneboxVariant, OpensReady) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ToneboxVariant, testing::Range(0, 7));
+
+// What a screen reader and a keyboard user meet: named sliders, mute buttons that say whether
+// the channel is muted, named title buttons outside the focus chain, a slider focused first.
+TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
+  WindowRig rig(0);
+  rig.store().WriteValue("", "HeadPhonemute", 0);
+  rig.store().WriteValue("", "MICmute", 1);
+  rig.app().Start();
+  rig.Settle();
+  const auto name = [](QWidget* control) {
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(name(rig.Slider(kEarphone)), "Earphone volume");
+  EXPECT_EQ(name(rig.Slider(kInput)), "Input audio volume");
+  EXPECT_EQ(name(rig.Button(kEarphone)), "Mute earphone");
+  EXPECT_EQ(name(rig.Button(audio::AudioChannel::kMic)), "Mute microphone");
+  const QAccessible::State earphone =
+      QAccessible::queryAccessibleInterface(rig.Button(kEarphone))->state();
+  EXPECT_TRUE(earphone.checkable);
+  EXPECT_FALSE(earphone.checked) << "the earphone sounds";
+  EXPECT_TRUE(
+      QAccessible::queryAccessibleInterface(rig.Button(audio::AudioChannel::kMic))->state().checked)
+      << "the microphone is muted";
+  EXPECT_EQ(name(rig.Control(mixer::kMinimiseId)), "Minimise");
+  EXPECT_EQ(name(rig.Control(mixer::kCloseId)), "Close");
+  EXPECT_EQ(rig.Control(mixer::kMinimiseId)->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(rig.Control(mixer::kCloseId)->focusPolicy(), Qt::NoFocus);
+  auto* focused = qobject_cast<skin::CCustomDrawSliderCtrl*>(rig.window().focusWidget());
+  ASSERT_NE(focused, nullptr) << "a slider has the first focus";
+  EXPECT_TRUE(focused->isEnabled());
+}
 
 TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
   WindowRig muted(0);
