@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "skin/artwork.h"
 #include "skin/bitmap_picture.h"
@@ -115,6 +117,33 @@ MixerWindow::MixerWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
   ConnectControls();
   ComputeTitleBand();
   ApplyView(InitialView());
+
+  // Alt+Space opens the title menu whichever control has the focus; as a shortcut it is taken
+  // before a focused button could read it as Space and press itself.
+  auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  title_menu->setContext(Qt::WindowShortcut);
+  connect(title_menu, &QShortcut::activated, this, &MixerWindow::ShowTitleMenu);
+}
+
+std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  QAction* minimise = menu->addAction(QStringLiteral("Minimise"), this, &QWidget::showMinimized);
+  minimise->setObjectName(QStringLiteral("minimise"));
+  QAction* close_action = menu->addAction(QStringLiteral("Close"), this, &QWidget::close);
+  close_action->setObjectName(QStringLiteral("close"));
+  return menu;
+}
+
+void MixerWindow::ShowTitleMenu() {
+  CreateTitleMenu()->exec(mapToGlobal(QPoint(0, title_band_height_)));
+}
+
+void MixerWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (!skin::InTitleStrip(rect(), 0, title_band_height_, event->pos())) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  CreateTitleMenu()->exec(event->globalPos());
 }
 
 MixerWindow::~MixerWindow() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMenu>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -45,6 +47,10 @@ class MixerWindow : public QWidget, public ViewSink {
   QWidget* Control(int id) const;
   // Height of the painted title band in pixels.
   int title_band_height() const { return title_band_height_; }
+  // The title band's menu ("Minimise", "Close"), also on Alt+Space.
+  std::unique_ptr<QMenu> CreateTitleMenu();
+  // Opens the title menu below the title band, as Alt+Space does.
+  void ShowTitleMenu();
 
  signals:
   // The user ends the program (Exit, the close button, or the window system's close).
@@ -54,6 +60,7 @@ class MixerWindow : public QWidget, public ViewSink {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -67,10 +74,10 @@ class MixerWindow : public QWidget, public ViewSink {
   void CreateControls();
   QWidget* CreateControl(const ControlDef& def);
   void ConnectControls();
-  // `neutral`: the first detection still runs (MixerView::detecting).
   // Names and roles for screen readers: "Earphone volume", "Mute earphone" (checked while
   // muted), "Minimise", "Close".
   void NameForScreenReaders();
+  // `neutral`: the first detection still runs (MixerView::detecting).
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
                     const ChannelControls* last, bool neutral);
   void ApplySwitchControls(const MixerView& view);

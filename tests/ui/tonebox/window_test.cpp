@@ -1,13 +1,17 @@
 // The mixer window: its controls, keys, exit, the start states and screenshots of them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -178,6 +182,34 @@ TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
   auto* focused = qobject_cast<skin::CCustomDrawSliderCtrl*>(rig.window().focusWidget());
   ASSERT_NE(focused, nullptr) << "a slider has the first focus";
   EXPECT_TRUE(focused->isEnabled());
+}
+
+// Alt+Space opens the title menu even while a button has the focus, which would otherwise take
+// it for Space and press itself.
+TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
+  WindowRig rig(0);
+  rig.app().Start();
+  rig.Settle();
+  rig.window().show();
+  QApplication::setActiveWindow(&rig.window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window()));
+  auto* set_as_default = qobject_cast<QAbstractButton*>(rig.Control(mixer::kSetAsDefaultId));
+  QSignalSpy pressed(set_as_default, &QAbstractButton::clicked);
+  set_as_default->setFocus(Qt::TabFocusReason);
+  QStringList offered;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) offered << action->objectName();
+      menu->close();
+    }
+  });
+  closer.start();
+  QTest::keyClick(rig.window().windowHandle(), Qt::Key_Space, Qt::AltModifier);
+  closer.stop();
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("minimise"), QStringLiteral("close")}));
+  EXPECT_EQ(pressed.count(), 0) << "\"Set as default\" was not pressed";
 }
 
 TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
