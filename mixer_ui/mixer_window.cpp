@@ -192,6 +192,22 @@ void MixerWindow::NameForScreenReaders() {
   }
 }
 
+void MixerWindow::GiveFirstFocus() {
+  first_focus_given_ = true;
+  // While the first detection ran nothing could be used, so the toolkit may have put the focus
+  // on Exit, where a Space ends the program: the keyboard starts on the first usable slider,
+  // or without one on the first usable mute button.
+  for (const bool sliders : {true, false}) {
+    for (const ChannelWidgets& widgets : channels_) {
+      QWidget* control = sliders ? static_cast<QWidget*>(widgets.slider) : widgets.button;
+      if (control->isEnabled()) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+  }
+}
+
 QWidget* MixerWindow::CreateControl(const ControlDef& def) {
   const QString text = QString::fromUtf8(def.text.data(), static_cast<int>(def.text.size()));
   switch (def.kind) {
@@ -301,6 +317,7 @@ void MixerWindow::ApplyView(const MixerView& view) {
   }
   set_as_default_->setEnabled(view.set_default_enabled);
   ApplySwitchControls(view);
+  if (!view.detecting && !first_focus_given_) GiveFirstFocus();
   applied_ = view;
   applying_view_ = false;
 }
@@ -331,8 +348,6 @@ void MixerWindow::ApplyChannel(const ChannelTraits& traits, const ChannelControl
     widgets.button->SetImages(controls.image, controls.disabled_image);
   widgets.button->setEnabled(controls.button_enabled && !neutral);
   widgets.button->setChecked(controls.image == traits.muted_image);
-  // The first slider that can be used takes the keyboard focus when nothing has it.
-  if (slider_enabled && focusWidget() == nullptr) widgets.slider->setFocus(Qt::OtherFocusReason);
   if (last == nullptr || last->check_state != controls.check_state)
     widgets.check_box->setCheckState(static_cast<Qt::CheckState>(controls.check_state));
   widgets.check_box->setEnabled(controls.check_enabled);

@@ -81,6 +81,8 @@ class MixerWindow : public QWidget, public ViewSink {
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
                     const ChannelControls* last, bool neutral);
   void ApplySwitchControls(const MixerView& view);
+  // Once, when the first detection has ended: the keyboard focus on the first usable control.
+  void GiveFirstFocus();
   void ShowLatestView();
   void OnSliderScrolled(audio::AudioChannel channel, skin::ScrollCode code, int position);
   void ComputeTitleBand();
@@ -95,6 +97,7 @@ class MixerWindow : public QWidget, public ViewSink {
   int title_band_height_ = 32;
   bool applying_view_ = false;
   bool exit_reported_ = false;
+  bool first_focus_given_ = false;
   std::optional<MixerView> applied_;  // the view last put on the controls
   // Per slider, the number of the user's last move sent to the actions.
   std::array<uint32_t, kChannelCount> moves_posted_{};

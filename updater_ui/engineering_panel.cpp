@@ -80,6 +80,15 @@ T* Spoken(T* widget, const char* name) {
   return widget;
 }
 
+// The caption of a choice list. On Linux a screen reader names a list by its choice and
+// finds its caption through the label that has it as buddy, so the caption carries the name.
+QLabel* CaptionOf(QComboBox* list, const QString& text) {
+  QLabel* caption = Label(list->parentWidget(), text);
+  caption->setBuddy(list);
+  caption->setAccessibleName(list->accessibleName());
+  return caption;
+}
+
 constexpr const char* kFlashInfoCaptions[8] = {
     "Device Name:", "Page Size:",        "Sector Size:",       "Total Blocks:",
     "Flash ID:",    "Pages per Sector:", "Sectors per Block:", "Total Size:"};
@@ -195,9 +204,9 @@ QWidget* EngineeringPanel::BuildAccessGroup() {
   grid->addWidget(Label(group, QStringLiteral("Data : 0x")), 3, 2);
   grid->addWidget(c.iic_data, 3, 3);
   // GPIO: pin, direction, level.
-  grid->addWidget(Label(group, QStringLiteral("Number")), 4, 0);
+  grid->addWidget(CaptionOf(c.gpio_pin, QStringLiteral("Number")), 4, 0);
   grid->addWidget(c.gpio_pin, 4, 1);
-  grid->addWidget(Label(group, QStringLiteral("Direction")), 4, 2);
+  grid->addWidget(CaptionOf(c.gpio_direction, QStringLiteral("Direction")), 4, 2);
   grid->addWidget(c.gpio_direction, 4, 3);
   grid->addWidget(Label(group, QStringLiteral("Value")), 5, 0);
   grid->addWidget(c.gpio_value, 5, 1);

@@ -30,6 +30,13 @@ std::string NameOf(QObject* object) {
   return Accessible(object)->text(QAccessible::Name).toStdString();
 }
 
+// The name of the label that captions `control` (its "labelled by" relation); empty: none.
+std::string CaptionOf(QObject* control) {
+  for (const auto& [label, relation] : Accessible(control)->relations(QAccessible::Label))
+    return label->text(QAccessible::Name).toStdString();
+  return {};
+}
+
 int DifferingPixels(const QImage& a, const QImage& b) {
   int count = 0;
   for (int y = 0; y < a.height(); ++y) {
@@ -115,13 +122,17 @@ TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
                        qobject_cast<QAbstractButton*>(control) ||
                        qobject_cast<QProgressBar*>(control);
     if (!field || control->objectName().isEmpty()) continue;
-    const std::string name = NameOf(control);
+    // A choice list is named by its choice on Linux; a screen reader takes its caption from the
+    // label it is the buddy of.
+    const std::string name =
+        qobject_cast<QComboBox*>(control) ? CaptionOf(control) : NameOf(control);
     EXPECT_FALSE(name.empty()) << control->objectName().toStdString();
     EXPECT_TRUE(names.insert(name).second) << "two controls are called \"" << name << "\" ("
                                            << control->objectName().toStdString() << ")";
   }
   EXPECT_TRUE(names.count("Choose burn file") && names.count("Choose dump file"));
   EXPECT_TRUE(names.count("Register address") && names.count("IIC device address"));
+  EXPECT_TRUE(names.count("GPIO number") && names.count("GPIO direction"));
 }
 
 // What a screen reader is told during an update: the progress as a value a percent at a time,

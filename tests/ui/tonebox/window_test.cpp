@@ -153,12 +153,19 @@ TEST_P(ToneboxVariant, OpensReady) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ToneboxVariant, testing::Range(0, 7));
 
+void ShownAndActive(WindowRig& rig) {
+  rig.window().show();
+  QApplication::setActiveWindow(&rig.window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window()));
+}
+
 // What a screen reader and a keyboard user meet: named sliders, mute buttons that say whether
 // the channel is muted, named title buttons outside the focus chain, a slider focused first.
 TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
   WindowRig rig(0);
   rig.store().WriteValue("", "HeadPhonemute", 0);
   rig.store().WriteValue("", "MICmute", 1);
+  ShownAndActive(rig);  // as the program shows it, before the device is detected
   rig.app().Start();
   rig.Settle();
   const auto name = [](QWidget* control) {
@@ -179,9 +186,19 @@ TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
   EXPECT_EQ(name(rig.Control(mixer::kCloseId)), "Close");
   EXPECT_EQ(rig.Control(mixer::kMinimiseId)->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(rig.Control(mixer::kCloseId)->focusPolicy(), Qt::NoFocus);
-  auto* focused = qobject_cast<skin::CCustomDrawSliderCtrl*>(rig.window().focusWidget());
-  ASSERT_NE(focused, nullptr) << "a slider has the first focus";
-  EXPECT_TRUE(focused->isEnabled());
+  EXPECT_EQ(rig.window().focusWidget(), rig.Slider(kEarphone))
+      << "the first usable slider has the first focus (the input audio's is muted)";
+}
+
+// With every channel muted no slider can be used: the first mute button takes the focus, never
+// Exit, which the toolkit focuses while nothing else can be used during the detection.
+TEST(ToneboxWindow, WithEveryChannelMutedTheFirstMuteButtonTakesTheFocus) {
+  WindowRig rig(0);  // a first run: every channel muted
+  ShownAndActive(rig);
+  rig.app().Start();
+  rig.Settle();
+  ASSERT_FALSE(rig.Slider(kInput)->isEnabled());
+  EXPECT_EQ(rig.window().focusWidget(), rig.Button(kInput));
 }
 
 // Alt+Space opens the title menu even while a button has the focus, which would otherwise take
