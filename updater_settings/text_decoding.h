@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,11 @@
 // system's 8-bit code page (usually Windows-1252); files written on Linux hold UTF-8. The
 // decision is made once per file, so one file is never read two ways.
 namespace updater_settings {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (not empty), with its
+// code point; 0 when the first byte does not start one (a stray continuation byte, an overlong
+// form, a surrogate, a code point above U+10FFFF, a sequence cut off).
+size_t Utf8SequenceAt(std::string_view text, uint32_t& code_point);
 
 // True when `bytes` is well-formed UTF-8 throughout: no stray continuation bytes, no overlong
 // forms, no surrogates, nothing above U+10FFFF and no sequence cut off at the end.
