@@ -22,6 +22,7 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DCAPTOOLS_TESTS=OFF \
   -DCAPTOOLS_PCH=OFF \
+  -DCAPTOOLS_LLD=OFF \
   -DCAPTOOLS_WERROR=OFF >/dev/null
 log="$build_dir/build.log"
 cmake --build "$build_dir" 2>&1 | tee "$log"

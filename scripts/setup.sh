@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-dejavu-core fonts-symbola
   dpkg-dev file lintian desktop-file-utils appstream
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld
   tshark  # reads the recordings in the tests (--record writes pcapng)
 )
 
