@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -55,23 +57,87 @@ void LibraryAdapter::LibStop() {
   lib_started_ = 0;
 }
 
+// The current worker: a thread that runs one request at a time and waits for the next one in
+// between, so that a program that asks the device every second does not start a thread for
+// every request. The adapter gives a worker up once it runs past a request's limit; a worker
+// given up ends after that request.
+struct LibraryAdapter::Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<RequestBlock> block;  // the request to run next; null while there is none
+  Operation operation = nullptr;
+  std::shared_ptr<std::promise<void>> done;
+  bool given_up = false;
+};
+
+void LibraryAdapter::WorkerLoop(std::shared_ptr<Worker> worker,
+                                std::shared_ptr<DeviceLibrary> library,
+                                std::shared_ptr<std::atomic<int>> busy) {
+  std::unique_lock lock(worker->mutex);
+  for (;;) {
+    worker->wake.wait(lock, [&] { return worker->block != nullptr || worker->given_up; });
+    if (worker->block == nullptr) return;
+    const std::shared_ptr<RequestBlock> block = std::move(worker->block);
+    const std::shared_ptr<std::promise<void>> done = std::move(worker->done);
+    const Operation operation = worker->operation;
+    lock.unlock();
+    block->result = operation(*library, *block);
+    busy->fetch_sub(1);
+    done->set_value();
+    lock.lock();
+    if (worker->given_up) return;
+  }
+}
+
+LibraryAdapter::~LibraryAdapter() {
+  GiveUpWorker(false);
+}
+
+bool LibraryAdapter::StartWorker() {
+  auto worker = std::make_shared<Worker>();
+  try {
+    worker_thread_ = std::thread(&LibraryAdapter::WorkerLoop, worker, library_, busy_workers_);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  worker_ = std::move(worker);
+  return true;
+}
+
+void LibraryAdapter::GiveUpWorker(bool late) {
+  if (worker_ == nullptr) return;
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->given_up = true;
+  }
+  worker_->wake.notify_one();
+  // A late worker may wait in the device for long: it ends on its own. An idle one ends at once.
+  if (late) {
+    worker_thread_.detach();
+  } else {
+    worker_thread_.join();
+  }
+  worker_.reset();
+}
+
 std::shared_ptr<LibraryAdapter::RequestBlock> LibraryAdapter::RunWorker(
     std::shared_ptr<RequestBlock> block, Operation operation, uint32_t limit_ms) {
   if (busy_workers_->load() >= kMaxLateWorkers) return nullptr;
+  if (worker_ == nullptr && !StartWorker()) return nullptr;
   auto done = std::make_shared<std::promise<void>>();
   const std::shared_future<void> finished = done->get_future().share();
   busy_workers_->fetch_add(1);
-  try {
-    std::thread([library = library_, block, done, operation, busy = busy_workers_] {
-      block->result = operation(*library, *block);
-      busy->fetch_sub(1);
-      done->set_value();
-    }).detach();
-  } catch (const std::system_error&) {
-    busy_workers_->fetch_sub(1);
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->block = block;
+    worker_->operation = operation;
+    worker_->done = std::move(done);
+  }
+  worker_->wake.notify_one();
+  if (!waiter_->WaitFor(finished, limit_ms)) {
+    GiveUpWorker(true);
     return nullptr;
   }
-  if (!waiter_->WaitFor(finished, limit_ms)) return nullptr;
   return block;
 }
 

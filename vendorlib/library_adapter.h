@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "vendorlib/device_library.h"
 
@@ -44,7 +45,8 @@ class StretchedWorkerWaiter final : public WorkerWaiter {
 };
 
 // The audio layer's door to the device library: start and stop, and each access operation on
-// a short-lived worker thread that is abandoned after 500 ms (1000 ms for custom commands).
+// a worker thread that is given up after 500 ms (1000 ms for custom commands). The worker
+// serves one request after the other; once it is given up, the next request starts a new one.
 // A late worker keeps its own request block and the library alive until it ends; its result
 // is discarded and it never writes into the caller's buffers. While kMaxLateWorkers late
 // workers are still running, a request fails at once without starting another one. Results are
@@ -52,6 +54,10 @@ class StretchedWorkerWaiter final : public WorkerWaiter {
 class LibraryAdapter {
  public:
   LibraryAdapter(std::shared_ptr<DeviceLibrary> library, std::shared_ptr<WorkerWaiter> waiter);
+  // Ends the waiting worker; a late one ends on its own once the device lets it go.
+  ~LibraryAdapter();
+  LibraryAdapter(const LibraryAdapter&) = delete;
+  LibraryAdapter& operator=(const LibraryAdapter&) = delete;
 
   // Starts the library as Video Class, else as HID; returns the start's result (1 or 0).
   int LibStart();
@@ -81,7 +87,16 @@ class LibraryAdapter {
 
  private:
   struct RequestBlock;
+  struct Worker;
   using Operation = int32_t (*)(DeviceLibrary&, RequestBlock&);
+
+  static void WorkerLoop(std::shared_ptr<Worker> worker, std::shared_ptr<DeviceLibrary> library,
+                         std::shared_ptr<std::atomic<int>> busy);
+  // Starts a worker; false when no thread can be had.
+  bool StartWorker();
+  // Tells the worker to end after its request: `late` leaves it running in the device, else the
+  // idle worker is joined.
+  void GiveUpWorker(bool late);
 
   // Runs `operation` on a worker that owns `block` together with the adapter. Returns the
   // block when the worker ended within `limit_ms`, else null (also when no worker started).
@@ -90,6 +105,8 @@ class LibraryAdapter {
 
   std::shared_ptr<DeviceLibrary> library_;
   std::shared_ptr<WorkerWaiter> waiter_;
+  std::shared_ptr<Worker> worker_;  // null until the first request and after a give-up
+  std::thread worker_thread_;
   // Workers still inside their operation; shared with them, as a late one outlives the adapter.
   // A worker leaves the count before it signals completion, so one that ended in time is never
   // counted when the next request starts.
