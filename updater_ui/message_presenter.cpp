@@ -1,7 +1,11 @@
 #include "updater_ui/message_presenter.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 
 #include "skin/artwork.h"
 
@@ -40,20 +44,46 @@ void DialogPresenter::ShowAbout(const QString& title, const QString& text) {
 }
 
 std::optional<QString> DialogPresenter::ChooseBurnFile() {
-  QString selected = QStringLiteral("All (*)");
-  const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Burn File"),
-                                                    start_folder_, FileFilters(), &selected);
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+  return ChooseFile(QStringLiteral("Burn File"), QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> DialogPresenter::ChooseDumpFile() {
-  QString selected = QStringLiteral("All (*)");
   // The save dialog asks before it replaces an existing file.
-  const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Dump File"),
-                                                    start_folder_, FileFilters(), &selected);
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+  return ChooseFile(QStringLiteral("Dump File"), QFileDialog::AcceptSave);
+}
+
+std::optional<QString> DialogPresenter::ChooseFile(const QString& title,
+                                                   QFileDialog::AcceptMode mode) {
+  QFileDialog chooser(parent_, title, start_folder_, FileFilters());
+  chooser.setAcceptMode(mode);
+  chooser.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+  chooser.selectNameFilter(QStringLiteral("All (*)"));
+  // The toolkit's own chooser makes its widgets when it is shown.
+  QTimer::singleShot(0, &chooser, [&chooser] { FitFileColumns(chooser); });
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  return chooser.selectedFiles().constFirst();
+}
+
+void DialogPresenter::FitFileColumns(QFileDialog& chooser) {
+  // The toolkit's own chooser opens at about its parent's width, too narrow for the size and
+  // date columns: it opens wide enough for them at the font in use, and those columns take the
+  // width of their contents while the name column takes the rest. A desktop's own chooser has
+  // no such columns and is left as it is.
+  const QList<QHeaderView*> headers = chooser.findChildren<QHeaderView*>();
+  if (headers.isEmpty()) return;
+  const QFontMetrics metrics(chooser.font());
+  QRect frame = chooser.geometry();
+  const QPoint centre = frame.center();
+  frame.setSize(
+      frame.size().expandedTo(QSize(metrics.averageCharWidth() * 100, metrics.height() * 26)));
+  frame.moveCenter(centre);
+  chooser.setGeometry(frame);
+  for (QHeaderView* header : headers) {
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 }  // namespace updater_ui

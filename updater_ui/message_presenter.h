@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -38,8 +39,11 @@ class DialogPresenter final : public MessagePresenter {
 
   // The file choosers' filters: everything (selected first), or text files.
   static QString FileFilters();
+  // Sizes a chooser so that its columns show their contents whole.
+  static void FitFileColumns(QFileDialog& chooser);
 
  private:
+  std::optional<QString> ChooseFile(const QString& title, QFileDialog::AcceptMode mode);
   QWidget* parent_;
   QString start_folder_;
 };

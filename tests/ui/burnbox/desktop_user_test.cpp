@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <set>
 
@@ -181,22 +184,53 @@ TEST_F(DesktopUserTest, TheFieldsHoldTheirWidestTextsAndThePanelRestsEmpty) {
   EXPECT_LE(progress->value(), progress->minimum()) << "empty at rest";
 }
 
-TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolder) {
+// The columns of a chooser that shows its folder: each shows its header and every entry whole.
+std::string CutColumns(QFileDialog& chooser) {
+  auto* view = chooser.findChild<QTreeView*>();
+  if (view == nullptr) return "no detail view";
+  QStyleOptionViewItem option;
+  option.initFrom(view);
+  const QModelIndex folder = view->rootIndex();
+  std::string cut;
+  for (int column = 1; column < view->header()->count(); ++column) {
+    int needed = view->header()->sectionSizeHint(column);
+    for (int row = 0; row < view->model()->rowCount(folder); ++row) {
+      const QModelIndex entry = view->model()->index(row, column, folder);
+      needed = std::max(needed, view->itemDelegateForIndex(entry)->sizeHint(option, entry).width());
+    }
+    if (view->header()->sectionSize(column) < needed)
+      cut += view->model()->headerData(column, Qt::Horizontal).toString().toStdString() + " ";
+  }
+  return cut;
+}
+
+TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolderWithTheirColumnsWhole) {
   QWidget parent;
+  parent.resize(300, 200);  // a narrow owner must not make a narrow chooser
   updater_ui::DialogPresenter dialogs(&parent, QString::fromStdString(images.string()));
   for (const bool burn : {true, false}) {
     QString opened_in;
+    std::string cut = "not looked at";
     QTimer::singleShot(0, [&] {
-      if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-        opened_in = chooser->directory().absolutePath();
-        chooser->reject();
-      }
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (chooser == nullptr) return;
+      opened_in = chooser->directory().absolutePath();
+      auto* files = chooser->findChild<QFileSystemModel*>();
+      ASSERT_NE(files, nullptr);
+      // The folder is read in the background; the columns are sized on the turn after.
+      QObject::connect(files, &QFileSystemModel::directoryLoaded, chooser, [chooser, &cut] {
+        QTimer::singleShot(0, chooser, [chooser, &cut] {
+          cut = CutColumns(*chooser);
+          chooser->reject();
+        });
+      });
     });
     const std::optional<QString> chosen =
         burn ? dialogs.ChooseBurnFile() : dialogs.ChooseDumpFile();
+    const char* which = burn ? "Burn File" : "Dump File";
     EXPECT_FALSE(chosen.has_value());
-    EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string())
-        << (burn ? "Burn File" : "Dump File");
+    EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string()) << which;
+    EXPECT_EQ(cut, "") << which << ": these columns are cut";
   }
 }
 
