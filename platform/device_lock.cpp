@@ -11,16 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/lock_file.h"
+
 namespace platform {
 namespace {
 
 // Takes every lock without waiting; on a busy one gives back those taken. EWOULDBLOCK: busy.
 int TryLockAll(const std::vector<UniqueFd>& fds) {
   for (size_t i = 0; i < fds.size(); ++i) {
-    if (::flock(fds[i].get(), LOCK_EX | LOCK_NB) == 0) continue;
+    const LockAttempt attempt = TryLockFile(fds[i].get());
+    if (attempt == LockAttempt::kTaken) continue;
     const int error = errno;
     for (size_t j = 0; j < i; ++j) ::flock(fds[j].get(), LOCK_UN);
-    return error == EINTR ? EWOULDBLOCK : error;
+    return attempt == LockAttempt::kBusy ? EWOULDBLOCK : error;
   }
   return 0;
 }
@@ -132,18 +135,8 @@ DeviceLockStatus DeviceLock::LockStateFolder(const std::string& folder, const De
                                              std::string& error, const LockHolder& as) {
   Release();
   const std::string path = folder + "/" + kStateFolderLockName;
-  // Non-blocking and without following links: a FIFO or link planted there must neither hang
-  // the program nor redirect the file it creates.
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600));
-  struct stat info {};
-  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return DeviceLockStatus::kFailed;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = path + ": not a regular file";
-    return DeviceLockStatus::kFailed;
-  }
+  UniqueFd fd = OpenLockFile(path, {.writable = true, .create_mode = 0600}, error);
+  if (!fd.valid()) return DeviceLockStatus::kFailed;
   const int raw = fd.get();
   std::vector<UniqueFd> fds;
   fds.push_back(std::move(fd));

@@ -1,14 +1,11 @@
 #include "platform/single_instance_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/lock_file.h"
 
 namespace platform {
 namespace {
@@ -56,25 +53,19 @@ bool SingleInstanceLock::TryFolder(const std::string& folder, const std::string&
     std::filesystem::create_directories(folder, ignored);
   }
   const std::string path = folder + "/" + name + ".lock";
-  // O_NOFOLLOW: a link planted at the path must not redirect the file we create.
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
-  struct stat info {};
-  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
-    why = path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-    why = path + ": not a regular file of this user";
-    return false;
-  }
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
+  UniqueFd fd =
+      OpenLockFile(path, {.writable = true, .create_mode = 0600, .owner_only = true}, why);
+  if (!fd.valid()) return false;
+  switch (TryLockFile(fd.get())) {
+    case LockAttempt::kTaken:
+      break;
+    case LockAttempt::kBusy:
+      already_running_ = true;
+      path_ = path;
+      return true;
+    case LockAttempt::kFailed:
       why = path + ": " + std::strerror(errno);
       return false;
-    }
-    already_running_ = true;
-    path_ = path;
-    return true;
   }
   if (path_.empty()) path_ = path;
   fds_.push_back(std::move(fd));

@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "devsim/sim_state_files.h"
 #include "platform/clock.h"
 #include "platform/device_lock.h"
+#include "platform/lock_file.h"
 
 namespace {
 
@@ -204,3 +206,50 @@ TEST_F(StateFolder, AWriteReplacesTheFileWholeAndLeavesNoTemporary) {
 }
 
 }  // namespace
+
+namespace lock_file_test {
+
+// What the lock files of the device, the library and a single running copy are opened as: only
+// a regular file, made when missing, never through a link or a FIFO planted at its path.
+TEST_F(StateFolder, ALockFileIsARegularFileAndOneDescriptorHoldsIt) {
+  const std::string path = folder + "/test.lock";
+  struct Planted {
+    const char* what;
+    std::function<void()> plant;
+    std::string why;  // empty: the file opens
+  };
+  const std::vector<Planted> cases = {
+      {"nothing", [] {}, ""},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       path + ": not a regular file"},
+      {"a link", [&] { ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), path.c_str()), 0); },
+       path + ": Too many levels of symbolic links"},
+      {"a folder", [&] { fs::create_directory(path); }, path + ": not a regular file"},
+  };
+  for (const Planted& planted : cases) {
+    fs::remove_all(path);
+    planted.plant();
+    for (const bool exclusively : {false, true}) {
+      std::string why;
+      bool existed = true;
+      platform::UniqueFd fd = platform::OpenLockFile(
+          path, {.create_mode = 0640, .create_exclusively = exclusively}, why, &existed);
+      EXPECT_EQ(why, planted.why) << planted.what;
+      EXPECT_EQ(fd.valid(), planted.why.empty()) << planted.what;
+      EXPECT_FALSE(fs::exists(folder + "/elsewhere")) << planted.what << ": the link was followed";
+      if (!fd.valid()) continue;
+      EXPECT_EQ(existed, exclusively) << "the first open makes the file, the second finds it";
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0640u);
+      EXPECT_EQ(platform::TryLockFile(fd.get()), platform::LockAttempt::kTaken);
+      platform::UniqueFd other = platform::OpenLockFile(path, {}, why);
+      ASSERT_TRUE(other.valid()) << why;
+      EXPECT_EQ(platform::TryLockFile(other.get()), platform::LockAttempt::kBusy);
+      fd.Reset();
+      EXPECT_EQ(platform::TryLockFile(other.get()), platform::LockAttempt::kTaken);
+    }
+  }
+}
+
+}  // namespace lock_file_test
