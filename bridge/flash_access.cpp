@@ -1,8 +1,6 @@
 #include "bridge/flash_access.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "bridge/debug_format.h"
@@ -167,11 +165,7 @@ void ShowStartOfPass(UpdateView& view, uint32_t kind, uint32_t total) {
 void ShowPercentage(FlashContext& ctx, uint32_t kind, uint32_t done, uint32_t total) {
   const bool write = kind == kBurstWrite && !ctx.state.progress_quiet;
   if (!write && kind != kBurstCompare) return;
-  const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.0f;
-  char text[32];
-  const auto tenths = static_cast<uint32_t>(std::nearbyint(static_cast<double>(percent) * 10.0));
-  std::snprintf(text, sizeof text, write ? "%u.%u%%" : "%u.%u%% ", tenths / 10, tenths % 10);
-  ctx.view.SetPercentageText(text);
+  ctx.view.SetPercentage(PercentageOf(done, total, !write));
   ctx.view.SetActivity(write ? Activity::kUsbDownloading : Activity::kUsbVerifying);
 }
 

@@ -1,8 +1,6 @@
 #include "bridge/flash_id.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
 
 #include "bridge/command_templates.h"
 #include "bridge/debug_format.h"
@@ -10,15 +8,6 @@
 #include "bridge/run_with_status.h"
 
 namespace bridge {
-namespace {
-
-std::string Format(const char* format, uint32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
 
 const char* IdentifyFlashChip(FlashState& state, uint16_t flash_id) {
   state.flash_id = flash_id;
@@ -32,20 +21,18 @@ const char* IdentifyFlashChip(FlashState& state, uint16_t flash_id) {
   return row != nullptr ? row->name : nullptr;
 }
 
-FlashIdentityTexts FormatFlashIdentity(const FlashState& state, const char* name) {
+FlashIdentity DescribeFlashChip(const FlashState& state, const char* name) {
   const FlashGeometry& g = state.geometry;
-  const uint32_t pages_per_sector =
-      g.page_size != 0 ? g.sector_size / g.page_size : g.pages_per_sector;
-  FlashIdentityTexts texts;
-  texts.device_name = name != nullptr ? name : "";
-  texts.page_size = Format("%u bytes", g.page_size);
-  texts.sector_size = Format("%u bytes", g.sector_size);
-  texts.total_blocks = Format("%u", g.total_blocks);
-  texts.flash_id = Format("%u", state.flash_id);
-  texts.pages_per_sector = Format("%u", pages_per_sector);
-  texts.sectors_per_block = Format("%u", g.sectors_per_block);
-  texts.total_size = Format("%u KB", state.flash_size / 1024);
-  return texts;
+  FlashIdentity identity;
+  identity.chip_name = name != nullptr ? name : "";
+  identity.flash_id = state.flash_id;
+  identity.page_size = g.page_size;
+  identity.sector_size = g.sector_size;
+  identity.pages_per_sector = g.page_size != 0 ? g.sector_size / g.page_size : g.pages_per_sector;
+  identity.sectors_per_block = g.sectors_per_block;
+  identity.total_blocks = g.total_blocks;
+  identity.total_size = state.flash_size;
+  return identity;
 }
 
 bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
@@ -67,7 +54,7 @@ bool GetFlashId(BridgeDevice& device, FlashState& state, UpdateView& view) {
                             : FlashState::kNoFlashId;
   DebugPrintf(device.debug, "Device ID: %u\n", flash_id);
   const char* name = IdentifyFlashChip(state, flash_id);
-  view.ShowFlashIdentity(FormatFlashIdentity(state, name));
+  view.ShowFlashIdentity(DescribeFlashChip(state, name));
   return answered;
 }
 

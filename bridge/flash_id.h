@@ -14,10 +14,10 @@ namespace bridge {
 // that nothing of an earlier chip is used for this one. Returns the chip's name, or null.
 const char* IdentifyFlashChip(FlashState& state, uint16_t flash_id);
 
-// The Flash Information texts for `state` and the chip `name` (null: empty name). "Pages per
-// Sector" is the sector size divided by the page size; with no page size known yet it is the
+// The Flash Information for `state` and the chip `name` (null: no name). Its pages per sector
+// are the sector size divided by the page size; with no page size known yet they are the
 // geometry's own pages-per-sector value.
-FlashIdentityTexts FormatFlashIdentity(const FlashState& state, const char* name);
+FlashIdentity DescribeFlashChip(const FlashState& state, const char* name);
 
 // "Get ID": asks the bridge for its flash chip (REPORT_FLASH_GET_ID), identifies it, writes
 // "Device ID: %d\n" and shows the Flash Information on `view`. Without an open device reports

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "bridge/commands.h"
 #include "firmware/flash_area.h"
 #include "firmware/lighting.h"
 #include "firmware/mcu_registers.h"
 #include "firmware/usb_update.h"
-#include "updater_settings/updater_messages.h"
 
 namespace firmware {
 namespace {
@@ -56,10 +54,7 @@ bool SendFrame(UpdaterContext& ctx, std::array<uint8_t, kBlockFrameLength>& fram
 void ShowBlockProgress(UpdaterContext& ctx, char letter, uint32_t done, uint32_t length) {
   ctx.view.SetDone(done);
   ctx.view.SetProgressPosition(done);
-  const float percent = static_cast<float>(done) / static_cast<float>(length) * 100.0f;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(percent));
-  ctx.view.SetPercentageText(text);
+  ctx.view.SetPercentage(bridge::PercentageOf(done, length, false));
   ctx.view.SetActivity(letter == 'w' ? bridge::Activity::kMcuDownloading
                                      : bridge::Activity::kMcuVerifying);
 }
@@ -144,12 +139,11 @@ void EndMcuUpdate(UpdaterContext& ctx, bool success) {
   // A stop asked for while the MCU was written leaves a found USB image unwritten: the update
   // as asked for did not pass, although the MCU did.
   const bool usb_left = success && ctx.search.usb_image_found;
-  ctx.view.SetPercentageText("");
+  ctx.view.SetPercentage(std::nullopt);
   ctx.view.SetActivity(bridge::Activity::kNone);
   if (!usb_left) {
-    const auto& message = success ? updater_settings::messages::msg_update_pass
-                                  : updater_settings::messages::msg_mcu_update_fail;
-    ctx.view.SetMessageLine(updater_settings::MessageText(ctx.settings, message));
+    ctx.view.ShowMessage(success ? UpdaterMessage::kUpdatePassed
+                                 : UpdaterMessage::kMcuUpdateFailed);
   }
   if (!success || usb_left) ctx.view.SetCommandEnabled(Command::kUpdate, true);
   if (!success && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);

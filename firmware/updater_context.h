@@ -47,17 +47,20 @@ inline constexpr LightingColour kLightingFailed = {0xFF, 0x00, 0x00};
 // Everything the updater keeps for its whole run: the open device, the flash identity, the
 // firmware file slot, what the last search found, the area choice and the preserved USB
 // string. One per program; the workers use it from their thread while the caller waits.
+// setting.cfg's settings belong to the program, which hands them to its view too: the view
+// takes the texts that the file replaces from them.
 struct UpdaterContext {
-  UpdaterContext(platform::Clock& clock_in, platform::DebugSink& debug_in, UpdaterView& view_in)
-      : clock(clock_in), debug(debug_in), view(view_in) {
+  UpdaterContext(platform::Clock& clock_in, platform::DebugSink& debug_in, UpdaterView& view_in,
+                 updater_settings::Settings& settings_in)
+      : clock(clock_in), debug(debug_in), view(view_in), settings(settings_in) {
     device.debug = &debug;
   }
 
   platform::Clock& clock;
   platform::DebugSink& debug;
   UpdaterView& view;
+  updater_settings::Settings& settings;  // setting.cfg as last read
 
-  updater_settings::Settings settings;
   std::string directory = ".";  // where the images and setting.cfg are
 
   hid::HidDiscovery discovery;

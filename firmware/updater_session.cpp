@@ -10,7 +10,6 @@
 #include "firmware/preserved_string.h"
 #include "firmware/usb_update.h"
 #include "firmware/versions.h"
-#include "updater_settings/updater_messages.h"
 #include "usbport/mode_check.h"
 #include "usbport/port_check.h"
 
@@ -21,7 +20,7 @@ void ClearVersionFields(UpdaterContext& ctx) {
   ctx.versions = VersionFields{};
   ctx.view.ShowVersions(ctx.versions);
   ctx.view.SetMessageLine("");
-  ctx.view.SetPercentageText("");
+  ctx.view.SetPercentage(std::nullopt);
   ctx.view.SetActivity(bridge::Activity::kNone);
 }
 
@@ -88,19 +87,13 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
   if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
           updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
       !UpdateOffered(v.usb_file, v.usb_device, v.mcu_file, v.mcu_version)) {
-    ctx.view.SetMessageLine(updater_settings::MessageText(
-        ctx.settings, updater_settings::messages::msg_update_uptodate));
+    ctx.view.ShowMessage(UpdaterMessage::kUpToDate);
     result.up_to_date = true;
     result.message_shown = true;
     enabled = false;
   }
   if (v.usb_file.empty() && v.mcu_file.empty()) enabled = false;
   return enabled;
-}
-
-// The port and mode messages, which the user acknowledges.
-void ShowNotice(UpdaterContext& ctx, const std::string& text) {
-  ctx.view.Report({.id = NoticeId::kDeviceNotice, .message = text});
 }
 
 }  // namespace
@@ -112,10 +105,11 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   ctx.discovery.wanted_product_id = updater_settings::WantedProductId(ctx.settings);
   const usbport::UsbPortStatus port =
       usbport::CheckUsbPort(usb, ctx.discovery.wanted_vendor_id, ctx.discovery.wanted_product_id);
-  if (auto message = usbport::PortCheckMessage(port, ctx.settings)) {
+  // A device on a slower port is told about (the user acknowledges it) and the program ends.
+  if (port == usbport::UsbPortStatus::kNotSuperSpeed) {
     ClearVersionFields(ctx);
     ctx.view.SetCommandEnabled(Command::kUpdate, false);
-    ShowNotice(ctx, *message);
+    ctx.view.Report({.id = NoticeId::kPortCheck, .port = port});
     result.outcome = RefreshOutcome::kCloseProgram;
     return result;
   }
@@ -139,9 +133,10 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   if (port == usbport::UsbPortStatus::kSuperSpeed) {
     ClearVersionFields(ctx);
-    const auto show = [&ctx](const std::string& text) { ShowNotice(ctx, text); };
-    if (usbport::RunModeCheck(ctx.device, ctx.settings, show) ==
-        usbport::ModeCheckOutcome::kCloseDialog) {
+    const auto show = [&ctx](usbport::WorkingState state) {
+      ctx.view.Report({.id = NoticeId::kModeCheck, .working_state = state});
+    };
+    if (usbport::RunModeCheck(ctx.device, show) == usbport::ModeCheckOutcome::kCloseDialog) {
       result.outcome = RefreshOutcome::kCloseProgram;
       return result;
     }

@@ -8,6 +8,8 @@
 #include "bridge/progress_view.h"
 #include "firmware/problem.h"
 #include "platform/device_error.h"
+#include "usbport/mode_check.h"
+#include "usbport/port_check.h"
 
 namespace firmware {
 
@@ -38,21 +40,31 @@ enum class NoticeId {
   kUnknownChipForDump,  // the chip (chip_id) is not in the table, so its size is not known
   kUnusable,            // a refusal for the reasons in `problems`
   kSeveralImages,       // `problems` name the images used when several of a kind are there
-  kDeviceNotice,        // `message`: a port or mode message from the message table
+  kPortCheck,           // `port`: the device is not on a SuperSpeed port; the program then ends
+  kModeCheck,           // `working_state`: what the device is doing at the working/standby check
 };
 
 // An event as data; its members of class type carry `{}` so that a designated initialiser may
 // leave them out without a warning.
 struct Notice {
   NoticeId id = NoticeId::kUnusable;
-  Problems problems{};    // kUnusable, kSeveralImages: what the event is about
-  std::string message{};  // kDeviceNotice: the message table's text
-  uint32_t chip_id = 0;   // kUnknownChipForDump: the chip's id
+  Problems problems{};   // kUnusable, kSeveralImages: what the event is about
+  uint32_t chip_id = 0;  // kUnknownChipForDump: the chip's id
+  usbport::UsbPortStatus port = usbport::UsbPortStatus::kNotSuperSpeed;   // kPortCheck
+  usbport::WorkingState working_state = usbport::WorkingState::kWorking;  // kModeCheck
 };
 
 // The questions the updater asks before it goes on.
 enum class Question {
   kNewerFirmware,  // the device holds a newer firmware than the file
+};
+
+// The messages the workers put on the message line; setting.cfg may give each its own text.
+enum class UpdaterMessage {
+  kUpToDate,         // the device holds the images' versions already; no update is offered
+  kUpdatePassed,     // the update wrote and checked everything it was asked to
+  kUsbUpdateFailed,  // the USB firmware update failed or was refused
+  kMcuUpdateFailed,  // the MCU firmware update failed or was refused
 };
 
 // Which job failed, for the sentence on its cause.
@@ -76,6 +88,9 @@ struct UpdateFailure {
 // user is told about. Implementations that own widgets hand the calls over to their UI thread.
 class UpdaterView : public bridge::UpdateView {
  public:
+  // One of the workers' messages on the message line.
+  virtual void ShowMessage(UpdaterMessage message) = 0;
+  // A line the program composed itself; "" empties the line.
   virtual void SetMessageLine(std::string_view text) = 0;
   // The message line naming why no update can be offered although the device is ready.
   virtual void ShowProblems(const Problems& problems) = 0;

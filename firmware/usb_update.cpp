@@ -13,7 +13,6 @@
 #include "firmware/lighting.h"
 #include "firmware/preserved_string.h"
 #include "firmware/versions.h"
-#include "updater_settings/updater_messages.h"
 
 namespace firmware {
 namespace {
@@ -222,20 +221,18 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
   ReleaseFirmwareFile(ctx.file);
   ctx.view.SetStatus(bridge::PassStatus::kWait);
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);
-  ctx.view.SetPercentageText("");
+  ctx.view.SetPercentage(std::nullopt);
   ctx.view.SetActivity(bridge::Activity::kNone);
   LightingColour colour = kLightingBusyOrPassed;
   if (result != 0) {
-    ctx.view.SetMessageLine(
-        updater_settings::MessageText(ctx.settings, updater_settings::messages::msg_update_pass));
+    ctx.view.ShowMessage(UpdaterMessage::kUpdatePassed);
   } else if (written && restore == StringRestore::kFailed) {
     ctx.failure.details.push_back({.kind = ProblemKind::kStringNotRestored,
                                    .path = copy_path,
                                    .text = StringRecordText(ctx.preserved_record)});
   }
   if (result == 0) {
-    ctx.view.SetMessageLine(updater_settings::MessageText(
-        ctx.settings, updater_settings::messages::msg_usb_update_fail));
+    ctx.view.ShowMessage(UpdaterMessage::kUsbUpdateFailed);
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
     if (written && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);

@@ -12,8 +12,8 @@
 namespace updater_settings {
 
 // The updater's settings: the key=value table of setting.cfg, read once when the program's
-// main window starts and only looked up afterwards. Owned by the program's context; tests make
-// fresh ones.
+// main window starts and only looked up afterwards. Owned by the program, which lends it to the
+// updater's context and to the view that shows the texts it replaces; tests make fresh ones.
 struct Settings {
   KeyValueTable table;
   // Why a setting.cfg that is there could not be read (naming it); empty when it was read or

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "updater_texts/problem_texts.h"
+#include "updater_texts/table_messages.h"
 
 namespace updater_texts {
 namespace {
 
-using bridge::MessageKind;
 using firmware::NoticeId;
 
 constexpr const char* kProgramTitle = "burnbox";
@@ -66,6 +66,23 @@ const char* RefusalText(NoticeId id) {
   }
 }
 
+// The box for an event whose words take nothing from setting.cfg: every event but the port
+// and mode messages, which are never a refusal.
+MessageBox EventMessage(const firmware::Notice& notice) {
+  switch (notice.id) {
+    case NoticeId::kDumpFinished:
+      return {MessageKind::kInformation, kInfoTitle, "Dump firmware has finished!"};
+    case NoticeId::kSeveralImages:
+      return {MessageKind::kInformation, kInfoTitle, ProblemsText(notice.problems)};
+    case NoticeId::kUnknownChipForDump:
+      return {MessageKind::kError, kErrorTitle, UnknownChipText(notice.chip_id)};
+    case NoticeId::kUnusable:
+      return {MessageKind::kError, kErrorTitle, ProblemsText(notice.problems)};
+    default:
+      return {MessageKind::kError, kErrorTitle, RefusalText(notice.id)};
+  }
+}
+
 }  // namespace
 
 const char* StatusText(bridge::PassStatus status) {
@@ -113,20 +130,17 @@ MessageBox DiskFullMessage() {
           "You must set a new dump file name or restart the graph to clear this filter error."};
 }
 
-MessageBox NoticeMessage(const firmware::Notice& notice) {
+MessageBox NoticeMessage(const firmware::Notice& notice,
+                         const updater_settings::Settings& settings) {
   switch (notice.id) {
-    case NoticeId::kDumpFinished:
-      return {MessageKind::kInformation, kInfoTitle, "Dump firmware has finished!"};
-    case NoticeId::kSeveralImages:
-      return {MessageKind::kInformation, kInfoTitle, ProblemsText(notice.problems)};
-    case NoticeId::kDeviceNotice:
-      return {MessageKind::kWarning, kProgramTitle, notice.message};
-    case NoticeId::kUnknownChipForDump:
-      return {MessageKind::kError, kErrorTitle, UnknownChipText(notice.chip_id)};
-    case NoticeId::kUnusable:
-      return {MessageKind::kError, kErrorTitle, ProblemsText(notice.problems)};
+    case NoticeId::kPortCheck:
+      return {MessageKind::kWarning, kProgramTitle,
+              PortCheckMessage(notice.port, settings).value_or("")};
+    case NoticeId::kModeCheck:
+      return {MessageKind::kWarning, kProgramTitle,
+              ModeCheckMessage(notice.working_state, settings)};
     default:
-      return {MessageKind::kError, kErrorTitle, RefusalText(notice.id)};
+      return EventMessage(notice);
   }
 }
 
@@ -140,7 +154,7 @@ MessageBox QuestionMessage(firmware::Question question) {
 }
 
 std::string FailureText(const firmware::UpdateFailure& failure) {
-  if (failure.refusal) return NoticeMessage(*failure.refusal).text;
+  if (failure.refusal) return EventMessage(*failure.refusal).text;
   std::string text = CauseText(failure.cause, failure.job);
   AppendSentence(text, ProblemsText(failure.details));
   return text;

@@ -4,15 +4,19 @@
 
 #include "bridge/progress_view.h"
 #include "firmware/updater_view.h"
+#include "updater_settings/settings.h"
 #include "updater_texts/problem_texts.h"
 
 // The words burnbox shows for what the flash routines and the update workers report: the
 // window and the terminal program both take them from here, so that they say the same.
 namespace updater_texts {
 
+// What a message box is about, for its icon (and, on a terminal, its label).
+enum class MessageKind { kError, kWarning, kInformation };
+
 // A message box: its icon, title and text.
 struct MessageBox {
-  bridge::MessageKind kind = bridge::MessageKind::kError;
+  MessageKind kind = MessageKind::kError;
   std::string title;
   std::string text;
 };
@@ -32,8 +36,10 @@ MessageBox NoDeviceMessage();
 // "Dump Filter failure": the disk of the dump file is full.
 MessageBox DiskFullMessage();
 
-// The box for an event of the updater.
-MessageBox NoticeMessage(const firmware::Notice& notice);
+// The box for an event of the updater; the port and mode messages take their texts from
+// `settings` (see table_messages.h).
+MessageBox NoticeMessage(const firmware::Notice& notice,
+                         const updater_settings::Settings& settings);
 
 // The question asked before the update goes on; its box has only an OK button.
 MessageBox QuestionMessage(firmware::Question question);

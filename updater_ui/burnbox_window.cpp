@@ -277,7 +277,7 @@ void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
         static_cast<int>(std::min<uint32_t>(*changes.progress_position, INT32_MAX)));
   }
   if (changes.flash_identity) {
-    const bridge::FlashIdentityTexts& t = *changes.flash_identity;
+    const updater_texts::FlashIdentityTexts& t = *changes.flash_identity;
     const std::string* texts[8] = {&t.device_name,       &t.page_size, &t.sector_size,
                                    &t.total_blocks,      &t.flash_id,  &t.pages_per_sector,
                                    &t.sectors_per_block, &t.total_size};

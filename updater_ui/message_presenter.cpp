@@ -12,13 +12,13 @@
 namespace updater_ui {
 namespace {
 
-QMessageBox::Icon IconFor(bridge::MessageKind kind) {
+QMessageBox::Icon IconFor(updater_texts::MessageKind kind) {
   switch (kind) {
-    case bridge::MessageKind::kError:
+    case updater_texts::MessageKind::kError:
       return QMessageBox::Critical;
-    case bridge::MessageKind::kWarning:
+    case updater_texts::MessageKind::kWarning:
       return QMessageBox::Warning;
-    case bridge::MessageKind::kInformation:
+    case updater_texts::MessageKind::kInformation:
       break;
   }
   return QMessageBox::Information;
@@ -31,7 +31,7 @@ QString DialogPresenter::FileFilters() {
   return QStringLiteral("All (*);;Text (*.TXT)");
 }
 
-void DialogPresenter::ShowMessage(bridge::MessageKind kind, const QString& title,
+void DialogPresenter::ShowMessage(updater_texts::MessageKind kind, const QString& title,
                                   const QString& text) {
   QMessageBox box(IconFor(kind), title, text, QMessageBox::Ok, parent_);
   box.exec();

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "bridge/progress_view.h"
+#include "updater_texts/updater_texts.h"
 
 namespace updater_ui {
 
@@ -16,7 +16,8 @@ class MessagePresenter {
  public:
   virtual ~MessagePresenter() = default;
   // A message box with an OK button; returns once the user has closed it.
-  virtual void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) = 0;
+  virtual void ShowMessage(updater_texts::MessageKind kind, const QString& title,
+                           const QString& text) = 0;
   // The About box: the program's icon, its name and version, an OK button.
   virtual void ShowAbout(const QString& title, const QString& text) = 0;
   // The "Burn File" chooser: an existing file; nothing when the user cancels.
@@ -32,7 +33,8 @@ class DialogPresenter final : public MessagePresenter {
   explicit DialogPresenter(QWidget* parent, QString start_folder = {})
       : parent_(parent), start_folder_(std::move(start_folder)) {}
 
-  void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) override;
+  void ShowMessage(updater_texts::MessageKind kind, const QString& title,
+                   const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   std::optional<QString> ChooseBurnFile() override;
   std::optional<QString> ChooseDumpFile() override;

@@ -4,6 +4,9 @@
 #include <future>
 #include <utility>
 
+#include "updater_texts/progress_texts.h"
+#include "updater_texts/table_messages.h"
+
 namespace updater_ui {
 namespace {
 
@@ -15,7 +18,7 @@ QString FromCore(std::string_view text) {
 }  // namespace
 
 struct PostingView::BoxRequest {
-  bridge::MessageKind kind;
+  updater_texts::MessageKind kind;
   std::string title;
   std::string text;
   bool confirm;
@@ -23,9 +26,9 @@ struct PostingView::BoxRequest {
   bool answered = false;  // under the view's mutex: the answer is given once
 };
 
-PostingView::PostingView(ViewTarget& target, MessagePresenter& presenter, int frame_ms,
-                         QObject* parent)
-    : QObject(parent), target_(target), presenter_(presenter) {
+PostingView::PostingView(ViewTarget& target, MessagePresenter& presenter,
+                         const updater_settings::Settings& settings, int frame_ms, QObject* parent)
+    : QObject(parent), target_(target), presenter_(presenter), settings_(settings) {
   frame_timer_.setSingleShot(true);
   frame_timer_.setInterval(frame_ms);
   connect(&frame_timer_, &QTimer::timeout, this, &PostingView::Flush);
@@ -87,8 +90,8 @@ void PostingView::Present(const BoxRequest& request) {
   const QString title = FromCore(request.title);
   const QString text = FromCore(request.text);
   // A confirmation has only an OK button: the update goes on once the user has read it.
-  presenter_.ShowMessage(request.confirm ? bridge::MessageKind::kWarning : request.kind, title,
-                         text);
+  presenter_.ShowMessage(request.confirm ? updater_texts::MessageKind::kWarning : request.kind,
+                         title, text);
 }
 
 bool PostingView::Ask(const updater_texts::MessageBox& box, bool confirm) {
@@ -159,9 +162,9 @@ void PostingView::SetStatus(bridge::PassStatus status) {
   Post(c);
 }
 
-void PostingView::SetPercentageText(std::string_view text) {
+void PostingView::SetPercentage(std::optional<bridge::Percentage> percentage) {
   ViewChanges c;
-  c.percentage = std::string(text);
+  c.percentage = updater_texts::PercentageText(percentage);
   Post(c);
 }
 
@@ -171,9 +174,9 @@ void PostingView::SetActivity(bridge::Activity activity) {
   Post(c);
 }
 
-void PostingView::ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) {
+void PostingView::ShowFlashIdentity(const bridge::FlashIdentity& identity) {
   ViewChanges c;
-  c.flash_identity = texts;
+  c.flash_identity = updater_texts::FlashIdentityFields(identity);
   Post(c);
 }
 
@@ -186,11 +189,15 @@ void PostingView::ReportDumpDiskFull() {
 }
 
 void PostingView::Report(const firmware::Notice& notice) {
-  Ask(updater_texts::NoticeMessage(notice), false);
+  Ask(updater_texts::NoticeMessage(notice, settings_), false);
 }
 
 void PostingView::ReportFailure(const firmware::UpdateFailure& failure) {
   Ask(updater_texts::FailureMessage(failure), false);
+}
+
+void PostingView::ShowMessage(firmware::UpdaterMessage message) {
+  SetMessageLine(updater_texts::UpdaterMessageText(message, settings_));
 }
 
 void PostingView::SetMessageLine(std::string_view text) {

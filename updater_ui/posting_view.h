@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "firmware/updater_view.h"
+#include "updater_settings/settings.h"
 #include "updater_texts/updater_texts.h"
 #include "updater_ui/message_presenter.h"
 #include "updater_ui/view_changes.h"
@@ -22,18 +23,18 @@ class ViewTarget {
 };
 
 // The updater's view for a window; the words it shows for what the updater reports come from
-// updater_texts. Calls made on the UI thread (the refresh, the Update
-// command, the engineering panel) reach the widgets at once. Calls from a worker thread never
-// touch a widget: they are merged into the pending changes, which the UI thread applies at
-// most once per frame, so a fast pass repaints at most once per frame whatever it reports. A
-// message box asked for by a worker is shown by the UI thread, and the worker waits until the
-// user has closed it.
+// updater_texts, and the texts setting.cfg may replace are read from `settings` as they are
+// shown. Calls made on the UI thread (the refresh, the Update command, the engineering panel)
+// reach the widgets at once. Calls from a worker thread never touch a widget: they are merged
+// into the pending changes, which the UI thread applies at most once per frame, so a fast pass
+// repaints at most once per frame whatever it reports. A message box asked for by a worker is
+// shown by the UI thread, and the worker waits until the user has closed it.
 class PostingView final : public QObject, public firmware::UpdaterView {
   Q_OBJECT
 
  public:
-  PostingView(ViewTarget& target, MessagePresenter& presenter, int frame_ms,
-              QObject* parent = nullptr);
+  PostingView(ViewTarget& target, MessagePresenter& presenter,
+              const updater_settings::Settings& settings, int frame_ms, QObject* parent = nullptr);
   ~PostingView() override;
 
   // Applies the pending changes now (UI thread).
@@ -49,12 +50,13 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   void SetProgressRange(uint32_t maximum) override;
   void SetProgressPosition(uint32_t position) override;
   void SetStatus(bridge::PassStatus status) override;
-  void SetPercentageText(std::string_view text) override;
+  void SetPercentage(std::optional<bridge::Percentage> percentage) override;
   void SetActivity(bridge::Activity activity) override;
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override;
+  void ShowFlashIdentity(const bridge::FlashIdentity& identity) override;
   void ReportNoDevice() override;
   void ReportDumpDiskFull() override;
   // firmware::UpdaterView
+  void ShowMessage(firmware::UpdaterMessage message) override;
   void SetMessageLine(std::string_view text) override;
   void ShowProblems(const firmware::Problems& problems) override;
   void SetCommandEnabled(firmware::Command command, bool enabled) override;
@@ -79,6 +81,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
 
   ViewTarget& target_;
   MessagePresenter& presenter_;
+  const updater_settings::Settings& settings_;
   QTimer frame_timer_;
 
   std::mutex mutex_;

@@ -42,8 +42,8 @@ UpdaterController::UpdaterController(ViewTarget& target, const EngineeringContro
       store_(store),
       debug_(debug),
       timings_(timings),
-      view_(target, presenter, timings.frame_ms, this),
-      ctx_(*backends_.clock, debug, view_),
+      view_(target, presenter, settings_, timings.frame_ms, this),
+      ctx_(*backends_.clock, debug, view_, settings_),
       gate_(timings) {
   ctx_.directory = directory;
   // The simulated device's USB string is kept beside its other state, not in the user's.
@@ -293,7 +293,7 @@ void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   view_.SetStatus(bridge::PassStatus::kWait);
   // The panel is set up before the policy shows its up-to-date text in the message line.
   if (!result.message_shown) view_.SetMessageLine(SettingsWarningsLine());
-  view_.SetPercentageText("");
+  view_.SetPercentage(std::nullopt);
   view_.SetActivity(bridge::Activity::kNone);
   SetAllEnabled({c.burn_browse, c.dump_browse, c.get_fw_version, c.get_hdmi_info}, true);
   const hid::HidDeviceRecord& record = ctx_.device.record;
@@ -417,8 +417,8 @@ void UpdaterController::Shutdown() {
 // ---- The engineering panel ----
 
 void UpdaterController::ShowError(const char* text) {
-  presenter_.ShowMessage(bridge::MessageKind::kError, QString::fromLatin1(engineering::kErrorTitle),
-                         QString::fromLatin1(text));
+  presenter_.ShowMessage(updater_texts::MessageKind::kError,
+                         QString::fromLatin1(engineering::kErrorTitle), QString::fromLatin1(text));
 }
 
 bool UpdaterController::RequireDevice() {
@@ -567,7 +567,7 @@ void UpdaterController::ChooseDumpFile() {
   std::string error;
   if (!firmware::DumpReplacement::CheckTarget(path, error)) {
     view_.SetCommandEnabled(Command::kDump, false);
-    presenter_.ShowMessage(bridge::MessageKind::kError,
+    presenter_.ShowMessage(updater_texts::MessageKind::kError,
                            QString::fromLatin1(engineering::kErrorTitle),
                            QStringLiteral("The dump file cannot be created: %1")
                                .arg(QString::fromUtf8(error.c_str())));

@@ -136,6 +136,8 @@ class UpdaterController : public QObject {
   updater_settings::SettingsStore& store_;
   platform::DebugSink& debug_;
   WindowTimings timings_;
+  // setting.cfg as last read: the context's settings, and the view's for the texts it replaces.
+  updater_settings::Settings settings_;
   PostingView view_;
   firmware::UpdaterContext ctx_;
   NoticeGate gate_;

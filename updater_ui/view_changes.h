@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/progress_view.h"
 #include "firmware/updater_view.h"
+#include "updater_texts/progress_texts.h"
 
 namespace updater_ui {
 
@@ -26,7 +26,7 @@ struct ViewChanges {
   std::optional<std::string> message_line;
   std::optional<std::string> burn_file;
   std::optional<std::string> title;
-  std::optional<bridge::FlashIdentityTexts> flash_identity;
+  std::optional<updater_texts::FlashIdentityTexts> flash_identity;
   std::optional<firmware::VersionFields> versions;
   std::array<std::optional<bool>, kCommandCount> enabled{};
 

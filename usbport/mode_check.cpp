@@ -1,7 +1,6 @@
 #include "usbport/mode_check.h"
 
 #include "bridge/commands.h"
-#include "updater_settings/updater_messages.h"
 
 namespace usbport {
 namespace {
@@ -14,15 +13,10 @@ uint8_t ReadOr(bridge::BridgeDevice& device, uint8_t reg, uint8_t on_failure) {
 
 }  // namespace
 
-ModeCheckOutcome RunModeCheck(bridge::BridgeDevice& device,
-                              const updater_settings::Settings& settings,
-                              const ShowMessage& show_message) {
+ModeCheckOutcome RunModeCheck(bridge::BridgeDevice& device, const ShowWorkingState& show_state) {
   if (ReadOr(device, MCU_REG_MODE, 1) != 1) return ModeCheckOutcome::kGoOn;
-  namespace messages = updater_settings::messages;
   const bool working = ReadOr(device, MCU_REG_WORKING, 1) != 0;
-  const auto& message =
-      working ? messages::msg_usb_port_3_Working_Mode : messages::msg_usb_port_3_Standby_Mode;
-  if (show_message) show_message(updater_settings::MessageText(settings, message));
+  if (show_state) show_state(working ? WorkingState::kWorking : WorkingState::kStandby);
   return ReadOr(device, MCU_REG_WORKING, 1) != 0 ? ModeCheckOutcome::kCloseDialog
                                                  : ModeCheckOutcome::kGoOn;
 }

@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "bridge/bridge_device.h"
 #include "bridge/mcu_register_map.h"
-#include "updater_settings/settings.h"
 
 namespace usbport {
 
@@ -19,17 +17,21 @@ enum class ModeCheckOutcome {
   kCloseDialog,  // the device is still working after the message: close as if confirmed
 };
 
-// Shows one message to the user and returns when the user has confirmed it (message box
-// "burnbox" with an OK button).
-using ShowMessage = std::function<void(const std::string& text)>;
+// What the check found the device doing when it is in its working mode.
+enum class WorkingState {
+  kWorking,  // the device streams (MCU_REG_WORKING non-zero, or unreadable)
+  kStandby,  // the device is idle
+};
+
+// Tells the user what the device is doing and returns when the user has confirmed it (message
+// box "burnbox" with an OK button).
+using ShowWorkingState = std::function<void(WorkingState state)>;
 
 // The working/standby check, run after the bridge is open and the port check gave kSuperSpeed.
 // Reads MCU_REG_MODE (a failed read counts as 1). When it is 1, reads MCU_REG_WORKING (a
-// failed read counts as non-zero) and shows `msg_usb_port_3_Working_Mode` when non-zero, else
-// `msg_usb_port_3_Standby_Mode`; after the user's OK it reads MCU_REG_WORKING again and asks
-// to close the dialog when that is non-zero. Any other mode: no message, kGoOn.
-ModeCheckOutcome RunModeCheck(bridge::BridgeDevice& device,
-                              const updater_settings::Settings& settings,
-                              const ShowMessage& show_message);
+// failed read counts as non-zero) and shows kWorking when non-zero, else kStandby; after the
+// user's OK it reads MCU_REG_WORKING again and asks to close the dialog when that is non-zero.
+// Any other mode: nothing is shown, kGoOn.
+ModeCheckOutcome RunModeCheck(bridge::BridgeDevice& device, const ShowWorkingState& show_state);
 
 }  // namespace usbport

@@ -1,6 +1,5 @@
 #include "usbport/port_check.h"
 
-#include "updater_settings/updater_messages.h"
 #include "usbport/usb_tree.h"
 
 namespace usbport {
@@ -19,12 +18,6 @@ UsbPortStatus CheckUsbPort(platform::UsbTreeBackend& backend, uint16_t vendor_id
                                                            : UsbPortStatus::kNotSuperSpeed;
   }
   return status;
-}
-
-std::optional<std::string> PortCheckMessage(UsbPortStatus status,
-                                            const updater_settings::Settings& settings) {
-  if (status != UsbPortStatus::kNotSuperSpeed) return std::nullopt;
-  return updater_settings::MessageText(settings, updater_settings::messages::msg_usb_port_2);
 }
 
 }  // namespace usbport

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "platform/usb_tree_backend.h"
-#include "updater_settings/settings.h"
 
 namespace usbport {
 
@@ -23,11 +20,5 @@ enum class UsbPortStatus : int {
 // The tree lives only during the call. Shows nothing.
 UsbPortStatus CheckUsbPort(platform::UsbTreeBackend& backend, uint16_t vendor_id,
                            uint16_t product_id);
-
-// What the refresh shows for a port check result: for kNotSuperSpeed the text of
-// `msg_usb_port_2` (message box "burnbox", OK; the dialog then closes as if confirmed);
-// nullopt when the refresh goes on without a message.
-std::optional<std::string> PortCheckMessage(UsbPortStatus status,
-                                            const updater_settings::Settings& settings);
 
 }  // namespace usbport

@@ -146,7 +146,7 @@ bool OpenBridgeOnly(CommandEnv& env) {
   return bridge::OpenBridge(env.ctx.device, env.ctx.discovery, env.session.Hid());
 }
 
-cli::JsonValue IdentityJson(const bridge::FlashIdentityTexts& t) {
+cli::JsonValue IdentityJson(const updater_texts::FlashIdentityTexts& t) {
   cli::JsonValue json = cli::JsonValue::Object();
   json.Set("device_name", t.device_name).Set("flash_id", t.flash_id).Set("page_size", t.page_size);
   json.Set("sector_size", t.sector_size).Set("pages_per_sector", t.pages_per_sector);
@@ -155,7 +155,7 @@ cli::JsonValue IdentityJson(const bridge::FlashIdentityTexts& t) {
   return json;
 }
 
-void PrintIdentity(const CommandEnv& env, const bridge::FlashIdentityTexts& t) {
+void PrintIdentity(const CommandEnv& env, const updater_texts::FlashIdentityTexts& t) {
   Print(env, "Flash: " + (t.device_name.empty() ? std::string("(unknown chip)") : t.device_name) +
                  ", id " + t.flash_id + ", " + t.total_size);
   Print(env, "  page " + t.page_size + ", sector " + t.sector_size + ", " + t.pages_per_sector +

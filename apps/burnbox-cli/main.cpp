@@ -101,15 +101,15 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   const OutputMode mode =
       args.json ? OutputMode::kJson
                 : (isatty(STDOUT_FILENO) ? OutputMode::kTerminal : OutputMode::kLines);
-  burnbox_cli::TerminalView view(mode, args.yes, stdout);
+  updater_settings::Settings settings;
+  updater_settings::LoadSettings(settings, args.dir);
+  burnbox_cli::TerminalView view(mode, args.yes, settings, stdout);
   view.SetWritingListener([&guard](bool writing) { guard.SetWriting(writing); });
   platform::StderrDebugSink stderr_sink;
   platform::NullDebugSink null_sink;
   platform::DebugSink& debug =
       args.verbose ? static_cast<platform::DebugSink&>(stderr_sink) : null_sink;
 
-  updater_settings::Settings settings;
-  updater_settings::LoadSettings(settings, args.dir);
   for (const std::string& warning : settings.warnings) {
     // With --verbose the debug output is standard error already.
     if (!args.verbose)
@@ -128,8 +128,7 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
     }
     return CheckOutputs(session, cli::kExitFailure);
   }
-  firmware::UpdaterContext ctx(session.Clock(), debug, view);
-  ctx.settings = std::move(settings);
+  firmware::UpdaterContext ctx(session.Clock(), debug, view, settings);
   ctx.directory = args.dir;
   ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
   state.Attach(&ctx, &view);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 
 #include "apps/cli_common/text_safety.h"
@@ -21,8 +20,9 @@ int64_t NowMs() {
 
 }  // namespace
 
-TerminalView::TerminalView(OutputMode mode, bool assume_yes, FILE* out)
-    : mode_(mode), assume_yes_(assume_yes), out_(out) {}
+TerminalView::TerminalView(OutputMode mode, bool assume_yes,
+                           const updater_settings::Settings& settings, FILE* out)
+    : mode_(mode), assume_yes_(assume_yes), settings_(settings), out_(out) {}
 
 TerminalView::~TerminalView() {
   FinishProgress();
@@ -46,13 +46,13 @@ void TerminalView::SetActivity(bridge::Activity activity) {
   if (mode_ == OutputMode::kLines) std::fprintf(out_, "%s\n", cli::TerminalSafe(activity_).c_str());
 }
 
-void TerminalView::SetPercentageText(std::string_view text) {
+void TerminalView::SetPercentage(std::optional<bridge::Percentage> percentage) {
   std::lock_guard lock(mutex_);
-  if (text.empty()) return;
-  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (!percentage) return;
+  const double value = percentage->tenths / 10.0;
   if (value < percent_) return;  // the bar never goes back within a phase
   percent_ = value;
-  phase_tenths_ = static_cast<int>(value * 10);
+  phase_tenths_ = static_cast<int>(percentage->tenths);
   Draw();
 }
 
@@ -89,11 +89,11 @@ void TerminalView::Say(const std::string& line) {
   std::fflush(out_);
 }
 
-void TerminalView::ShowMessage(const updater_texts::MessageBox& box) {
+void TerminalView::ShowBox(const updater_texts::MessageBox& box) {
   std::lock_guard lock(mutex_);
-  const char* label = box.kind == bridge::MessageKind::kError     ? "Error"
-                      : box.kind == bridge::MessageKind::kWarning ? "Warning"
-                                                                  : "Info";
+  const char* label = box.kind == updater_texts::MessageKind::kError     ? "Error"
+                      : box.kind == updater_texts::MessageKind::kWarning ? "Warning"
+                                                                         : "Info";
   std::string line = std::string(label) + ": " + box.text;
   if (box.title != label && !box.title.empty()) line = box.title + ": " + box.text;
   Say(line);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "firmware/updater_view.h"
+#include "updater_settings/settings.h"
+#include "updater_texts/progress_texts.h"
+#include "updater_texts/table_messages.h"
 #include "updater_texts/updater_texts.h"
 
 namespace burnbox_cli {
@@ -23,10 +26,12 @@ enum class OutputMode {
 // The updater's view on a terminal: the activity and the percentage as a progress bar (or a
 // line per phase and per ten percent), the message line and message boxes as lines, and the
 // warnings the dialog would ask about answered by --yes or, on a terminal, by the user. The
-// words are the window's, from updater_texts.
+// words are the window's, from updater_texts; the texts setting.cfg may replace are read from
+// `settings` as they are shown.
 class TerminalView final : public firmware::UpdaterView {
  public:
-  TerminalView(OutputMode mode, bool assume_yes, FILE* out);
+  TerminalView(OutputMode mode, bool assume_yes, const updater_settings::Settings& settings,
+               FILE* out);
   ~TerminalView() override;
 
   void SetTotal(uint32_t) override {}
@@ -34,20 +39,24 @@ class TerminalView final : public firmware::UpdaterView {
   void SetProgressRange(uint32_t) override {}
   void SetProgressPosition(uint32_t) override {}
   void SetStatus(bridge::PassStatus) override {}
-  void SetPercentageText(std::string_view text) override;
+  void SetPercentage(std::optional<bridge::Percentage> percentage) override;
   void SetActivity(bridge::Activity activity) override;
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity_ = texts; }
-  void ReportNoDevice() override { ShowMessage(updater_texts::NoDeviceMessage()); }
-  void ReportDumpDiskFull() override { ShowMessage(updater_texts::DiskFullMessage()); }
+  void ShowFlashIdentity(const bridge::FlashIdentity& identity) override {
+    identity_ = updater_texts::FlashIdentityFields(identity);
+  }
+  void ReportNoDevice() override { ShowBox(updater_texts::NoDeviceMessage()); }
+  void ReportDumpDiskFull() override { ShowBox(updater_texts::DiskFullMessage()); }
   void Report(const firmware::Notice& notice) override {
-    ShowMessage(updater_texts::NoticeMessage(notice));
+    ShowBox(updater_texts::NoticeMessage(notice, settings_));
   }
   // A dump goes into a new file that is removed when the dump fails: its failure speaks of the
   // dump, not of that file.
   void ReportFailure(const firmware::UpdateFailure& failure) override {
-    ShowMessage(failure.job == firmware::FailedJob::kDump
-                    ? updater_texts::DumpFailureMessage(failure)
-                    : updater_texts::FailureMessage(failure));
+    ShowBox(failure.job == firmware::FailedJob::kDump ? updater_texts::DumpFailureMessage(failure)
+                                                      : updater_texts::FailureMessage(failure));
+  }
+  void ShowMessage(firmware::UpdaterMessage message) override {
+    SetMessageLine(updater_texts::UpdaterMessageText(message, settings_));
   }
   void SetMessageLine(std::string_view text) override;
   void ShowProblems(const firmware::Problems& problems) override {
@@ -64,7 +73,7 @@ class TerminalView final : public firmware::UpdaterView {
   // What was shown, for the JSON document and the exit status.
   std::vector<std::string> Messages() const;
   std::string LastMessageLine() const;
-  const bridge::FlashIdentityTexts& Identity() const { return identity_; }
+  const updater_texts::FlashIdentityTexts& Identity() const { return identity_; }
   // Ends a progress bar line, if one is open.
   void FinishProgress();
   // Called with true when the update starts writing to the device and false when it ends.
@@ -82,10 +91,11 @@ class TerminalView final : public firmware::UpdaterView {
   void Say(const std::string& line);
   // A message box as one line: "Error: text", or the title and the text where the title is
   // not the box's kind.
-  void ShowMessage(const updater_texts::MessageBox& box);
+  void ShowBox(const updater_texts::MessageBox& box);
 
   OutputMode mode_;
   bool assume_yes_;
+  const updater_settings::Settings& settings_;
   FILE* out_;
   mutable std::mutex mutex_;
   std::string activity_;
@@ -94,7 +104,7 @@ class TerminalView final : public firmware::UpdaterView {
   bool bar_open_ = false;
   std::vector<std::string> messages_;
   std::string message_line_;
-  bridge::FlashIdentityTexts identity_;
+  updater_texts::FlashIdentityTexts identity_;
   std::function<void(bool)> writing_listener_;
   // For the estimate, readable without the mutex.
   std::atomic<int64_t> phase_start_ms_{0};

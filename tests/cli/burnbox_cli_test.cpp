@@ -135,6 +135,22 @@ TEST_F(BurnboxCliTest, ProblemsWithTheFilesAreFailuresThatNameThem) {
   EXPECT_EQ(Count(CliErrors("--verbose info").out, warning), 1u);
 }
 
+// The messages setting.cfg words are shown in its words, read when they are shown: the
+// update's result on the message line and the port message in its box.
+TEST_F(BurnboxCliTest, SettingCfgWordsTheMessagesOfItsTable) {
+  MakeImages();
+  std::ofstream(dir / "images" / "setting.cfg")
+      << "msg_update_pass=All written\nmsg_usb_port_2=Use a blue port\n";
+  const RunResult update = Cli("update");
+  ASSERT_EQ(update.status, 0) << update.out;
+  EXPECT_NE(update.out.find("All written"), std::string::npos) << update.out;
+  EXPECT_EQ(update.out.find("The entire flash has been updated"), std::string::npos) << update.out;
+
+  const RunResult usb2 = Cli("--simulate=usb2 update");
+  EXPECT_EQ(usb2.status, 1);
+  EXPECT_NE(usb2.out.find("burnbox: Use a blue port"), std::string::npos) << usb2.out;
+}
+
 TEST_F(BurnboxCliTest, EngineeringCommandsAndTrace) {
   const fs::path trace = dir / "trace.txt";
   const RunResult write = Cli("--trace " + trace.string() + " reg write 3ff0000 80000001");

@@ -152,7 +152,7 @@ TEST_F(TempDirTest, AFullDiskStopsTheDumpWithTheWarning) {
   const std::vector<uint8_t> bytes(4096, 7);
   EXPECT_EQ(sink.Append(bytes), 0u);
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].kind, bridge::MessageKind::kWarning);
+  EXPECT_EQ(view.messages[0].kind, updater_texts::MessageKind::kWarning);
   EXPECT_EQ(view.messages[0].title, "Dump Filter failure");
   EXPECT_EQ(view.messages[0].text,
             "The disk containing dump file has run out of space, so the dump filter has been "

@@ -39,7 +39,7 @@ TEST(FlashChipTableTest, EveryRowIsConsistent) {
 struct GetIdCase {
   uint16_t flash_id;
   bool after_row_22;  // "Get ID" found row 22 before
-  bridge::FlashIdentityTexts texts;
+  updater_texts::FlashIdentityTexts texts;
   uint32_t flash_size;
 };
 
@@ -61,7 +61,7 @@ TEST_P(GetIdTest, ShowsTheRowAndComputesTheSize) {
   EXPECT_EQ(state.flash_id, c.flash_id);
   EXPECT_EQ(state.flash_size, c.flash_size);
   ASSERT_TRUE(view.identity);
-  const bridge::FlashIdentityTexts& t = *view.identity;
+  const updater_texts::FlashIdentityTexts& t = *view.identity;
   EXPECT_EQ(t.device_name, c.texts.device_name);
   EXPECT_EQ(t.page_size, c.texts.page_size);
   EXPECT_EQ(t.sector_size, c.texts.sector_size);
@@ -110,7 +110,7 @@ TEST_F(FlashFixture, GetIdWithoutADeviceShowsTheErrorBox) {
   hid::CloseHidDevice(device.record);
   EXPECT_FALSE(bridge::GetFlashId(device, state, view));
   ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(view.messages[0].kind, bridge::MessageKind::kError);
+  EXPECT_EQ(view.messages[0].kind, updater_texts::MessageKind::kError);
   EXPECT_EQ(view.messages[0].title, "Error");
   EXPECT_EQ(view.messages[0].text, "HID Device no found !");
   EXPECT_FALSE(state.IdKnown());

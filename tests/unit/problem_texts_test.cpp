@@ -98,7 +98,7 @@ TEST(ProblemTextsTest, ProblemsAreJoinedIntoOneText) {
   EXPECT_EQ(updater_texts::ProblemsText(problems), both);
   EXPECT_EQ(updater_texts::ProblemsText({}), "");
   const firmware::Notice refusal{.id = firmware::NoticeId::kUnusable, .problems = problems};
-  EXPECT_EQ(updater_texts::NoticeMessage(refusal).text, both);
+  EXPECT_EQ(updater_texts::NoticeMessage(refusal, updater_settings::Settings{}).text, both);
   firmware::UpdateFailure failure;
   failure.job = firmware::FailedJob::kDump;
   failure.cause = platform::ErrorCause::kGone;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/progress_view.h"
+#include "updater_texts/progress_texts.h"
 #include "updater_texts/updater_texts.h"
 
 namespace testing_support {
@@ -13,7 +14,7 @@ namespace testing_support {
 class RecordingUpdateView final : public bridge::UpdateView {
  public:
   struct Message {
-    bridge::MessageKind kind;
+    updater_texts::MessageKind kind;
     std::string title;
     std::string text;
   };
@@ -28,11 +29,15 @@ class RecordingUpdateView final : public bridge::UpdateView {
   void SetStatus(bridge::PassStatus status) override {
     statuses.emplace_back(updater_texts::StatusText(status));
   }
-  void SetPercentageText(std::string_view text) override { percentages.emplace_back(text); }
+  void SetPercentage(std::optional<bridge::Percentage> percentage) override {
+    percentages.push_back(updater_texts::PercentageText(percentage));
+  }
   void SetActivity(bridge::Activity activity) override {
     activities.emplace_back(updater_texts::ActivityText(activity));
   }
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts& texts) override { identity = texts; }
+  void ShowFlashIdentity(const bridge::FlashIdentity& flash) override {
+    identity = updater_texts::FlashIdentityFields(flash);
+  }
   void ReportNoDevice() override { Keep(updater_texts::NoDeviceMessage()); }
   void ReportDumpDiskFull() override { Keep(updater_texts::DiskFullMessage()); }
   void Keep(const updater_texts::MessageBox& box) {
@@ -47,7 +52,7 @@ class RecordingUpdateView final : public bridge::UpdateView {
   std::vector<std::string> statuses;
   std::vector<std::string> percentages;
   std::vector<std::string> activities;
-  std::optional<bridge::FlashIdentityTexts> identity;
+  std::optional<updater_texts::FlashIdentityTexts> identity;
   std::vector<Message> messages;
 };
 

@@ -74,13 +74,13 @@ class UpdateFailuresTest : public UpdaterFixture {
   std::vector<Exchange> CleanTrace(const std::function<void(firmware::UpdaterContext&)>& prepare) {
     platform::VirtualClock dry_clock;
     platform::RecordingDebugSink dry_debug;
-    testing_support::RecordingUpdaterView dry_view;
+    updater_settings::Settings dry_settings = ctx.settings;
+    testing_support::RecordingUpdaterView dry_view(dry_settings);
     devsim::SimMachine dry(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
                            MachineOptions(dry_clock));
-    firmware::UpdaterContext dry_ctx(dry_clock, dry_debug, dry_view);
+    firmware::UpdaterContext dry_ctx(dry_clock, dry_debug, dry_view, dry_settings);
     dry_ctx.directory = ctx.directory;
     dry_ctx.state_directory = (dir / "dry-state").string();
-    dry_ctx.settings = ctx.settings;
     EXPECT_EQ(firmware::Refresh(dry_ctx, dry.hid, dry.usb).outcome,
               firmware::RefreshOutcome::kDeviceReady);
     prepare(dry_ctx);

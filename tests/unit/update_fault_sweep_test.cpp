@@ -217,9 +217,10 @@ class BudgetClock final : public platform::Clock {
 struct Session {
   Session(const std::filesystem::path& dir, const Shape& shape,
           std::shared_ptr<devsim::SimFlash> flash)
-      : machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
+      : view(settings),
+        machine(testing_support::kUpdaterVid, testing_support::kUpdaterPid,
                 MachineOptions(clock, std::move(flash))),
-        ctx(clock, debug, view) {
+        ctx(clock, debug, view, settings) {
     ctx.directory = dir.string();
     ctx.state_directory = (dir / "state").string();
     ctx.areas = updater_settings::BurnAreaFor(shape.burn_area);
@@ -243,6 +244,7 @@ struct Session {
 
   BudgetClock clock;
   platform::RecordingDebugSink debug;
+  updater_settings::Settings settings;
   testing_support::RecordingUpdaterView view;
   devsim::SimMachine machine;
   firmware::UpdaterContext ctx;

@@ -14,29 +14,35 @@
 #include "platform/clock.h"
 #include "platform/debug_sink.h"
 #include "recording_update_view.h"
+#include "updater_settings/settings.h"
+#include "updater_texts/table_messages.h"
 
 namespace testing_support {
 
-// Keeps what the updater shows; the flash progress goes to `progress`.
+// Keeps what the updater shows; the flash progress goes to `progress`. The texts setting.cfg
+// may replace come from `settings` as they are shown.
 class RecordingUpdaterView final : public firmware::UpdaterView {
  public:
+  explicit RecordingUpdaterView(const updater_settings::Settings& settings) : settings_(settings) {}
+
   void SetTotal(uint32_t v) override { progress.SetTotal(v); }
   void SetDone(uint32_t v) override { progress.SetDone(v); }
   void SetProgressRange(uint32_t v) override { progress.SetProgressRange(v); }
   void SetProgressPosition(uint32_t v) override { progress.SetProgressPosition(v); }
   void SetStatus(bridge::PassStatus s) override { progress.SetStatus(s); }
-  void SetPercentageText(std::string_view t) override { progress.SetPercentageText(t); }
+  void SetPercentage(std::optional<bridge::Percentage> p) override { progress.SetPercentage(p); }
   void SetActivity(bridge::Activity a) override { progress.SetActivity(a); }
-  void ShowFlashIdentity(const bridge::FlashIdentityTexts& t) override {
-    progress.ShowFlashIdentity(t);
-  }
+  void ShowFlashIdentity(const bridge::FlashIdentity& t) override { progress.ShowFlashIdentity(t); }
   void ReportNoDevice() override { progress.ReportNoDevice(); }
   void ReportDumpDiskFull() override { progress.ReportDumpDiskFull(); }
   void Report(const firmware::Notice& notice) override {
-    progress.Keep(updater_texts::NoticeMessage(notice));
+    progress.Keep(updater_texts::NoticeMessage(notice, settings_));
   }
   void ReportFailure(const firmware::UpdateFailure& failure) override {
     progress.Keep(updater_texts::FailureMessage(failure));
+  }
+  void ShowMessage(firmware::UpdaterMessage message) override {
+    message_lines.push_back(updater_texts::UpdaterMessageText(message, settings_));
   }
   void SetMessageLine(std::string_view text) override { message_lines.emplace_back(text); }
   void ShowProblems(const firmware::Problems& problems) override {
@@ -69,6 +75,7 @@ class RecordingUpdaterView final : public firmware::UpdaterView {
   firmware::VersionFields versions;
 
  private:
+  const updater_settings::Settings& settings_;
   std::map<firmware::Command, bool> enabled_;
 };
 
@@ -79,7 +86,9 @@ constexpr uint16_t kUpdaterPid = 0x7101;
 class UpdaterFixture : public ::testing::Test {
  protected:
   UpdaterFixture()
-      : machine(kUpdaterVid, kUpdaterPid, MachineOptions(clock)), ctx(clock, debug, view) {
+      : view(settings),
+        machine(kUpdaterVid, kUpdaterPid, MachineOptions(clock)),
+        ctx(clock, debug, view, settings) {
     dir = std::filesystem::temp_directory_path() /
           ("updater-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -131,6 +140,7 @@ class UpdaterFixture : public ::testing::Test {
 
   platform::VirtualClock clock;
   platform::RecordingDebugSink debug;
+  updater_settings::Settings settings;  // the context's and the view's
   RecordingUpdaterView view;
   devsim::SimMachine machine;
   firmware::UpdaterContext ctx;

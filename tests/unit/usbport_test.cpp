@@ -7,8 +7,6 @@
 
 #include "bridge_fixture.h"
 #include "devsim/sim_usb_tree.h"
-#include "updater_settings/settings.h"
-#include "updater_settings/updater_messages.h"
 #include "usbport/mode_check.h"
 #include "usbport/port_check.h"
 #include "usbport/usb_tree.h"
@@ -194,16 +192,6 @@ TEST(UsbPortCheck, ListThatCannotBeHadIsNoDevice) {
   EXPECT_EQ(usbport::CheckUsbPort(tree, kVid, kPid), UsbPortStatus::kNoDevice);
 }
 
-TEST(UsbPortCheck, MessageOnlyForWrongPort) {
-  updater_settings::Settings settings;
-  EXPECT_EQ(usbport::PortCheckMessage(UsbPortStatus::kNotSuperSpeed, settings),
-            "Please run FW update tool on USB 3.0 port.");
-  EXPECT_EQ(usbport::PortCheckMessage(UsbPortStatus::kSuperSpeed, settings), std::nullopt);
-  EXPECT_EQ(usbport::PortCheckMessage(UsbPortStatus::kNoDevice, settings), std::nullopt);
-  settings.table.Set("msg_usb_port_2", "Use a blue port");
-  EXPECT_EQ(usbport::PortCheckMessage(UsbPortStatus::kNotSuperSpeed, settings), "Use a blue port");
-}
-
 // ---- The simulated tree and hot-plug
 // --------------------------------------------------------------
 
@@ -278,7 +266,7 @@ struct ModeCase {
   uint8_t mode;
   uint8_t working;
   std::optional<uint8_t> working_after_message;  // what the user changed while the box was up
-  const char* message;                           // nullptr: no message
+  std::optional<usbport::WorkingState> shown;    // nullopt: nothing is shown
   usbport::ModeCheckOutcome outcome;
 };
 
@@ -290,22 +278,21 @@ TEST_P(ModeCheckTest, MessageAndOutcome) {
   const ModeCase& c = GetParam();
   machine.mcu->SetRegister(usbport::MCU_REG_MODE, c.mode);
   machine.mcu->SetRegister(usbport::MCU_REG_WORKING, c.working);
-  updater_settings::Settings settings;
-  std::vector<std::string> shown;
-  const auto outcome = usbport::RunModeCheck(device, settings, [&](const std::string& text) {
-    shown.push_back(text);
+  std::vector<usbport::WorkingState> shown;
+  const auto outcome = usbport::RunModeCheck(device, [&](usbport::WorkingState state) {
+    shown.push_back(state);
     if (c.working_after_message) {
       machine.mcu->SetRegister(usbport::MCU_REG_WORKING, *c.working_after_message);
     }
   });
   EXPECT_EQ(outcome, c.outcome);
-  const std::vector<std::string> expected_shown =
-      c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+  const std::vector<usbport::WorkingState> expected_shown =
+      c.shown ? std::vector<usbport::WorkingState>{*c.shown} : std::vector<usbport::WorkingState>{};
   EXPECT_EQ(shown, expected_shown);
 }
 
-constexpr const char* kStandby = "Don't run any preview software during updating firmware.";
-constexpr const char* kWorking = "Please close your preview software, such as OBS.";
+constexpr usbport::WorkingState kStandby = usbport::WorkingState::kStandby;
+constexpr usbport::WorkingState kWorking = usbport::WorkingState::kWorking;
 using Outcome = usbport::ModeCheckOutcome;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"WorkingButClosedDuringMessage", 1, 5, 0, kWorking, Outcome::kGoOn},
                       ModeCase{"StandbyButStartedDuringMessage", 1, 0, 1, kStandby,
                                Outcome::kCloseDialog},
-                      ModeCase{"BootLoader", 0, 5, std::nullopt, nullptr, Outcome::kGoOn},
-                      ModeCase{"OtherMode", 2, 5, std::nullopt, nullptr, Outcome::kGoOn}),
+                      ModeCase{"BootLoader", 0, 5, std::nullopt, std::nullopt, Outcome::kGoOn},
+                      ModeCase{"OtherMode", 2, 5, std::nullopt, std::nullopt, Outcome::kGoOn}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 class ModeCheckFailureTest : public testing_support::BridgeFixture {};
@@ -324,13 +311,11 @@ class ModeCheckFailureTest : public testing_support::BridgeFixture {};
 TEST_F(ModeCheckFailureTest, UnreadableMcuCountsAsWorking) {
   ASSERT_TRUE(opened);
   hid::CloseHidDevice(device.record);
-  updater_settings::Settings settings;
-  settings.table.Set("msg_usb_port_3_Working_Mode", "Stop streaming first");
-  std::vector<std::string> shown;
-  EXPECT_EQ(usbport::RunModeCheck(device, settings,
-                                  [&](const std::string& text) { shown.push_back(text); }),
-            Outcome::kCloseDialog);
-  EXPECT_EQ(shown, std::vector<std::string>{"Stop streaming first"});
+  std::vector<usbport::WorkingState> shown;
+  EXPECT_EQ(
+      usbport::RunModeCheck(device, [&](usbport::WorkingState state) { shown.push_back(state); }),
+      Outcome::kCloseDialog);
+  EXPECT_EQ(shown, std::vector<usbport::WorkingState>{kWorking});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace burnbox_test {
 
 namespace fs = std::filesystem;
 
-void RecordingPresenter::ShowMessage(bridge::MessageKind kind, const QString& title,
+void RecordingPresenter::ShowMessage(updater_texts::MessageKind kind, const QString& title,
                                      const QString& text) {
   boxes.push_back({kind, title, text});
   if (on_message) on_message(boxes.back());

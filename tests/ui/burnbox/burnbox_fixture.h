@@ -25,12 +25,13 @@ namespace burnbox_test {
 class RecordingPresenter final : public updater_ui::MessagePresenter {
  public:
   struct Box {
-    bridge::MessageKind kind;
+    updater_texts::MessageKind kind;
     QString title;
     QString text;
   };
 
-  void ShowMessage(bridge::MessageKind kind, const QString& title, const QString& text) override;
+  void ShowMessage(updater_texts::MessageKind kind, const QString& title,
+                   const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   std::optional<QString> ChooseBurnFile() override { return burn_file; }
   std::optional<QString> ChooseDumpFile() override { return dump_file; }

@@ -31,12 +31,13 @@ class CountingTarget final : public updater_ui::ViewTarget {
 TEST(PostingView, AFastWorkerReachesTheWidgetsOnTheUiThreadAtMostOncePerFrame) {
   CountingTarget target;
   RecordingPresenter presenter;
-  updater_ui::PostingView view(target, presenter, 50);
+  updater_settings::Settings settings;
+  updater_ui::PostingView view(target, presenter, settings, 50);
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (uint32_t i = 1; i <= 20000; ++i) {
       view.SetDone(i);
-      view.SetPercentageText(std::to_string(i / 200) + "%");
+      view.SetPercentage(bridge::Percentage{i / 20, false});
     }
     view.SetMessageLine("finished");
     done = true;
@@ -47,7 +48,7 @@ TEST(PostingView, AFastWorkerReachesTheWidgetsOnTheUiThreadAtMostOncePerFrame) {
   EXPECT_EQ(target.off_thread, 0);
   EXPECT_LT(target.applied, 200) << "20000 reports were merged, not applied one by one";
   EXPECT_EQ(target.latest.done, 20000u) << "the latest value wins";
-  EXPECT_EQ(target.latest.percentage, "100%");
+  EXPECT_EQ(target.latest.percentage, "100.0%");
 
   // On the UI thread a report is applied at once.
   const int before = target.applied;
@@ -58,7 +59,8 @@ TEST(PostingView, AFastWorkerReachesTheWidgetsOnTheUiThreadAtMostOncePerFrame) {
 TEST(PostingView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownReleasesWaiters) {
   CountingTarget target;
   RecordingPresenter presenter;
-  updater_ui::PostingView view(target, presenter, 16);
+  updater_settings::Settings settings;
+  updater_ui::PostingView view(target, presenter, settings, 16);
   std::atomic<int> step{0};
   presenter.on_message = [&](const RecordingPresenter::Box&) {
     EXPECT_EQ(step.load(), 1) << "the worker is still waiting while the box is open";

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // Answers every box at once, as a user who clicks OK without delay.
 class AnsweringPresenter final : public updater_ui::MessagePresenter {
  public:
-  void ShowMessage(bridge::MessageKind, const QString&, const QString&) override {}
+  void ShowMessage(updater_texts::MessageKind, const QString&, const QString&) override {}
   void ShowAbout(const QString&, const QString&) override {}
   std::optional<QString> ChooseBurnFile() override { return std::nullopt; }
   std::optional<QString> ChooseDumpFile() override { return std::nullopt; }

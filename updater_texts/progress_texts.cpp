@@ -1,0 +1,38 @@
+#include "updater_texts/progress_texts.h"
+
+#include <cstdio>
+
+namespace updater_texts {
+namespace {
+
+std::string Format(const char* format, uint32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+std::string PercentageText(const std::optional<bridge::Percentage>& percentage) {
+  if (!percentage) return {};
+  char text[32];
+  const uint32_t tenths = percentage->tenths;
+  std::snprintf(text, sizeof text, percentage->flash_compare ? "%u.%u%% " : "%u.%u%%", tenths / 10,
+                tenths % 10);
+  return text;
+}
+
+FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity) {
+  FlashIdentityTexts texts;
+  texts.device_name = identity.chip_name;
+  texts.page_size = Format("%u bytes", identity.page_size);
+  texts.sector_size = Format("%u bytes", identity.sector_size);
+  texts.total_blocks = Format("%u", identity.total_blocks);
+  texts.flash_id = Format("%u", identity.flash_id);
+  texts.pages_per_sector = Format("%u", identity.pages_per_sector);
+  texts.sectors_per_block = Format("%u", identity.sectors_per_block);
+  texts.total_size = Format("%u KB", identity.total_size / 1024);
+  return texts;
+}
+
+}  // namespace updater_texts
