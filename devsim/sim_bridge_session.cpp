@@ -156,13 +156,15 @@ void SimBridgeSession::AfterExchange() {
   {
     std::lock_guard lock(state_mutex_);
     std::string error;
+    const uint64_t writes = state_->ChangeWrites();
     if (!state_->SaveChanges(*machine_, error)) {
       if (state_error_.empty()) state_error_ = error;
       // What the device was sent is not kept: to the program it is a device that failed.
       UnplugSimCapture(*machine_);
       plugged_ = false;
     }
-    state_stamps_ = StateStamps();
+    // The files change only through our own writes while the folder is held.
+    if (state_->ChangeWrites() != writes) state_stamps_ = StateStamps();
     // The cable: a device unplugged meanwhile fails every later exchange as gone.
     if (plugged_ && !(PlugStamp() == plug_stamp_) && !ReadSimPlugged(options_.sim_dir)) {
       UnplugSimCapture(*machine_);

@@ -126,11 +126,13 @@ void SimStateDir::MarkSaved(const SimMachine& machine) {
 bool SimStateDir::SaveChanges(const SimMachine& machine, std::string& error) {
   const uint64_t flash = machine.flash->Generation();
   if (flash != saved_flash_) {
+    ++change_writes_;
     if (!WriteFlash(directory_, machine, error)) return false;
     saved_flash_ = flash;
   }
   const uint64_t mcu = machine.mcu->Generation();
   if (mcu != saved_mcu_) {
+    ++change_writes_;
     if (!WriteMcu(directory_, machine, error)) return false;
     saved_mcu_ = mcu;
   }

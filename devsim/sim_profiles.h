@@ -51,6 +51,9 @@ class SimStateDir {
   // SaveChanges; writes nothing when nothing changed. Called after every exchange, it keeps
   // the folder as current as a real device's flash would be if the program were killed.
   bool SaveChanges(const SimMachine& machine, std::string& error);
+  // How many times SaveChanges wrote (or tried to write) a file, so that a caller that keeps
+  // the files' stamps looks at them again only after a write.
+  uint64_t ChangeWrites() const { return change_writes_; }
 
   // The names of the files the folder keeps.
   static std::vector<std::string> FileNames();
@@ -60,6 +63,7 @@ class SimStateDir {
   std::string directory_;
   uint64_t saved_flash_ = 0;
   uint64_t saved_mcu_ = 0;
+  uint64_t change_writes_ = 0;
 };
 
 }  // namespace devsim
