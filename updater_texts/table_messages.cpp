@@ -28,9 +28,7 @@ std::string UpdaterMessageText(firmware::UpdaterMessage message,
   return updater_settings::MessageText(settings, TableEntry(message));
 }
 
-std::optional<std::string> PortCheckMessage(usbport::UsbPortStatus status,
-                                            const updater_settings::Settings& settings) {
-  if (status != usbport::UsbPortStatus::kNotSuperSpeed) return std::nullopt;
+std::string PortCheckMessage(const updater_settings::Settings& settings) {
   return updater_settings::MessageText(settings, messages::msg_usb_port_2);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "firmware/updater_view.h"
 #include "updater_settings/settings.h"
 #include "usbport/mode_check.h"
-#include "usbport/port_check.h"
 
 // The messages of setting.cfg's message table: each has its key there, whose text replaces the
 // built-in one. The texts are read from `settings` on every call; nothing is kept.
@@ -17,11 +15,9 @@ namespace updater_texts {
 std::string UpdaterMessageText(firmware::UpdaterMessage message,
                                const updater_settings::Settings& settings);
 
-// What the refresh shows for a port check result: for kNotSuperSpeed the text of
-// `msg_usb_port_2` (message box "burnbox", OK; the dialog then closes as if confirmed);
-// nullopt when the refresh goes on without a message.
-std::optional<std::string> PortCheckMessage(usbport::UsbPortStatus status,
-                                            const updater_settings::Settings& settings);
+// What the refresh shows when the device is not on a SuperSpeed port: the text of
+// `msg_usb_port_2` (message box "burnbox", OK; the dialog then closes as if confirmed).
+std::string PortCheckMessage(const updater_settings::Settings& settings);
 
 // What the working/standby check shows: `msg_usb_port_3_Working_Mode` for kWorking,
 // `msg_usb_port_3_Standby_Mode` for kStandby.

@@ -134,8 +134,7 @@ MessageBox NoticeMessage(const firmware::Notice& notice,
                          const updater_settings::Settings& settings) {
   switch (notice.id) {
     case NoticeId::kPortCheck:
-      return {MessageKind::kWarning, kProgramTitle,
-              PortCheckMessage(notice.port, settings).value_or("")};
+      return {MessageKind::kWarning, kProgramTitle, PortCheckMessage(settings)};
     case NoticeId::kModeCheck:
       return {MessageKind::kWarning, kProgramTitle,
               ModeCheckMessage(notice.working_state, settings)};

@@ -109,15 +109,12 @@ TEST(TableMessagesTest, BuiltInTextOrTheFilesText) {
   }
 }
 
-TEST(TableMessagesTest, PortMessageOnlyForWrongPort) {
+TEST(TableMessagesTest, PortMessageIsReadFromTheSettingsWhenShown) {
   updater_settings::Settings settings;
-  EXPECT_EQ(updater_texts::PortCheckMessage(UsbPortStatus::kNotSuperSpeed, settings),
+  EXPECT_EQ(updater_texts::PortCheckMessage(settings),
             "Please run FW update tool on USB 3.0 port.");
-  EXPECT_EQ(updater_texts::PortCheckMessage(UsbPortStatus::kSuperSpeed, settings), std::nullopt);
-  EXPECT_EQ(updater_texts::PortCheckMessage(UsbPortStatus::kNoDevice, settings), std::nullopt);
   settings.table.Set("msg_usb_port_2", "Use a blue port");
-  EXPECT_EQ(updater_texts::PortCheckMessage(UsbPortStatus::kNotSuperSpeed, settings),
-            "Use a blue port");
+  EXPECT_EQ(updater_texts::PortCheckMessage(settings), "Use a blue port");
 }
 
 TEST(TableMessagesTest, ModeMessages) {
