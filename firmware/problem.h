@@ -16,7 +16,9 @@ enum class ImageKind {
 // What stops an image, a setting, the device's USB string or a dump file from being used, or
 // what the user should know about them. Each kind names the values of Problem it fills in.
 enum class ProblemKind {
-  kSettingsUnreadable,     // text: why setting.cfg, which is there, could not be read
+  kSettingsNotRegular,     // path: setting.cfg, which is there but is a folder, pipe, ...
+  kSettingsUnreadable,     // path: setting.cfg, which is there but cannot be read
+  kSettingsTooLarge,       // path: setting.cfg, which is larger than a settings file can be
   kImageIsFolder,          // name
   kImageNotRegular,        // name: a pipe or a device
   kImageTooLarge,          // name: larger than any flash

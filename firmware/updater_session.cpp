@@ -36,7 +36,15 @@ void ReadDeviceVersions(UpdaterContext& ctx) {
 
 // The refusal of an update while setting.cfg is there but cannot be read.
 Problem SettingsProblem(const UpdaterContext& ctx) {
-  return {.kind = ProblemKind::kSettingsUnreadable, .text = ctx.settings.problem};
+  const std::string path = ctx.settings.file.string();
+  switch (ctx.settings.read_status) {
+    case updater_settings::KeyValueReadStatus::kNotRegularFile:
+      return {.kind = ProblemKind::kSettingsNotRegular, .path = path};
+    case updater_settings::KeyValueReadStatus::kTooLarge:
+      return {.kind = ProblemKind::kSettingsTooLarge, .path = path};
+    default:
+      return {.kind = ProblemKind::kSettingsUnreadable, .path = path};
+  }
 }
 
 // Finds the images and reads their versions; the last one loaded stays in the file slot. An
@@ -143,7 +151,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   ctx.view.SetDeviceConnected(true);
   ReadDeviceVersions(ctx);
-  if (!ctx.settings.problem.empty()) result.problems.push_back(SettingsProblem(ctx));
+  if (ctx.settings.Unreadable()) result.problems.push_back(SettingsProblem(ctx));
   ReadFileVersions(ctx, result.problems);
   result.update_enabled = ApplyPolicy(ctx, result);
   ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
@@ -155,7 +163,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.failure.Clear();
-  if (!ctx.settings.problem.empty()) {
+  if (ctx.settings.Unreadable()) {
     ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {SettingsProblem(ctx)}};
     ctx.view.Report(*ctx.failure.refusal);
     ctx.outcome = UpdateOutcome::kNotStarted;

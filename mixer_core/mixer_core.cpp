@@ -37,14 +37,15 @@ bool MixerCore::TakeDevice(const StopWaiter& stop) {
   if (status == platform::DeviceLockStatus::kHeld) {
     if (model_.device_busy) {
       model_.device_busy = false;
-      model_.view.title = model_.device_present ? kTitleWithDevice : kTitleWithoutDevice;
+      model_.view.title =
+          model_.device_present ? std::string(kTitleWithDevice) : TitleWithoutDevice(language_);
     }
     return true;
   }
   model_.device_busy = true;
   busy_title_ = status == platform::DeviceLockStatus::kFailed
-                    ? std::string(kTitleUnusable)
-                    : BusyTitle(platform::HolderText(device_.BusyHolder()));
+                    ? TitleUnusable(language_)
+                    : BusyTitle(platform::HolderText(device_.BusyHolder()), language_);
   return false;
 }
 
@@ -54,7 +55,7 @@ void MixerCore::GiveDevice() {
   // What this stretch changed was not kept: the next cycle shows what the device holds.
   model_.resync_pending = true;
   model_.device_busy = true;
-  busy_title_ = kTitleUnusable;
+  busy_title_ = TitleUnusable(language_);
 }
 
 void MixerCore::MissedChange() {
@@ -67,6 +68,7 @@ MixerCore::MixerCore(MixerCoreParts parts)
       waiter_(parts.waiter),
       sink_(parts.sink),
       setting_directory_(std::move(parts.setting_directory)),
+      language_(parts.language),
       published_(model_.view) {}
 
 void MixerCore::Publish() {
@@ -187,7 +189,7 @@ void MixerCore::ShowNotDetected(audio::SearchResult result) {
   // program holds the device library (looked for again at the monitor's next cycle).
   const bool library_busy = result == audio::SearchResult::kLibraryBusy;
   model_.detect_pending = library_busy;
-  model_.view.title = library_busy ? kTitleLibraryBusy : kTitleWithoutDevice;
+  model_.view.title = library_busy ? TitleLibraryBusy(language_) : TitleWithoutDevice(language_);
   DisableAllAudioControls(model_.view);
 }
 
@@ -221,7 +223,7 @@ void MixerCore::ShowFound() {
 
 void MixerCore::ShowNoDeviceAtStart() {
   MixerView& view = model_.view;
-  view.title = kTitleWithoutDevice;
+  view.title = TitleWithoutDevice(language_);
   SetPosition(view.Of(AudioChannel::kMic), TraitsOf(AudioChannel::kMic), 6);
   SetPosition(view.Of(AudioChannel::kInput), TraitsOf(AudioChannel::kInput), 6);
   SetPosition(view.Of(AudioChannel::kEarphone), TraitsOf(AudioChannel::kEarphone), 9);
@@ -244,7 +246,7 @@ void MixerCore::ShowRemoved() {
   for (const ChannelTraits& traits : kChannelTraits)
     ShowDisabledImages(model_.Controls(traits.channel), traits);
   model_.device_present = false;
-  model_.view.title = kTitleWithoutDevice;
+  model_.view.title = TitleWithoutDevice(language_);
   DisableAllAudioControls(model_.view);
 }
 
@@ -271,7 +273,7 @@ void MixerCore::StartHeld(bool held) {
     // The device (or its library) is another program's for now: looked for again at the
     // monitor's next cycle.
     model_.detect_pending = true;
-    model_.view.title = kTitleLibraryBusy;
+    model_.view.title = TitleLibraryBusy(language_);
   }
 }
 

@@ -20,10 +20,11 @@ namespace mixer {
 // What the mixer needs around it.
 struct MixerCoreParts {
   AudioDevice& device;
-  updater_settings::SettingsStore& store;         // the user's settings
-  StopWaiter& waiter;                             // the device thread's fixed waits
-  ViewSink& sink;                                 // where changed views go
-  std::filesystem::path setting_directory = ".";  // the folder of setting.cfg
+  updater_settings::SettingsStore& store;              // the user's settings
+  StopWaiter& waiter;                                  // the device thread's fixed waits
+  ViewSink& sink;                                      // where changed views go
+  std::filesystem::path setting_directory = ".";       // the folder of setting.cfg
+  const words::Language& language = words::English();  // the language of the titles
 };
 
 // The mixer's logic: its state, the handlers of the window's controls and device notices, the
@@ -158,6 +159,7 @@ class MixerCore {
   StopWaiter& waiter_;
   ViewSink& sink_;
   std::filesystem::path setting_directory_;
+  const words::Language& language_;
   updater_settings::KeyValueTable setting_table_;
 
   // What the window has queued for the device thread: per slider the number of its last move,

@@ -3,7 +3,10 @@
 #include <array>
 #include <string_view>
 
-// The mixer window's controls: ids, kinds, texts and places in dialog units.
+#include "words/language.h"
+
+// The mixer window's controls: ids, kinds, texts and places in dialog units. The texts are
+// English; the window shows them in its language (context "MixerLayout").
 namespace mixer {
 
 // The window's size in dialog units, and its font.
@@ -51,15 +54,15 @@ inline constexpr std::array<ControlDef, 36> kControls{{
     {1044, ControlKind::kPolygonButton, "\U0001F5D5", 262, 1, 13, 11},
     {1043, ControlKind::kPolygonButton, "\u2715", 275, 1, 13, 11},
     {1020, ControlKind::kText, "Velk Kyr Gaming Capture Box\nVX2R50", 111, 21, 163, 26},
-    {1008, ControlKind::kText, "HDMI / Controller", 23, 45, 79, 14},
-    {1022, ControlKind::kText, "Input Audio", 86, 61, 49, 12},
+    {1008, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "HDMI / Controller"), 23, 45, 79, 14},
+    {1022, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "Input Audio"), 86, 61, 49, 12},
     {1023, ControlKind::kImageButton, "aux", 142, 60, 13, 12},
     {1002, ControlKind::kSlider, "", 162, 60, 103, 15},
-    {1021, ControlKind::kText, "HeadSet", 23, 77, 36, 12},
-    {1006, ControlKind::kText, "Earphone", 86, 96, 45, 12},
+    {1021, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "HeadSet"), 23, 77, 36, 12},
+    {1006, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "Earphone"), 86, 96, 45, 12},
     {1033, ControlKind::kImageButton, "HP", 142, 94, 13, 12},
     {1000, ControlKind::kSlider, "", 162, 94, 103, 15},
-    {1007, ControlKind::kText, "MIC", 86, 111, 24, 12},
+    {1007, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "MIC"), 86, 111, 24, 12},
     {1034, ControlKind::kImageButton, "MIC", 142, 109, 13, 12},
     {1001, ControlKind::kSlider, "", 162, 109, 103, 15},
     {1048, ControlKind::kPicture, "", 158, 112, 4, 6, 131},
@@ -68,14 +71,21 @@ inline constexpr std::array<ControlDef, 36> kControls{{
     {1045, ControlKind::kPicture, "", 266, 112, 8, 6, 130},
     {1046, ControlKind::kPicture, "", 266, 97, 8, 6, 130},
     {1047, ControlKind::kPicture, "", 266, 63, 8, 6, 130},
-    {1014, ControlKind::kPolygonButton, "Set as default", 23, 135, 53, 12},
-    {1016, ControlKind::kPolygonButton, "Exit", 222, 135, 53, 12},
-    {1003, ControlKind::kCheckBox, "Mute", 126, 134, 33, 15, 0, true},
-    {1004, ControlKind::kCheckBox, "Mute", 127, 136, 34, 15, 0, true},
-    {1005, ControlKind::kCheckBox, "Mute", 127, 134, 34, 15, 0, true},
-    {1013, ControlKind::kCheckBox, "iOS Record Disable", 105, 133, 88, 15, 0, true},
-    {1039, ControlKind::kText, "Lighting effect", 126, 134, 56, 12, 0, true},
-    {1011, ControlKind::kRadioButton, "Default", 134, 130, 47, 15, 0, true},
+    {1014, ControlKind::kPolygonButton, CAPTOOLS_WORDS("MixerLayout", "Set as default"), 23, 135,
+     53, 12},
+    {1016, ControlKind::kPolygonButton, CAPTOOLS_WORDS("MixerLayout", "Exit"), 222, 135, 53, 12},
+    {1003, ControlKind::kCheckBox, CAPTOOLS_WORDS("MixerLayout", "Mute"), 126, 134, 33, 15, 0,
+     true},
+    {1004, ControlKind::kCheckBox, CAPTOOLS_WORDS("MixerLayout", "Mute"), 127, 136, 34, 15, 0,
+     true},
+    {1005, ControlKind::kCheckBox, CAPTOOLS_WORDS("MixerLayout", "Mute"), 127, 134, 34, 15, 0,
+     true},
+    {1013, ControlKind::kCheckBox, CAPTOOLS_WORDS("MixerLayout", "iOS Record Disable"), 105, 133,
+     88, 15, 0, true},
+    {1039, ControlKind::kText, CAPTOOLS_WORDS("MixerLayout", "Lighting effect"), 126, 134, 56, 12,
+     0, true},
+    {1011, ControlKind::kRadioButton, CAPTOOLS_WORDS("MixerLayout", "Default"), 134, 130, 47, 15, 0,
+     true},
     {1041, ControlKind::kRadioButton, "GlowLink", 126, 135, 55, 15, 0, true},
     // Unused bitmaps along the bottom row.
     {1027, ControlKind::kPicture, "", 10, 150, 20, 10, 0, true},

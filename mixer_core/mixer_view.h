@@ -6,24 +6,36 @@
 #include <string_view>
 
 #include "audio/audio_types.h"
+#include "words/language.h"
 
 // What the mixer window shows, as plain data: the logic fills it in, the window copies it onto
 // its widgets. Nothing here knows Qt.
 namespace mixer {
 
-// The window's texts.
+// The window's texts. The titles are said in the window's language; the terminal tool and the
+// tests take English.
 inline constexpr std::string_view kWindowCaption = "tonebox";
 inline constexpr std::string_view kTitleWithDevice = "tonebox v1.165";
-inline constexpr std::string_view kTitleWithoutDevice = "tonebox v1.165 (No device connected)";
+inline std::string TitleWithoutDevice(const words::Language& language = words::English()) {
+  return words::Fill(language.Translate("MixerTitles", "%1 (No device connected)"),
+                     {kTitleWithDevice});
+}
 // While another program works with the device; `holder` names it ("burnbox (process 12)").
-inline std::string BusyTitle(std::string_view holder) {
-  return std::string(kTitleWithDevice) + " (Device in use by " + std::string(holder) + ")";
+inline std::string BusyTitle(std::string_view holder,
+                             const words::Language& language = words::English()) {
+  return words::Fill(language.Translate("MixerTitles", "%1 (Device in use by %2)"),
+                     {kTitleWithDevice, holder});
 }
 // While the device library is held by another program, so the device cannot be looked for.
-inline constexpr std::string_view kTitleLibraryBusy =
-    "tonebox v1.165 (Device in use by another program)";
+inline std::string TitleLibraryBusy(const words::Language& language = words::English()) {
+  return words::Fill(language.Translate("MixerTitles", "%1 (Device in use by another program)"),
+                     {kTitleWithDevice});
+}
 // While the device cannot be used at all (its state cannot be read or kept).
-inline constexpr std::string_view kTitleUnusable = "tonebox v1.165 (Device cannot be used)";
+inline std::string TitleUnusable(const words::Language& language = words::English()) {
+  return words::Fill(language.Translate("MixerTitles", "%1 (Device cannot be used)"),
+                     {kTitleWithDevice});
+}
 
 // The three channels in the order of the tables below.
 inline constexpr int kChannelCount = 3;

@@ -15,8 +15,9 @@ MixerApp::MixerApp(MixerAppParts parts, QObject* parent)
   if (!parts_.monitor_waiter) parts_.monitor_waiter = std::make_unique<RealStopWaiter>();
   device_ = std::make_unique<AudioDevice>(*parts_.session, parts_.device_options);
   window_ = std::make_unique<MixerWindow>();
-  core_ = std::make_unique<MixerCore>(MixerCoreParts{*device_, *parts_.store, *parts_.device_waiter,
-                                                     *window_, parts_.setting_directory});
+  core_ =
+      std::make_unique<MixerCore>(MixerCoreParts{*device_, *parts_.store, *parts_.device_waiter,
+                                                 *window_, parts_.setting_directory, language_});
   monitor_ = std::make_unique<MixerMonitor>(*core_, *parts_.monitor_waiter);
   monitor_thread_ = std::make_unique<MonitorThread>(*monitor_, *parts_.monitor_waiter);
   queue_ = std::make_unique<DeviceQueue>();

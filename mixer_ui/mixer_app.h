@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "desktop/device_notifier.h"
+#include "desktop/qt_language.h"
 #include "mixer_core/audio_device.h"
 #include "mixer_core/device_queue.h"
 #include "mixer_core/mixer_actions.h"
@@ -65,6 +66,7 @@ class MixerApp : public QObject {
 
  private:
   MixerAppParts parts_;
+  desktop::QtLanguage language_;  // the titles' language
   std::unique_ptr<AudioDevice> device_;
   std::unique_ptr<MixerWindow> window_;
   std::unique_ptr<MixerCore> core_;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -18,22 +19,35 @@
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
 #include "skin/polygon_button.h"
+#include "skin/text_fit.h"
 #include "skin/title_strip.h"
 
 namespace mixer {
 namespace {
 
-// A channel as a listener knows it.
-QString ChannelSpokenName(audio::AudioChannel channel) {
+// What a listener hears for a channel's slider and mute button.
+struct SpokenNames {
+  QString volume;
+  QString mute;
+};
+
+SpokenNames ChannelSpokenNames(audio::AudioChannel channel) {
   switch (channel) {
     case audio::AudioChannel::kInput:
-      return QStringLiteral("Input audio");
+      return {MixerWindow::tr("Input audio volume"), MixerWindow::tr("Mute input audio")};
     case audio::AudioChannel::kEarphone:
-      return QStringLiteral("Earphone");
+      return {MixerWindow::tr("Earphone volume"), MixerWindow::tr("Mute earphone")};
     case audio::AudioChannel::kMic:
       break;
   }
-  return QStringLiteral("Microphone");
+  return {MixerWindow::tr("Microphone volume"), MixerWindow::tr("Mute microphone")};
+}
+
+// A text of the layout table in the window's language (the table marks the words to translate;
+// names and symbols have no translation and stay as they are).
+QString LayoutText(const ControlDef& def) {
+  if (def.text.empty()) return {};
+  return QCoreApplication::translate("MixerLayout", std::string(def.text).c_str());
 }
 
 constexpr QColor kDialogBackground{0, 2, 6};
@@ -73,8 +87,7 @@ QString CaptionButtonText(const ControlDef& def, const QString& text, const QFon
 }
 
 QLabel* MakeText(const ControlDef& def, QWidget* parent) {
-  auto* label =
-      new QLabel(QString::fromUtf8(def.text.data(), static_cast<int>(def.text.size())), parent);
+  auto* label = new QLabel(LayoutText(def), parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setWordWrap(true);
   label->setAutoFillBackground(true);
@@ -127,9 +140,9 @@ MixerWindow::MixerWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
 
 std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
   auto menu = std::make_unique<QMenu>(this);
-  QAction* minimise = menu->addAction(QStringLiteral("Minimise"), this, &QWidget::showMinimized);
+  QAction* minimise = menu->addAction(tr("Minimise"), this, &QWidget::showMinimized);
   minimise->setObjectName(QStringLiteral("minimise"));
-  QAction* close_action = menu->addAction(QStringLiteral("Close"), this, &QWidget::close);
+  QAction* close_action = menu->addAction(tr("Close"), this, &QWidget::close);
   close_action->setObjectName(QStringLiteral("close"));
   return menu;
 }
@@ -163,6 +176,7 @@ void MixerWindow::CreateControls() {
     widgets.check_box = findChild<QCheckBox*>(IdName(traits.check_box_id));
   }
   NameForScreenReaders();
+  FitTexts();
   title_ = findChild<QLabel*>(IdName(kTitleTextId));
   set_as_default_ = findChild<QAbstractButton*>(IdName(kSetAsDefaultId));
   record_disable_ = findChild<QCheckBox*>(IdName(kRecordDisableId));
@@ -170,24 +184,37 @@ void MixerWindow::CreateControls() {
   lighting_glowlink_ = findChild<QRadioButton*>(IdName(kLightingGlowLinkId));
 }
 
+void MixerWindow::FitTexts() {
+  for (const ControlDef& def : kControls) {
+    auto* control = findChild<QWidget*>(IdName(def.id));
+    const bool fixed_text = def.id == kTitleTextId || def.id == kMinimiseId || def.id == kCloseId;
+    if (def.hidden || fixed_text || def.text.empty()) continue;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      skin::FitText(label, label->text(), skin::Growth::kKeepLeft);
+    } else if (def.kind == ControlKind::kPolygonButton) {
+      auto* button = static_cast<QAbstractButton*>(control);
+      skin::FitText(button, button->text(), skin::Growth::kKeepCentre,
+                    button->fontMetrics().averageCharWidth() / 2);
+    }
+  }
+}
+
 void MixerWindow::NameForScreenReaders() {
   for (const ChannelTraits& traits : kChannelTraits) {
     const ChannelWidgets& widgets = channels_[static_cast<size_t>(ChannelIndex(traits.channel))];
-    const QString channel = ChannelSpokenName(traits.channel);
-    widgets.slider->setAccessibleName(channel + QStringLiteral(" volume"));
-    QString mute = QStringLiteral("Mute ") + channel;
-    mute[5] = mute[5].toLower();
-    widgets.button->setAccessibleName(mute);
+    const SpokenNames names = ChannelSpokenNames(traits.channel);
+    widgets.slider->setAccessibleName(names.volume);
+    widgets.button->setAccessibleName(names.mute);
     // Checked while muted, so a screen reader says whether the channel sounds.
     widgets.button->setCheckable(true);
   }
   // The title strip's buttons are for the mouse (Alt+Space and the window system close and
   // minimise too); the keyboard's first stop is a slider.
-  const std::pair<int, const char*> title_buttons[] = {{kMinimiseId, "Minimise"},
-                                                       {kCloseId, "Close"}};
+  const std::pair<int, QString> title_buttons[] = {{kMinimiseId, tr("Minimise")},
+                                                   {kCloseId, tr("Close")}};
   for (const auto& [id, name] : title_buttons) {
     auto* button = findChild<QAbstractButton*>(IdName(id));
-    button->setAccessibleName(QString::fromLatin1(name));
+    button->setAccessibleName(name);
     button->setFocusPolicy(Qt::NoFocus);
   }
 }
@@ -209,7 +236,7 @@ void MixerWindow::GiveFirstFocus() {
 }
 
 QWidget* MixerWindow::CreateControl(const ControlDef& def) {
-  const QString text = QString::fromUtf8(def.text.data(), static_cast<int>(def.text.size()));
+  const QString text = LayoutText(def);
   switch (def.kind) {
     case ControlKind::kPicture: {
       auto* picture = new skin::CBitmapPicture(skin::ToneboxArtwork(), this);
@@ -310,7 +337,11 @@ void MixerWindow::ShowLatestView() {
 void MixerWindow::ApplyView(const MixerView& view) {
   applying_view_ = true;
   const QString title = QString::fromUtf8(view.title.data(), static_cast<int>(view.title.size()));
-  if (title_->text() != title) title_->setText(title);
+  if (title_->text() != title) {
+    title_->setText(title);
+    title_->setFont(font());
+    skin::FitText(title_, title, skin::Growth::kKeepLeft);
+  }
   for (const ChannelTraits& traits : kChannelTraits) {
     const ChannelControls* last = applied_ ? &applied_->Of(traits.channel) : nullptr;
     ApplyChannel(traits, view.Of(traits.channel), last, view.detecting);

@@ -76,6 +76,8 @@ class MixerWindow : public QWidget, public ViewSink {
   void ConnectControls();
   // Names and roles for screen readers: "Earphone volume", "Mute earphone" (checked while
   // muted), "Minimise", "Close".
+  // Widens the texts a translation or a wider font does not fit.
+  void FitTexts();
   void NameForScreenReaders();
   // `neutral`: the first detection still runs (MixerView::detecting).
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,

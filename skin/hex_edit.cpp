@@ -159,16 +159,16 @@ std::unique_ptr<QMenu> CHexEdit::CreateContextMenu() {
     action->setEnabled(is_enabled);
     connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
   };
-  add(QStringLiteral("&Undo"), kUndo, enabled.undo);
+  add(tr("&Undo"), kUndo, enabled.undo);
   menu->addSeparator();
-  add(QStringLiteral("Cu&t"), kCut, enabled.cut);
-  add(QStringLiteral("&Copy"), kCopy, enabled.copy);
-  add(QStringLiteral("&Paste"), kPaste, enabled.paste);
-  add(QStringLiteral("&Delete"), kDelete, enabled.del);
+  add(tr("Cu&t"), kCut, enabled.cut);
+  add(tr("&Copy"), kCopy, enabled.copy);
+  add(tr("&Paste"), kPaste, enabled.paste);
+  add(tr("&Delete"), kDelete, enabled.del);
   menu->addSeparator();
-  add(QStringLiteral("Select &All"), kSelectAll, enabled.select_all);
+  add(tr("Select &All"), kSelectAll, enabled.select_all);
   menu->addSeparator();
-  add(QStringLiteral("Con&vert"), kConvert, enabled.convert);
+  add(tr("Con&vert"), kConvert, enabled.convert);
   return menu;
 }
 

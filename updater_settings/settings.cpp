@@ -31,40 +31,18 @@ bool ReadByTheUpdater(std::string_view key) {
   return false;
 }
 
-std::vector<std::string> WhiteSpaceWarnings(const KeyValueTable& table) {
-  std::vector<std::string> warnings;
+std::vector<SettingsWarning> WhiteSpaceWarnings(const KeyValueTable& table) {
+  std::vector<SettingsWarning> warnings;
   for (const auto& [key, value] : table.entries()) {
     const std::string_view name = Trimmed(key);
     if (!ReadByTheUpdater(name)) continue;
     if (name.size() != key.size()) {
-      warnings.push_back(
-          "setting.cfg: the key \"" + key + "\" has white space around " + std::string(name) +
-          "; the key is read as written, so that line does not set " + std::string(name) + ".");
+      warnings.push_back({key, std::string(name), value, true});
     } else if (Trimmed(value).size() != value.size()) {
-      warnings.push_back("setting.cfg: the value of " + key + " has white space around it (\"" +
-                         value + "\"); it is used as written.");
+      warnings.push_back({key, std::string(name), value, false});
     }
   }
   return warnings;
-}
-
-std::string ProblemText(const std::filesystem::path& file, KeyValueReadStatus status) {
-  const std::string head = "The settings file " + file.string() + " is there but ";
-  const std::string tail =
-      ", so its USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered "
-      "until the file can be read or is removed.";
-  switch (status) {
-    case KeyValueReadStatus::kNotRegularFile:
-      return head + "is not a regular file" + tail;
-    case KeyValueReadStatus::kUnreadable:
-      return head + "cannot be read" + tail;
-    case KeyValueReadStatus::kTooLarge:
-      return head + "is larger than a settings file can be" + tail;
-    case KeyValueReadStatus::kRead:
-    case KeyValueReadStatus::kMissing:
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -72,14 +50,15 @@ std::string ProblemText(const std::filesystem::path& file, KeyValueReadStatus st
 KeyValueReadStatus LoadSettings(Settings& settings,
                                 const std::filesystem::path& file_or_directory) {
   settings.table.Clear();
-  settings.problem.clear();
+  settings.read_status = KeyValueReadStatus::kMissing;
   settings.warnings.clear();
   std::error_code error;
   const bool is_directory = std::filesystem::is_directory(file_or_directory, error);
   const std::filesystem::path file =
       is_directory ? file_or_directory / kSettingsFileName : file_or_directory;
   const KeyValueReadStatus status = MergeKeyValueFile(file, settings.table);
-  settings.problem = ProblemText(file, status);
+  settings.file = file;
+  settings.read_status = status;
   settings.warnings = WhiteSpaceWarnings(settings.table);
   return status;
 }

@@ -14,14 +14,31 @@ namespace updater_settings {
 // The updater's settings: the key=value table of setting.cfg, read once when the program's
 // main window starts and only looked up afterwards. Owned by the program, which lends it to the
 // updater's context and to the view that shows the texts it replaces; tests make fresh ones.
+// A line of setting.cfg for a key the updater reads, with white space around the key or the
+// value: it is kept as part of them, so such a line does not mean what it seems to.
+struct SettingsWarning {
+  std::string key;          // the key as the file gives it
+  std::string name;         // the key without its white space
+  std::string value;        // the value as the file gives it
+  bool key_spaced = false;  // the white space is around the key (else around the value)
+
+  bool operator==(const SettingsWarning&) const = default;
+};
+
 struct Settings {
   KeyValueTable table;
-  // Why a setting.cfg that is there could not be read (naming it); empty when it was read or
-  // is missing. Its settings are then unknown, so the update must not run on the defaults.
-  std::string problem;
-  // One line for each key the updater reads that the file gives with white space around its
-  // name or value (kept as part of it, so such a line does not mean what it seems to).
-  std::vector<std::string> warnings;
+  // The file last read, and how: kNotRegularFile, kUnreadable or kTooLarge when it is there but
+  // could not be read. Its settings are then unknown, so the update must not run on the
+  // defaults.
+  std::filesystem::path file;
+  KeyValueReadStatus read_status = KeyValueReadStatus::kMissing;
+  // The lines with white space around a key the updater reads or its value.
+  std::vector<SettingsWarning> warnings;
+
+  // Whether setting.cfg is there but could not be read.
+  bool Unreadable() const {
+    return read_status != KeyValueReadStatus::kRead && read_status != KeyValueReadStatus::kMissing;
+  }
 };
 
 inline constexpr const char* kSettingsFileName = "setting.cfg";
@@ -30,7 +47,7 @@ inline constexpr const char* kSettingsFileName = "setting.cfg";
 // or the directory that holds "setting.cfg" (the programs pass their working directory, ".").
 // When the file is missing the table stays empty and every key takes its default. When it is
 // there but cannot be read whole (unreadable, a folder, a pipe, too large) the table stays
-// empty too and `problem` says so; `warnings` lists the keys with white space around them.
+// empty too and `read_status` says why; `warnings` lists the keys with white space around them.
 KeyValueReadStatus LoadSettings(Settings& settings,
                                 const std::filesystem::path& file_or_directory = ".");
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bridge/engineering_access.h"
+#include "words/language.h"
 
 // The words both burnbox programs show for an engineering access that failed.
 namespace updater_texts {
@@ -11,6 +12,7 @@ namespace updater_texts {
 // failed: refused by the device."; "... was sent, but reading it back failed: ..." when only
 // the read-back failed), or what the device holds after a write it did not keep
 // ("Register 03ff0004 holds 00000000 after the write of 0badbeef."). Empty for a success.
-std::string AccessFailureText(const bridge::AccessResult& result);
+std::string AccessFailureText(const bridge::AccessResult& result,
+                              const words::Language& language = words::English());
 
 }  // namespace updater_texts

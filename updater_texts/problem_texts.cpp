@@ -12,6 +12,8 @@ namespace updater_texts {
 namespace {
 
 using firmware::ProblemKind;
+using words::Fill;
+using words::Language;
 
 // `value` in hexadecimal, with upper- or lower-case digits.
 std::string Hex(uint64_t value, bool upper_case) {
@@ -21,92 +23,184 @@ std::string Hex(uint64_t value, bool upper_case) {
   return text;
 }
 
-// What is wrong with an image file, after "The firmware image NAME"; nothing for other kinds.
-std::optional<std::string> ImageFileText(const firmware::Problem& problem) {
+// What is wrong with an image file (%1: its name); nothing for other kinds.
+std::optional<std::string> ImageFileText(const firmware::Problem& problem,
+                                         const Language& language) {
+  const std::string& name = problem.name;
   switch (problem.kind) {
     case ProblemKind::kImageIsFolder:
-      return " is a folder, not a file.";
+      return Fill(
+          language.Translate("ProblemTexts", "The firmware image %1 is a folder, not a file."),
+          {name});
     case ProblemKind::kImageNotRegular:
-      return " is not a regular file (a pipe or a device), so it is not read.";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The firmware image %1 is not a regular file (a pipe or a "
+                                     "device), so it is not read."),
+                  {name});
     case ProblemKind::kImageTooLarge:
-      return " is larger than any flash the updater knows, so it is not read.";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The firmware image %1 is larger than any flash the updater "
+                                     "knows, so it is not read."),
+                  {name});
     case ProblemKind::kImageUnreadable:
-      return std::string(" cannot be read: ") + std::strerror(problem.error_number) + ".";
+      return Fill(language.Translate("ProblemTexts", "The firmware image %1 cannot be read: %2."),
+                  {name, std::strerror(problem.error_number)});
     case ProblemKind::kImageEmpty:
-      return " is empty.";
+      return Fill(language.Translate("ProblemTexts", "The firmware image %1 is empty."), {name});
     case ProblemKind::kImageTruncated:
-      return " is " + std::to_string(problem.size) +
-             " bytes long and ends before its version (which lies at 0x" +
-             Hex(problem.limit, true) + "), so it is not a complete image.";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The firmware image %1 is %2 bytes long and ends before its "
+                                     "version (which lies at 0x%3), so it is not a complete "
+                                     "image."),
+                  {name, std::to_string(problem.size), Hex(problem.limit, true)});
     case ProblemKind::kImageEmptyOrUnread:
-      return " is empty or cannot be read.";
+      return Fill(
+          language.Translate("ProblemTexts", "The firmware image %1 is empty or cannot be read."),
+          {name});
     default:
       return std::nullopt;
   }
 }
 
-// What is wrong with the dump file, after "The dump file PATH"; nothing for other kinds.
-std::optional<std::string> DumpFileText(ProblemKind kind) {
+// What is wrong with the dump file (%1: its path); nothing for other kinds.
+std::optional<std::string> DumpFileText(ProblemKind kind, const std::string& path,
+                                        const Language& language) {
   switch (kind) {
     case ProblemKind::kDumpNotReadBack:
-      return " could not be read back.";
+      return Fill(language.Translate("ProblemTexts", "The dump file %1 could not be read back."),
+                  {path});
     case ProblemKind::kDumpUnreliable:
-      return " does not hold a reliable copy of the flash.";
+      return Fill(
+          language.Translate("ProblemTexts",
+                             "The dump file %1 does not hold a reliable copy of the flash."),
+          {path});
     case ProblemKind::kDumpNotWrittenWhole:
-      return " could not be written whole.";
+      return Fill(
+          language.Translate("ProblemTexts", "The dump file %1 could not be written whole."),
+          {path});
     default:
       return std::nullopt;
   }
 }
 
-std::string StringCopyFailedText(const firmware::Problem& problem) {
-  const std::string reason = firmware::StringCopyErrorTrace({problem.path, problem.error_number});
-  return "A copy of the device's USB string could not be kept (" + reason +
-         "), and the update would overwrite it, so the update was not started.";
+// The same for a dump whose file is gone, which speaks of the dump.
+std::optional<std::string> DumpText(ProblemKind kind, const Language& language) {
+  switch (kind) {
+    case ProblemKind::kDumpNotReadBack:
+      return language.Translate("ProblemTexts", "The dump could not be read back.");
+    case ProblemKind::kDumpUnreliable:
+      return language.Translate("ProblemTexts",
+                                "The dump does not hold a reliable copy of the flash.");
+    case ProblemKind::kDumpNotWrittenWhole:
+      return language.Translate("ProblemTexts", "The dump could not be written whole.");
+    default:
+      return std::nullopt;
+  }
 }
 
-std::string StringNotRestoredText(const firmware::Problem& problem) {
-  const std::string text = "The device's USB string (" + problem.text +
-                           ") could not be checked or restored on the device";
-  return problem.path.empty() ? text + ", and no copy of it could be kept."
-                              : text + "; a copy is kept in " + problem.path + ".";
+std::string StringCopyFailedText(const firmware::Problem& problem, const Language& language) {
+  const std::string reason = firmware::StringCopyErrorTrace({problem.path, problem.error_number});
+  return Fill(language.Translate("ProblemTexts",
+                                 "A copy of the device's USB string could not be kept (%1), and "
+                                 "the update would overwrite it, so the update was not started."),
+              {reason});
+}
+
+std::string StringNotRestoredText(const firmware::Problem& problem, const Language& language) {
+  if (problem.path.empty()) {
+    return Fill(language.Translate("ProblemTexts",
+                                   "The device's USB string (%1) could not be checked or restored "
+                                   "on the device, and no copy of it could be kept."),
+                {problem.text});
+  }
+  return Fill(language.Translate("ProblemTexts",
+                                 "The device's USB string (%1) could not be checked or restored "
+                                 "on the device; a copy is kept in %2."),
+              {problem.text, problem.path});
+}
+
+// The names of the images not used, joined by commas.
+std::string OtherImages(const firmware::Problem& problem) {
+  std::string others;
+  for (const std::string& name : problem.others) others += (others.empty() ? "" : ", ") + name;
+  return others;
 }
 
 // The firmware's trace says it in the same words.
-std::string SeveralImagesText(const firmware::Problem& problem) {
-  return firmware::SeveralImagesTrace({problem});
+std::string SeveralImagesText(const firmware::Problem& problem, const Language& language) {
+  const char* pattern = problem.image == firmware::ImageKind::kUsb ? "*.hex" : "*.bin";
+  const std::string text =
+      problem.others.size() == 1
+          ? language.Translate("ProblemTexts",
+                               "Several %1 images are in the folder: %2 is used, %3 is not.")
+          : language.Translate("ProblemTexts",
+                               "Several %1 images are in the folder: %2 is used, %3 are not.");
+  return Fill(text, {pattern, problem.name, OtherImages(problem)});
+}
+
+std::string AreaName(size_t area, const Language& language) {
+  return area == firmware::kPrivateArea ? language.Translate("ProblemTexts", "private data")
+                                        : language.Translate("ProblemTexts", "customized data");
 }
 
 // The problems that are not about one image or the dump file.
-std::string UpdateText(const firmware::Problem& problem) {
+std::string UpdateText(const firmware::Problem& problem, const Language& language) {
   switch (problem.kind) {
+    case ProblemKind::kSettingsNotRegular:
+      return Fill(language.Translate("ProblemTexts",
+                                     "The settings file %1 is there but is not a regular file, so "
+                                     "its USB_Burn_Area and FW_Overwrite cannot be followed; the "
+                                     "update is not offered until the file can be read or is "
+                                     "removed."),
+                  {problem.path});
     case ProblemKind::kSettingsUnreadable:
-      return problem.text;
+      return Fill(language.Translate("ProblemTexts",
+                                     "The settings file %1 is there but cannot be read, so its "
+                                     "USB_Burn_Area and FW_Overwrite cannot be followed; the "
+                                     "update is not offered until the file can be read or is "
+                                     "removed."),
+                  {problem.path});
+    case ProblemKind::kSettingsTooLarge:
+      return Fill(language.Translate("ProblemTexts",
+                                     "The settings file %1 is there but is larger than a settings "
+                                     "file can be, so its USB_Burn_Area and FW_Overwrite cannot "
+                                     "be followed; the update is not offered until the file can "
+                                     "be read or is removed."),
+                  {problem.path});
     case ProblemKind::kUnknownChipForWrite:
-      return "The flash chip (ID " + std::to_string(problem.chip_id) +
-             ") is not one the updater knows, so its size and sectors are not known and it is not "
-             "written.";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The flash chip (ID %1) is not one the updater knows, so its "
+                                     "size and sectors are not known and it is not written."),
+                  {std::to_string(problem.chip_id)});
     case ProblemKind::kImageLargerThanFlash:
-      return "The firmware image is " + std::to_string(problem.size) +
-             " bytes, but the flash holds only " + std::to_string(problem.limit) + " bytes.";
+      return Fill(
+          language.Translate("ProblemTexts",
+                             "The firmware image is %1 bytes, but the flash holds only %2 bytes."),
+          {std::to_string(problem.size), std::to_string(problem.limit)});
     case ProblemKind::kNoFittingFirmwareArea:
-      return "The firmware image does not hold a firmware area that fits the flash (length 0x" +
-             Hex(problem.size, false) + ").";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The firmware image does not hold a firmware area that fits "
+                                     "the flash (length 0x%1)."),
+                  {Hex(problem.size, false)});
     case ProblemKind::kImageEndsBeforeArea:
-      return std::string("The firmware image ends before the end of the ") +
-             (problem.area == firmware::kPrivateArea ? "private data" : "customized data") +
-             " area.";
+      return Fill(language.Translate("ProblemTexts",
+                                     "The firmware image ends before the end of the %1 area."),
+                  {AreaName(problem.area, language)});
     case ProblemKind::kStringUnreadable:
-      return "The device's USB string could not be read, and the update would overwrite it, so "
-             "the update was not started. Reconnect the device and try again.";
+      return language.Translate("ProblemTexts",
+                                "The device's USB string could not be read, and the update would "
+                                "overwrite it, so the update was not started. Reconnect the "
+                                "device and try again.");
     case ProblemKind::kStringCopyFailed:
-      return StringCopyFailedText(problem);
+      return StringCopyFailedText(problem, language);
     case ProblemKind::kStringNotRestored:
-      return StringNotRestoredText(problem);
+      return StringNotRestoredText(problem, language);
     case ProblemKind::kSeveralImages:
-      return SeveralImagesText(problem);
+      return SeveralImagesText(problem, language);
     case ProblemKind::kNoImage:
-      return "No firmware image (*.hex or *.bin) was found in " + problem.path + ".";
+      return Fill(
+          language.Translate("ProblemTexts", "No firmware image (*.hex or *.bin) was found in %1."),
+          {problem.path});
     default:
       return {};
   }
@@ -114,18 +208,36 @@ std::string UpdateText(const firmware::Problem& problem) {
 
 }  // namespace
 
-std::string ProblemText(const firmware::Problem& problem) {
-  if (auto text = ImageFileText(problem)) return "The firmware image " + problem.name + *text;
-  if (auto text = DumpFileText(problem.kind)) {
-    return problem.path.empty() ? "The dump" + *text : "The dump file " + problem.path + *text;
+std::string ProblemText(const firmware::Problem& problem, const Language& language) {
+  if (auto text = ImageFileText(problem, language)) return *text;
+  if (problem.path.empty()) {
+    if (auto text = DumpText(problem.kind, language)) return *text;
+  } else if (auto text = DumpFileText(problem.kind, problem.path, language)) {
+    return *text;
   }
-  return UpdateText(problem);
+  return UpdateText(problem, language);
 }
 
-std::string ProblemsText(const firmware::Problems& problems) {
+std::string ProblemsText(const firmware::Problems& problems, const Language& language) {
   std::string text;
-  for (const firmware::Problem& problem : problems) AppendSentence(text, ProblemText(problem));
+  for (const firmware::Problem& problem : problems) {
+    AppendSentence(text, ProblemText(problem, language));
+  }
   return text;
+}
+
+std::string SettingsWarningText(const updater_settings::SettingsWarning& warning,
+                                const Language& language) {
+  if (warning.key_spaced) {
+    return Fill(language.Translate("ProblemTexts",
+                                   "setting.cfg: the key \"%1\" has white space around %2; the "
+                                   "key is read as written, so that line does not set %2."),
+                {warning.key, warning.name});
+  }
+  return Fill(language.Translate("ProblemTexts",
+                                 "setting.cfg: the value of %1 has white space around it "
+                                 "(\"%2\"); it is used as written."),
+              {warning.key, warning.value});
 }
 
 void AppendSentence(std::string& text, const std::string& sentence) {

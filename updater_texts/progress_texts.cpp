@@ -22,16 +22,20 @@ std::string PercentageText(const std::optional<bridge::Percentage>& percentage) 
   return text;
 }
 
-FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity) {
+FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity,
+                                       const words::Language& language) {
   FlashIdentityTexts texts;
   texts.device_name = identity.chip_name;
-  texts.page_size = Format("%u bytes", identity.page_size);
-  texts.sector_size = Format("%u bytes", identity.sector_size);
+  texts.page_size = words::Fill(language.Translate("ProgressTexts", "%1 bytes"),
+                                {std::to_string(identity.page_size)});
+  texts.sector_size = words::Fill(language.Translate("ProgressTexts", "%1 bytes"),
+                                  {std::to_string(identity.sector_size)});
   texts.total_blocks = Format("%u", identity.total_blocks);
   texts.flash_id = Format("%u", identity.flash_id);
   texts.pages_per_sector = Format("%u", identity.pages_per_sector);
   texts.sectors_per_block = Format("%u", identity.sectors_per_block);
-  texts.total_size = Format("%u KB", identity.total_size / 1024);
+  texts.total_size = words::Fill(language.Translate("ProgressTexts", "%1 KB"),
+                                 {std::to_string(identity.total_size / 1024)});
   return texts;
 }
 

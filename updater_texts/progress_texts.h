@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/progress_view.h"
+#include "words/language.h"
 
 // The number formats of the progress fields and of the Flash Information that "Get ID" fills.
 namespace updater_texts {
@@ -26,6 +27,7 @@ struct FlashIdentityTexts {
   bool operator==(const FlashIdentityTexts&) const = default;
 };
 
-FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity);
+FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity,
+                                       const words::Language& language = words::English());
 
 }  // namespace updater_texts

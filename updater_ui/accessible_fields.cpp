@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPainter>
 #include <mutex>
 
@@ -29,7 +30,9 @@ class PercentageAccessible : public QAccessibleWidget, public QAccessibleValueIn
     return QAccessibleWidget::interface_cast(type);
   }
   QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return QStringLiteral("Update progress");
+    if (kind == QAccessible::Name) {
+      return QCoreApplication::translate("updater_ui::PercentageField", "Update progress");
+    }
     if (kind == QAccessible::Value) return Field()->text();
     return QAccessibleWidget::text(kind);
   }

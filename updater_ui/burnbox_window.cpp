@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "skin/artwork.h"
+#include "skin/text_fit.h"
 #include "skin/title_strip.h"
 #include "updater_texts/updater_texts.h"
 #include "updater_ui/accessible_fields.h"
@@ -21,8 +22,9 @@ namespace {
 constexpr int kDialogWidth = 360;
 constexpr int kDialogHeight = 143;
 
-constexpr const char* kAboutMenuText = "&About KM580x HID Tool...";
-constexpr const char* kAboutText = "burnbox, Version 1.0.4.0";
+constexpr const char* kAboutMenuText =
+    QT_TRANSLATE_NOOP("updater_ui::BurnboxWindow", "&About KM580x HID Tool...");
+constexpr const char* kProgramVersion = "1.0.4.0";
 
 // The bitmaps of the skin, by resource number.
 constexpr int kBackgroundBitmap = 131;
@@ -40,11 +42,11 @@ void Place(QWidget* widget, const skin::DialogUnits& units, int x, int y, int wi
 
 // A version field: its text, and for a screen reader its caption with the value, so the two
 // separate labels are heard together.
-void SetVersion(QLabel* field, const char* caption, const std::string& version) {
+void SetVersion(QLabel* field, const QString& caption, const std::string& version) {
   const QString text = FromCore(version);
   field->setText(text);
-  field->setAccessibleName(QString::fromLatin1(caption) + QStringLiteral(": ") +
-                           (text.isEmpty() ? QStringLiteral("none") : text));
+  field->setAccessibleName(
+      BurnboxWindow::tr("%1: %2").arg(caption, text.isEmpty() ? BurnboxWindow::tr("none") : text));
 }
 
 QPalette MessagePalette(QPalette colours) {
@@ -66,7 +68,7 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
   }
   presenter_ = presenter;
   setObjectName(QStringLiteral("burnbox"));
-  setWindowTitle(QString::fromLatin1(updater_texts::WindowTitle(false)));
+  setWindowTitle(FromCore(updater_texts::WindowTitle(false, language_)));
   setWindowIcon(skin::BurnboxIcon());
   setPalette(style::DarkPalette());
   setAutoFillBackground(true);
@@ -88,22 +90,53 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
     caption_height_ = qRound(CaptionHeightForDpi(ScreenDotsPerInch()) / ratio);
   }
 
-  QSize size(units.X(kDialogWidth), units.Y(kDialogHeight));
+  screen_size_ = QSize(units.X(kDialogWidth), units.Y(kDialogHeight));
   if (options.engineering) {
-    const QSize panel_size = panel_->sizeHint();
-    size.setWidth(std::max(size.width(), panel_size.width()));
-    panel_->setGeometry(0, size.height(), size.width(), panel_size.height());
-    size.setHeight(size.height() + panel_size.height());
+    // The panel's texts (translations, the device's answers) may ask for more room later.
+    panel_->installEventFilter(this);
   } else {
     panel_->hide();
   }
-  setFixedSize(size);
+  FitToPanel();
 
   // Alt+Space opens the title menu whichever control has the focus; as a shortcut it is taken
   // before the focused button could read it as Space and press itself.
   auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   title_menu->setContext(Qt::WindowShortcut);
   connect(title_menu, &QShortcut::activated, this, &BurnboxWindow::ShowTitleMenu);
+}
+
+void BurnboxWindow::FitToPanel() {
+  QSize size = screen_size_;
+  if (!panel_->isHidden()) {
+    const QSize panel_size = panel_->sizeHint();
+    size.setWidth(std::max(size.width(), panel_size.width()));
+    panel_->setGeometry(0, size.height(), size.width(), panel_size.height());
+    size.setHeight(size.height() + panel_size.height());
+  }
+  if (size != this->size() || minimumSize() != maximumSize()) setFixedSize(size);
+  StretchUpdateScreen(size.width() - screen_size_.width());
+}
+
+void BurnboxWindow::StretchUpdateScreen(int extra) {
+  // The artwork and the title strip span the window; the title buttons stay at its right edge.
+  UpdateScreen& s = screen_;
+  if (!stretch_base_) {
+    stretch_base_ = StretchBase{s.background->geometry(), s.title->geometry(), s.minimise->pos(),
+                                s.close->pos()};
+  }
+  s.background->setGeometry(stretch_base_->background.adjusted(0, 0, extra, 0));
+  s.title->setGeometry(stretch_base_->title.adjusted(0, 0, extra, 0));
+  s.minimise->move(stretch_base_->minimise + QPoint(extra, 0));
+  s.close->move(stretch_base_->close + QPoint(extra, 0));
+}
+
+bool BurnboxWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::LayoutRequest) {
+    const QSize wanted = panel_->sizeHint();
+    if (wanted.width() > panel_->width() || wanted.height() != panel_->height()) FitToPanel();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void BurnboxWindow::ShowTitleMenu() {
@@ -131,7 +164,7 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.background, units, 0, 12, 360, 131);
   s.background->LoadBitmapResource(kBackgroundBitmap);
 
-  s.title = style::MakeText(this, "1066", QString::fromLatin1(updater_texts::WindowTitle(false)),
+  s.title = style::MakeText(this, "1066", FromCore(updater_texts::WindowTitle(false, language_)),
                             style::kTextColour, &strip);
   Place(s.title, units, 27, 2, 291, 8);
   s.logo = new skin::CBitmapPicture(skin::BurnboxArtwork(), this);
@@ -139,20 +172,19 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.logo, units, 7, 2, 12, 8);
   s.logo->LoadBitmapResource(kLogoBitmap);
   s.minimise = new style::TitleButton(QStringLiteral("\U0001F5D5"), "1079", this);
-  s.minimise->setAccessibleName(QStringLiteral("Minimise"));
+  s.minimise->setAccessibleName(tr("Minimise"));
   Place(s.minimise, units, 327, 0, 17, 12);
   s.close = new style::TitleButton(QStringLiteral("\u2715"), "1074", this);
-  s.close->setAccessibleName(QStringLiteral("Close"));
+  s.close->setAccessibleName(tr("Close"));
   Place(s.close, units, 343, 0, 17, 12);
 
-  // A label keeps its place; where the font is wider than the one the layout was made for, it
-  // grows to the right rather than cut its text short.
-  const auto label = [&](const char* id, const char* text, int x, int y, int w, int h) {
-    QLabel* field = style::MakeText(this, id, QString::fromLatin1(text), style::kTextColour,
-                                    &control, Qt::AlignLeft | Qt::AlignTop);
+  // The captions keep their places; FitTexts widens those a translation or a wider font
+  // makes too narrow.
+  const auto label = [&](const char* id, const QString& text, int x, int y, int w, int h) {
+    QLabel* field =
+        style::MakeText(this, id, text, style::kTextColour, &control, Qt::AlignLeft | Qt::AlignTop);
     Place(field, units, x, y, w, h);
-    field->resize(std::max(field->width(), field->fontMetrics().horizontalAdvance(field->text())),
-                  field->height());
+    return field;
   };
   const auto version = [&](const char* id, int x, int y, int w, int h) {
     QLabel* field = style::MakeText(this, id, QString(), style::kVersionColour, &control,
@@ -160,15 +192,15 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
     Place(field, units, x, y, w, h);
     return field;
   };
-  label("1067", "USB firmware", 31, 22, 48, 8);
-  label("1068", "Current Version: ", 62, 34, 55, 8);
+  s.captions = {label("1067", tr("USB firmware"), 31, 22, 48, 8),
+                label("1070", tr("MCU firmware"), 30, 54, 49, 8)};
+  s.version_captions = {label("1068", tr("Current Version: "), 62, 34, 55, 8),
+                        label("1069", tr("New Version: "), 216, 34, 43, 8),
+                        label("1071", tr("Current Version: "), 61, 68, 55, 8),
+                        label("1072", tr("New Version: "), 215, 68, 44, 8)};
   s.usb_device = version("1041", 120, 34, 61, 8);
-  label("1069", "New Version: ", 216, 34, 43, 8);
   s.usb_file = version("1040", 264, 34, 66, 8);
-  label("1070", "MCU firmware", 30, 54, 49, 8);
-  label("1071", "Current Version: ", 61, 68, 55, 8);
   s.mcu_device = version("1056", 120, 68, 55, 8);
-  label("1072", "New Version: ", 215, 68, 44, 8);
   s.mcu_file = version("1057", 264, 68, 64, 8);
 
   s.percentage = new PercentageField("1076", this);
@@ -190,16 +222,41 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
                                Qt::AlignLeft | Qt::AlignTop);
   Place(s.activity, units, 199, 94, 144, 8);
 
-  s.update = new style::SkinButton(QStringLiteral("Update"), "1058", this);
-  s.update->setAccessibleName(QStringLiteral("Update firmware"));
+  s.update = new style::SkinButton(tr("Update"), "1058", this);
+  s.update->setAccessibleName(tr("Update firmware"));
   Place(s.update, units, 150, 115, 50, 14);
   s.update->setEnabled(false);
   s.exit = new skin::CImageButton(skin::BurnboxArtwork(), this);
   s.exit->setObjectName(QStringLiteral("1065"));
-  s.exit->setText(QStringLiteral("Exit"));
+  s.exit->setText(tr("Exit"));
   s.exit->SetImages(kExitBitmap, 0);
   Place(s.exit, units, 27, 113, 50, 14);
   s.exit->hide();  // not part of this layout; its enabled state is still kept
+  FitTexts();
+}
+
+void BurnboxWindow::FitTexts() {
+  UpdateScreen& s = screen_;
+  // A section's caption widens to the right, a version's caption to the left, towards the
+  // value it names; Update about its centre. The activity field holds the widest activity.
+  for (QLabel* caption : s.captions)
+    skin::FitText(caption, caption->text(), skin::Growth::kKeepLeft);
+  for (QLabel* caption : s.version_captions) {
+    skin::FitText(caption, caption->text(), skin::Growth::kKeepRight);
+  }
+  skin::FitText(s.update, s.update->text(), skin::Growth::kKeepCentre,
+                s.update->fontMetrics().averageCharWidth());
+  QString widest;
+  for (bridge::Activity activity :
+       {bridge::Activity::kUsbDownloading, bridge::Activity::kUsbVerifying,
+        bridge::Activity::kMcuDownloading, bridge::Activity::kMcuVerifying}) {
+    const QString text = FromCore(updater_texts::ActivityText(activity, language_));
+    if (s.activity->fontMetrics().horizontalAdvance(text) >
+        s.activity->fontMetrics().horizontalAdvance(widest)) {
+      widest = text;
+    }
+  }
+  skin::FitText(s.activity, widest, skin::Growth::kKeepLeft);
 }
 
 void BurnboxWindow::ConnectPanel() {
@@ -250,10 +307,10 @@ void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
     s.title->setText(FromCore(*changes.title));
   }
   if (changes.versions) {
-    SetVersion(s.usb_device, "USB firmware current version", changes.versions->usb_device);
-    SetVersion(s.usb_file, "USB firmware new version", changes.versions->usb_file);
-    SetVersion(s.mcu_device, "MCU firmware current version", changes.versions->mcu_device);
-    SetVersion(s.mcu_file, "MCU firmware new version", changes.versions->mcu_file);
+    SetVersion(s.usb_device, tr("USB firmware current version"), changes.versions->usb_device);
+    SetVersion(s.usb_file, tr("USB firmware new version"), changes.versions->usb_file);
+    SetVersion(s.mcu_device, tr("MCU firmware current version"), changes.versions->mcu_device);
+    SetVersion(s.mcu_file, tr("MCU firmware new version"), changes.versions->mcu_file);
   }
   if (changes.message_line) s.message->SetMessage(FromCore(*changes.message_line));
   if (changes.percentage) s.percentage->SetText(FromCore(*changes.percentage));
@@ -326,13 +383,11 @@ void BurnboxWindow::mousePressEvent(QMouseEvent* event) {
 std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setPalette(style::DarkPalette());
-  QAction* close_action =
-      menu->addAction(QStringLiteral("Close"), this, &BurnboxWindow::CloseAsCancel);
+  QAction* close_action = menu->addAction(tr("Close"), this, &BurnboxWindow::CloseAsCancel);
   close_action->setObjectName(QStringLiteral("close"));
   close_action->setEnabled(close_enabled_ && !controller_->busy());
   menu->addSeparator();
-  QAction* about =
-      menu->addAction(QString::fromLatin1(kAboutMenuText), this, &BurnboxWindow::ShowAbout);
+  QAction* about = menu->addAction(tr(kAboutMenuText), this, &BurnboxWindow::ShowAbout);
   about->setObjectName(QStringLiteral("about"));
   return menu;
 }
@@ -359,7 +414,8 @@ void BurnboxWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void BurnboxWindow::ShowAbout() {
-  presenter_->ShowAbout(QStringLiteral("About burnbox"), QString::fromLatin1(kAboutText));
+  presenter_->ShowAbout(tr("About burnbox"),
+                        tr("burnbox, Version %1").arg(QLatin1String(kProgramVersion)));
 }
 
 void BurnboxWindow::CloseAsCancel() {

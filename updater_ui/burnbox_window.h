@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "desktop/device_notifier.h"
+#include "desktop/qt_language.h"
 #include "platform/debug_sink.h"
 #include "platform/device_session.h"
 #include "skin/bitmap_picture.h"
@@ -49,6 +51,8 @@ struct UpdateScreen {
   QLabel* activity = nullptr;                  // 1077
   style::SkinButton* update = nullptr;         // 1058
   skin::CImageButton* exit = nullptr;          // 1065, hidden
+  std::array<QLabel*, 2> captions{};           // 1067, 1070: "USB firmware", "MCU firmware"
+  std::array<QLabel*, 4> version_captions{};   // 1068, 1069, 1071, 1072: "Current Version: "...
 };
 
 // burnbox's window: a fixed-size, frameless, dark window with its own title strip (dragged
@@ -101,6 +105,13 @@ class BurnboxWindow : public QWidget, public ViewTarget {
  private:
   void BuildUpdateScreen(const skin::DialogUnits& units);
   void ConnectPanel();
+  // Widens the update screen's texts a translation or a wider font does not fit.
+  void FitTexts();
+  // Sizes the window to the update screen and, when shown, the panel below it at its size hint.
+  void FitToPanel();
+  // Widens the update screen's artwork and title strip by `extra` pixels of a wider window.
+  void StretchUpdateScreen(int extra);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   int ScreenDotsPerInch() const;
   void ShowAbout();
   void CloseAsCancel();
@@ -108,11 +119,21 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   void ApplyEnabled(const ViewChanges& changes);
   void ApplyPanelTexts(const ViewChanges& changes);
 
+  desktop::QtLanguage language_;
   std::unique_ptr<MessagePresenter> own_presenter_;
   MessagePresenter* presenter_;
   UpdateScreen screen_;
   EngineeringPanel* panel_ = nullptr;
   std::unique_ptr<UpdaterController> controller_;
+  QSize screen_size_;  // the update screen's
+  // The places of the update screen's parts that follow the window's width, as laid out.
+  struct StretchBase {
+    QRect background;
+    QRect title;
+    QPoint minimise;
+    QPoint close;
+  };
+  std::optional<StretchBase> stretch_base_;
   int caption_height_ = 32;
   bool close_enabled_ = true;
   bool closing_ = false;  // the window closes through one of its own commands

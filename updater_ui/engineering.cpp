@@ -68,9 +68,10 @@ PanelAnswer GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t 
   return {bridge::SetGpioDirection(device, pin, direction)};
 }
 
-std::string StatusLineText(const PanelAnswer& answer) {
+std::string StatusLineText(const PanelAnswer& answer, const words::Language& language) {
   if (answer.ok()) return {};
-  return "Status: " + updater_texts::AccessFailureText(answer.access);
+  return words::Fill(language.Translate("Engineering", "Status: %1"),
+                     {updater_texts::AccessFailureText(answer.access, language)});
 }
 
 std::string HdmiInfoText(bridge::BridgeDevice& device) {

@@ -6,6 +6,7 @@
 
 #include "bridge/bridge_device.h"
 #include "bridge/engineering_access.h"
+#include "words/language.h"
 
 // The engineering panel's device commands and the texts they show, apart from the widgets.
 namespace updater_ui::engineering {
@@ -34,10 +35,12 @@ inline constexpr HexFieldDefault kHexFieldDefaults[] = {
 inline constexpr int kIdFieldWidth = 1;
 
 inline constexpr const char* kGpioPins[] = {"GPIO_0", "GPIO_1", "GPIO_2", "GPIO_3"};
-inline constexpr const char* kGpioDirections[] = {"INPUT", "OUTPUT"};
+inline constexpr const char* kGpioDirections[] = {CAPTOOLS_WORDS("Engineering", "INPUT"),
+                                                  CAPTOOLS_WORDS("Engineering", "OUTPUT")};
 
-inline constexpr const char* kSelectGpioModeText = "Please select GPIO mode !";
-inline constexpr const char* kErrorTitle = "Error";
+inline constexpr const char* kSelectGpioModeText =
+    CAPTOOLS_WORDS("Engineering", "Please select GPIO mode !");
+inline constexpr const char* kErrorTitle = CAPTOOLS_WORDS("Engineering", "Error");
 
 // What a Write, Read or Set GPIO command shows: on success the texts of its fields; otherwise
 // the failure as data (`access`: the cause, or what the device holds after a write), which
@@ -69,7 +72,8 @@ PanelAnswer GpioSetDirection(bridge::BridgeDevice& device, uint8_t pin, uint8_t 
 
 // The status line after a command: "Status: " and the failure's sentence; empty for a success
 // (the line then keeps what it shows).
-std::string StatusLineText(const PanelAnswer& answer);
+std::string StatusLineText(const PanelAnswer& answer,
+                           const words::Language& language = words::English());
 
 // The HDMI information block as "%02x" bytes separated by spaces; filled from the reply
 // buffer even when the request failed.

@@ -5,7 +5,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "desktop/qt_language.h"
+#include "updater_texts/updater_texts.h"
 #include "updater_ui/engineering.h"
 
 namespace updater_ui {
@@ -60,10 +63,10 @@ Button* Indicated(Button* button) {
   return button;
 }
 
-style::SkinButton* Button(QWidget* parent, const char* text, const char* id) {
-  auto* button = new style::SkinButton(QString::fromLatin1(text), id, parent);
+style::SkinButton* Button(QWidget* parent, const QString& text, const char* id) {
+  auto* button = new style::SkinButton(text, id, parent);
   button->setMinimumHeight(button->fontMetrics().height() + 10);
-  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 24);
+  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + 24);
   return button;
 }
 
@@ -75,8 +78,8 @@ T* Named(T* widget, const char* id) {
 
 // What a screen reader calls a field whose caption is a separate label (often ending in "0x").
 template <typename T>
-T* Spoken(T* widget, const char* name) {
-  widget->setAccessibleName(QString::fromLatin1(name));
+T* Spoken(T* widget, const QString& name) {
+  widget->setAccessibleName(name);
   return widget;
 }
 
@@ -90,8 +93,14 @@ QLabel* CaptionOf(QComboBox* list, const QString& text) {
 }
 
 constexpr const char* kFlashInfoCaptions[8] = {
-    "Device Name:", "Page Size:",        "Sector Size:",       "Total Blocks:",
-    "Flash ID:",    "Pages per Sector:", "Sectors per Block:", "Total Size:"};
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Device Name:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Page Size:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Sector Size:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Total Blocks:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Flash ID:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Pages per Sector:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Sectors per Block:"),
+    QT_TRANSLATE_NOOP("updater_ui::EngineeringPanel", "Total Size:")};
 
 }  // namespace
 
@@ -118,16 +127,16 @@ EngineeringPanel::EngineeringPanel(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* EngineeringPanel::BuildDeviceGroup() {
-  QGroupBox* group = Group(this, QStringLiteral("Device"));
+  QGroupBox* group = Group(this, tr("Device"));
   EngineeringControls& c = controls_;
-  c.vendor_id = Spoken(HexField(group, "1025", 4), "Device vendor ID");
-  c.product_id = Spoken(HexField(group, "1026", 4), "Device product ID");
-  c.open_device = Button(group, "Open Device", "1027");
-  c.get_hdmi_info = Button(group, "Get HDMI Info.", "1043");
-  c.no_device = style::MakeText(group, "1054", QStringLiteral("Can't find any device !!"),
+  c.vendor_id = Spoken(HexField(group, "1025", 4), tr("Device vendor ID"));
+  c.product_id = Spoken(HexField(group, "1026", 4), tr("Device product ID"));
+  c.open_device = Button(group, tr("Open Device"), "1027");
+  c.get_hdmi_info = Button(group, tr("Get HDMI Info."), "1043");
+  c.no_device = style::MakeText(group, "1054", tr("Can't find any device !!"),
                                 style::kVersionColour, nullptr);
-  c.device_info = Spoken(ReadOnlyField(group, "1001"), "HID device info");
-  c.hdmi_info = Spoken(ReadOnlyField(group, "1052"), "HDMI info");
+  c.device_info = Spoken(ReadOnlyField(group, "1001"), tr("HID device info"));
+  c.hdmi_info = Spoken(ReadOnlyField(group, "1052"), tr("HDMI info"));
   // The two long device texts in a size that lets them fit the panel's width whole.
   QFont compact = c.device_info->font();
   compact.setPointSize(std::max(6, compact.pointSize() - 1));
@@ -137,10 +146,10 @@ QWidget* EngineeringPanel::BuildDeviceGroup() {
   auto* grid = Tight(new QGridLayout(group));
   grid->setVerticalSpacing(4);
   auto* ids = new QHBoxLayout();
-  ids->addWidget(Label(group, QStringLiteral("Device VID : 0x")));
+  ids->addWidget(Label(group, tr("Device VID : 0x")));
   ids->addWidget(c.vendor_id);
   ids->addSpacing(8);
-  ids->addWidget(Label(group, QStringLiteral("PID : 0x")));
+  ids->addWidget(Label(group, tr("PID : 0x")));
   ids->addWidget(c.product_id);
   ids->addSpacing(8);
   ids->addWidget(c.open_device);
@@ -150,36 +159,41 @@ QWidget* EngineeringPanel::BuildDeviceGroup() {
   auto* info = new QHBoxLayout();
   info->addWidget(c.device_info, 1);
   info->addWidget(c.no_device);
-  grid->addWidget(Label(group, QStringLiteral("HID Device Info:")), 1, 0);
+  grid->addWidget(Label(group, tr("HID Device Info:")), 1, 0);
   grid->addLayout(info, 1, 1);
-  grid->addWidget(Label(group, QStringLiteral("HDMI Info:")), 2, 0);
+  grid->addWidget(Label(group, tr("HDMI Info:")), 2, 0);
   grid->addWidget(c.hdmi_info, 2, 1);
   grid->setColumnStretch(1, 1);
   return group;
 }
 
 QWidget* EngineeringPanel::BuildAccessGroup() {
-  QGroupBox* group = Group(this, QStringLiteral("Register / IIC / GPIO"));
+  QGroupBox* group = Group(this, tr("Register / IIC / GPIO"));
   EngineeringControls& c = controls_;
-  c.kind_register = Named(Indicated(new QRadioButton(QStringLiteral("Register"), group)), "1044");
-  c.kind_iic = Named(Indicated(new QRadioButton(QStringLiteral("IIC"), group)), "1045");
-  c.kind_gpio = Named(Indicated(new QRadioButton(QStringLiteral("GPIO"), group)), "1046");
+  c.kind_register = Named(Indicated(new QRadioButton(tr("Register"), group)), "1044");
+  c.kind_iic = Named(Indicated(new QRadioButton(tr("IIC"), group)), "1045");
+  c.kind_gpio = Named(Indicated(new QRadioButton(tr("GPIO"), group)), "1046");
   auto* kinds = new QButtonGroup(group);
   kinds->addButton(c.kind_register);
   kinds->addButton(c.kind_iic);
   kinds->addButton(c.kind_gpio);
   c.kind_register->setChecked(true);
-  c.write = Button(group, "Write", "1003");
-  c.read = Button(group, "Read", "1006");
-  c.reg_address = Spoken(HexField(group, "1004", 8), "Register address");
-  c.reg_value = Spoken(HexField(group, "1005", 8), "Register value");
-  c.iic_address = Spoken(HexField(group, "1022", 2), "IIC device address");
-  c.iic_status = Spoken(HexField(group, "1023", 2), "IIC return code");
-  c.iic_data = Spoken(HexField(group, "1024", 4), "IIC data");
-  c.gpio_pin = Spoken(Named(new QComboBox(group), "1048"), "GPIO number");
-  c.gpio_direction = Spoken(Named(new QComboBox(group), "1049"), "GPIO direction");
-  c.gpio_value = Spoken(HexField(group, "1050", 2), "GPIO value");
-  c.set_gpio = Button(group, "Set GPIO", "1051");
+  c.write = Button(group, tr("Write"), "1003");
+  c.read = Button(group, tr("Read"), "1006");
+  c.reg_address = Spoken(HexField(group, "1004", 8), tr("Register address"));
+  c.reg_value = Spoken(HexField(group, "1005", 8), tr("Register value"));
+  c.iic_address = Spoken(HexField(group, "1022", 2), tr("IIC device address"));
+  c.iic_status = Spoken(HexField(group, "1023", 2), tr("IIC return code"));
+  c.iic_data = Spoken(HexField(group, "1024", 4), tr("IIC data"));
+  c.gpio_pin = Spoken(Named(new QComboBox(group), "1048"), tr("GPIO number"));
+  c.gpio_direction = Spoken(Named(new QComboBox(group), "1049"), tr("GPIO direction"));
+  // The choices are there from the start, so the panel is made wide enough for them.
+  for (const char* pin : engineering::kGpioPins) c.gpio_pin->addItem(QString::fromLatin1(pin));
+  for (const char* direction : engineering::kGpioDirections) {
+    c.gpio_direction->addItem(QCoreApplication::translate("Engineering", direction));
+  }
+  c.gpio_value = Spoken(HexField(group, "1050", 2), tr("GPIO value"));
+  c.set_gpio = Button(group, tr("Set GPIO"), "1051");
 
   auto* grid = Tight(new QGridLayout(group));
   grid->setHorizontalSpacing(6);
@@ -192,23 +206,23 @@ QWidget* EngineeringPanel::BuildAccessGroup() {
   kind_row->addStretch(1);
   grid->addLayout(kind_row, 0, 0, 1, 4);
   // Register: address and value.
-  grid->addWidget(Label(group, QStringLiteral("Addr : 0x")), 1, 0);
+  grid->addWidget(Label(group, tr("Addr : 0x")), 1, 0);
   grid->addWidget(c.reg_address, 1, 1);
-  grid->addWidget(Label(group, QStringLiteral("Value : 0x")), 1, 2);
+  grid->addWidget(Label(group, tr("Value : 0x")), 1, 2);
   grid->addWidget(c.reg_value, 1, 3);
   // IIC: device address, return code, data.
-  grid->addWidget(Label(group, QStringLiteral("Addr : 0x")), 2, 0);
+  grid->addWidget(Label(group, tr("Addr : 0x")), 2, 0);
   grid->addWidget(c.iic_address, 2, 1);
-  grid->addWidget(Label(group, QStringLiteral("Ret cocde : 0x")), 2, 2);
+  grid->addWidget(Label(group, tr("Ret cocde : 0x")), 2, 2);
   grid->addWidget(c.iic_status, 2, 3);
-  grid->addWidget(Label(group, QStringLiteral("Data : 0x")), 3, 2);
+  grid->addWidget(Label(group, tr("Data : 0x")), 3, 2);
   grid->addWidget(c.iic_data, 3, 3);
   // GPIO: pin, direction, level.
-  grid->addWidget(CaptionOf(c.gpio_pin, QStringLiteral("Number")), 4, 0);
+  grid->addWidget(CaptionOf(c.gpio_pin, tr("Number")), 4, 0);
   grid->addWidget(c.gpio_pin, 4, 1);
-  grid->addWidget(CaptionOf(c.gpio_direction, QStringLiteral("Direction")), 4, 2);
+  grid->addWidget(CaptionOf(c.gpio_direction, tr("Direction")), 4, 2);
   grid->addWidget(c.gpio_direction, 4, 3);
-  grid->addWidget(Label(group, QStringLiteral("Value")), 5, 0);
+  grid->addWidget(Label(group, tr("Value")), 5, 0);
   grid->addWidget(c.gpio_value, 5, 1);
   auto* buttons = new QHBoxLayout();
   buttons->addWidget(c.set_gpio);
@@ -221,10 +235,10 @@ QWidget* EngineeringPanel::BuildAccessGroup() {
 }
 
 QWidget* EngineeringPanel::BuildFlashGroup() {
-  QGroupBox* group = Group(this, QStringLiteral("Flash Information"));
+  QGroupBox* group = Group(this, tr("Flash Information"));
   EngineeringControls& c = controls_;
-  c.get_id = Button(group, "Get ID", "1014");
-  c.get_fw_version = Button(group, "Get FW Ver.", "1042");
+  c.get_id = Button(group, tr("Get ID"), "1014");
+  c.get_fw_version = Button(group, tr("Get FW Ver."), "1042");
   static constexpr const char* kIds[8] = {"1018", "1019", "1020", "1021",
                                           "1028", "1029", "1030", "1031"};
   auto* grid = Tight(new QGridLayout(group));
@@ -236,7 +250,7 @@ QWidget* EngineeringPanel::BuildFlashGroup() {
   grid->addLayout(buttons, 0, 0, 1, 2);
   for (int i = 0; i < 8; ++i) {
     c.flash_info[i] = style::MakeText(group, kIds[i], QString(), style::kVersionColour, nullptr);
-    grid->addWidget(Label(group, QString::fromLatin1(kFlashInfoCaptions[i])), i + 1, 0);
+    grid->addWidget(Label(group, tr(kFlashInfoCaptions[i])), i + 1, 0);
     SetFlashInfo(c, i, QString());
     grid->addWidget(c.flash_info[i], i + 1, 1);
   }
@@ -245,31 +259,29 @@ QWidget* EngineeringPanel::BuildFlashGroup() {
 }
 
 QWidget* EngineeringPanel::BuildBurnGroup() {
-  QGroupBox* group = Group(this, QStringLiteral("Burn"));
+  QGroupBox* group = Group(this, tr("Burn"));
   EngineeringControls& c = controls_;
-  c.burn_file = Spoken(ReadOnlyField(group, "1007", true), "Burn file");
-  c.burn_browse = Spoken(Button(group, "...", "1008"), "Choose burn file");
-  c.dump_file = Spoken(ReadOnlyField(group, "1013", true), "Dump file");
-  c.dump_browse = Spoken(Button(group, "...", "1015"), "Choose dump file");
-  c.usb_burn = Button(group, "USB Burn", "1016");
-  c.mcu_burn = Button(group, "MCU Burn", "1053");
-  c.dump = Button(group, "Dump", "1017");
-  c.close = Button(group, "Close", "1");
-  c.entire_flash =
-      Named(Indicated(new QRadioButton(QStringLiteral("Entire Flash"), group)), "1032");
-  c.other_area = Named(Indicated(new QRadioButton(QStringLiteral("Other Area"), group)), "1033");
+  c.burn_file = Spoken(ReadOnlyField(group, "1007", true), tr("Burn file"));
+  c.burn_browse = Spoken(Button(group, tr("..."), "1008"), tr("Choose burn file"));
+  c.dump_file = Spoken(ReadOnlyField(group, "1013", true), tr("Dump file"));
+  c.dump_browse = Spoken(Button(group, tr("..."), "1015"), tr("Choose dump file"));
+  c.usb_burn = Button(group, tr("USB Burn"), "1016");
+  c.mcu_burn = Button(group, tr("MCU Burn"), "1053");
+  c.dump = Button(group, tr("Dump"), "1017");
+  c.close = Button(group, tr("Close"), "1");
+  c.entire_flash = Named(Indicated(new QRadioButton(tr("Entire Flash"), group)), "1032");
+  c.other_area = Named(Indicated(new QRadioButton(tr("Other Area"), group)), "1033");
   c.entire_flash->setChecked(true);
-  c.area_firmware = Named(Indicated(new QCheckBox(QStringLiteral("Firmware"), group)), "1034");
-  c.area_private = Named(Indicated(new QCheckBox(QStringLiteral("Private Data"), group)), "1035");
-  c.area_customized =
-      Named(Indicated(new QCheckBox(QStringLiteral("Customized Data"), group)), "1036");
+  c.area_firmware = Named(Indicated(new QCheckBox(tr("Firmware"), group)), "1034");
+  c.area_private = Named(Indicated(new QCheckBox(tr("Private Data"), group)), "1035");
+  c.area_customized = Named(Indicated(new QCheckBox(tr("Customized Data"), group)), "1036");
 
   auto* grid = Tight(new QGridLayout(group));
   grid->setVerticalSpacing(4);
-  grid->addWidget(Label(group, QStringLiteral("Burn File:")), 0, 0);
+  grid->addWidget(Label(group, tr("Burn File:")), 0, 0);
   grid->addWidget(c.burn_file, 0, 1);
   grid->addWidget(c.burn_browse, 0, 2);
-  grid->addWidget(Label(group, QStringLiteral("Dump File:")), 1, 0);
+  grid->addWidget(Label(group, tr("Dump File:")), 1, 0);
   grid->addWidget(c.dump_file, 1, 1);
   grid->addWidget(c.dump_browse, 1, 2);
 
@@ -278,7 +290,7 @@ QWidget* EngineeringPanel::BuildBurnGroup() {
   setting->addWidget(c.entire_flash);
   setting->addWidget(c.other_area);
   setting->addStretch(1);
-  grid->addWidget(Label(group, QStringLiteral("Device Setting:")), 2, 0);
+  grid->addWidget(Label(group, tr("Device Setting:")), 2, 0);
   grid->addLayout(setting, 2, 1, 1, 2);
   auto* areas = new QHBoxLayout();
   areas->setSpacing(14);
@@ -286,7 +298,7 @@ QWidget* EngineeringPanel::BuildBurnGroup() {
   areas->addWidget(c.area_private);
   areas->addWidget(c.area_customized);
   areas->addStretch(1);
-  grid->addWidget(Label(group, QStringLiteral("Burn Area:")), 3, 0);
+  grid->addWidget(Label(group, tr("Burn Area:")), 3, 0);
   grid->addLayout(areas, 3, 1, 1, 2);
 
   auto* buttons = new QHBoxLayout();
@@ -303,13 +315,16 @@ QWidget* EngineeringPanel::BuildBurnGroup() {
 QWidget* EngineeringPanel::BuildPassRow() {
   auto* row_widget = new QWidget(this);
   EngineeringControls& c = controls_;
-  c.progress = Spoken(Named(new QProgressBar(row_widget), "1009"), "Burn progress");
+  c.progress = Spoken(Named(new QProgressBar(row_widget), "1009"), tr("Burn progress"));
   c.progress->setTextVisible(false);
   c.progress->setRange(0, 100);
   c.progress->setValue(0);
   c.progress->setFixedHeight(c.progress->fontMetrics().height());
-  c.status = style::MakeText(row_widget, "1010", QStringLiteral("Status: Wait"), style::kTextColour,
-                             nullptr);
+  const desktop::QtLanguage language;
+  c.status = style::MakeText(
+      row_widget, "1010",
+      QString::fromStdString(updater_texts::StatusText(bridge::PassStatus::kWait, language)),
+      style::kTextColour, nullptr);
   c.done = style::MakeText(row_widget, "1011", QStringLiteral("0"), style::kVersionColour, nullptr,
                            Qt::AlignRight | Qt::AlignVCenter);
   c.total =
@@ -326,24 +341,31 @@ QWidget* EngineeringPanel::BuildPassRow() {
   const int counter_width = c.done->fontMetrics().horizontalAdvance(QStringLiteral("88888888"));
   c.done->setMinimumWidth(counter_width);
   c.total->setMinimumWidth(counter_width);
-  c.status->setMinimumWidth(
-      c.status->fontMetrics().horizontalAdvance(QStringLiteral("Status: Compare")) + 4);
+  // As wide as the widest status, so the row does not move as the passes go.
+  int status_width = 0;
+  for (bridge::PassStatus status : {bridge::PassStatus::kWrite, bridge::PassStatus::kCompare,
+                                    bridge::PassStatus::kRead, bridge::PassStatus::kWait}) {
+    const QString text = QString::fromStdString(updater_texts::StatusText(status, language));
+    status_width = std::max(status_width, c.status->fontMetrics().horizontalAdvance(text));
+  }
+  c.status->setMinimumWidth(status_width + 4);
   return row_widget;
 }
 
 void SetFlashInfo(const EngineeringControls& controls, size_t index, const QString& text) {
   QLabel* field = controls.flash_info[index];
   field->setText(text);
-  QString caption = QString::fromLatin1(kFlashInfoCaptions[index]);
+  QString caption = EngineeringPanel::tr(kFlashInfoCaptions[index]);
   caption.chop(1);  // the colon
-  field->setAccessibleName(caption + QStringLiteral(": ") +
-                           (text.isEmpty() ? QStringLiteral("none") : text));
+  field->setAccessibleName(EngineeringPanel::tr("%1: %2").arg(
+      caption, text.isEmpty() ? EngineeringPanel::tr("none") : text));
 }
 
 void ShowAccessFailure(const EngineeringControls& controls,
                        const engineering::PanelAnswer& answer) {
   if (answer.ok()) return;
-  const QString text = QString::fromStdString(engineering::StatusLineText(answer));
+  const QString text =
+      QString::fromStdString(engineering::StatusLineText(answer, desktop::QtLanguage()));
   controls.status->setText(text);
   controls.status->setToolTip(text);
 }

@@ -1,5 +1,6 @@
 #include "updater_ui/message_presenter.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -24,11 +25,20 @@ QMessageBox::Icon IconFor(updater_texts::MessageKind kind) {
   return QMessageBox::Information;
 }
 
+QString Words(const char* english) {
+  return QCoreApplication::translate("updater_ui::DialogPresenter", english);
+}
+
+// "All" means every file: on this system a name needs no dot, so the pattern is "*".
+QString AllFilesFilter() {
+  return Words(QT_TRANSLATE_NOOP("updater_ui::DialogPresenter", "All (*)"));
+}
+
 }  // namespace
 
 QString DialogPresenter::FileFilters() {
-  // "All" means every file: on this system a name needs no dot, so the pattern is "*".
-  return QStringLiteral("All (*);;Text (*.TXT)");
+  return AllFilesFilter() + QStringLiteral(";;") +
+         Words(QT_TRANSLATE_NOOP("updater_ui::DialogPresenter", "Text (*.TXT)"));
 }
 
 void DialogPresenter::ShowMessage(updater_texts::MessageKind kind, const QString& title,
@@ -44,12 +54,14 @@ void DialogPresenter::ShowAbout(const QString& title, const QString& text) {
 }
 
 std::optional<QString> DialogPresenter::ChooseBurnFile() {
-  return ChooseFile(QStringLiteral("Burn File"), QFileDialog::AcceptOpen);
+  return ChooseFile(Words(QT_TRANSLATE_NOOP("updater_ui::DialogPresenter", "Burn File")),
+                    QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> DialogPresenter::ChooseDumpFile() {
   // The save dialog asks before it replaces an existing file.
-  return ChooseFile(QStringLiteral("Dump File"), QFileDialog::AcceptSave);
+  return ChooseFile(Words(QT_TRANSLATE_NOOP("updater_ui::DialogPresenter", "Dump File")),
+                    QFileDialog::AcceptSave);
 }
 
 std::optional<QString> DialogPresenter::ChooseFile(const QString& title,
@@ -58,7 +70,7 @@ std::optional<QString> DialogPresenter::ChooseFile(const QString& title,
   chooser.setAcceptMode(mode);
   chooser.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
-  chooser.selectNameFilter(QStringLiteral("All (*)"));
+  chooser.selectNameFilter(AllFilesFilter());
   // The toolkit's own chooser makes its widgets when it is shown.
   QTimer::singleShot(0, &chooser, [&chooser] { FitFileColumns(chooser); });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;

@@ -158,7 +158,7 @@ void PostingView::SetProgressPosition(uint32_t position) {
 
 void PostingView::SetStatus(bridge::PassStatus status) {
   ViewChanges c;
-  c.status = updater_texts::StatusText(status);
+  c.status = updater_texts::StatusText(status, language_);
   Post(c);
 }
 
@@ -170,34 +170,34 @@ void PostingView::SetPercentage(std::optional<bridge::Percentage> percentage) {
 
 void PostingView::SetActivity(bridge::Activity activity) {
   ViewChanges c;
-  c.activity = updater_texts::ActivityText(activity);
+  c.activity = updater_texts::ActivityText(activity, language_);
   Post(c);
 }
 
 void PostingView::ShowFlashIdentity(const bridge::FlashIdentity& identity) {
   ViewChanges c;
-  c.flash_identity = updater_texts::FlashIdentityFields(identity);
+  c.flash_identity = updater_texts::FlashIdentityFields(identity, language_);
   Post(c);
 }
 
 void PostingView::ReportNoDevice() {
-  Ask(updater_texts::NoDeviceMessage(), false);
+  Ask(updater_texts::NoDeviceMessage(language_), false);
 }
 
 void PostingView::ReportDumpDiskFull() {
-  Ask(updater_texts::DiskFullMessage(), false);
+  Ask(updater_texts::DiskFullMessage(language_), false);
 }
 
 void PostingView::Report(const firmware::Notice& notice) {
-  Ask(updater_texts::NoticeMessage(notice, settings_), false);
+  Ask(updater_texts::NoticeMessage(notice, settings_, language_), false);
 }
 
 void PostingView::ReportFailure(const firmware::UpdateFailure& failure) {
-  Ask(updater_texts::FailureMessage(failure), false);
+  Ask(updater_texts::FailureMessage(failure, language_), false);
 }
 
 void PostingView::ShowMessage(firmware::UpdaterMessage message) {
-  SetMessageLine(updater_texts::UpdaterMessageText(message, settings_));
+  SetMessageLine(updater_texts::UpdaterMessageText(message, settings_, language_));
 }
 
 void PostingView::SetMessageLine(std::string_view text) {
@@ -207,7 +207,7 @@ void PostingView::SetMessageLine(std::string_view text) {
 }
 
 void PostingView::ShowProblems(const firmware::Problems& problems) {
-  SetMessageLine(updater_texts::ProblemsText(problems));
+  SetMessageLine(updater_texts::ProblemsText(problems, language_));
 }
 
 void PostingView::SetCommandEnabled(firmware::Command command, bool enabled) {
@@ -224,7 +224,7 @@ void PostingView::SetBurnFileText(std::string_view text) {
 
 void PostingView::SetDeviceConnected(bool connected) {
   ViewChanges c;
-  c.title = updater_texts::WindowTitle(connected);
+  c.title = updater_texts::WindowTitle(connected, language_);
   Post(c);
 }
 
@@ -235,7 +235,7 @@ void PostingView::ShowVersions(const firmware::VersionFields& versions) {
 }
 
 bool PostingView::Confirm(firmware::Question question) {
-  return Ask(updater_texts::QuestionMessage(question), true);
+  return Ask(updater_texts::QuestionMessage(question, language_), true);
 }
 
 }  // namespace updater_ui

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "desktop/qt_language.h"
 #include "firmware/updater_view.h"
 #include "updater_settings/settings.h"
 #include "updater_texts/updater_texts.h"
@@ -82,6 +83,7 @@ class PostingView final : public QObject, public firmware::UpdaterView {
   ViewTarget& target_;
   MessagePresenter& presenter_;
   const updater_settings::Settings& settings_;
+  desktop::QtLanguage language_;
   QTimer frame_timer_;
 
   std::mutex mutex_;

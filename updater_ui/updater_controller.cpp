@@ -19,6 +19,11 @@ namespace {
 
 using firmware::Command;
 
+// Words of the engineering panel's tables, in the window's language.
+QString Words(const char* english) {
+  return QCoreApplication::translate("Engineering", english);
+}
+
 std::string ToPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
@@ -62,7 +67,9 @@ UpdaterController::~UpdaterController() {
 
 void UpdaterController::Start() {
   updater_settings::LoadSettings(ctx_.settings, ctx_.directory);
-  for (const std::string& warning : ctx_.settings.warnings) debug_.Write(warning + "\n");
+  for (const updater_settings::SettingsWarning& warning : ctx_.settings.warnings) {
+    debug_.Write(updater_texts::SettingsWarningText(warning) + "\n");
+  }
   view_.SetMessageLine(SettingsWarningsLine());
   panel_.vendor_id->SetValue(updater_settings::WantedVendorId(ctx_.settings), true,
                              engineering::kIdFieldWidth);
@@ -78,8 +85,8 @@ void UpdaterController::Start() {
 
 std::string UpdaterController::SettingsWarningsLine() const {
   std::string line;
-  for (const std::string& warning : ctx_.settings.warnings)
-    updater_texts::AppendSentence(line, warning);
+  for (const updater_settings::SettingsWarning& warning : ctx_.settings.warnings)
+    updater_texts::AppendSentence(line, updater_texts::SettingsWarningText(warning, language_));
   return line;
 }
 
@@ -182,7 +189,7 @@ void UpdaterController::RunHeld(bool long_hold, std::function<void()> work) {
     work();
     if (!session_.Release(error)) {
       debug_.Write("Simulated device: " + error + "\n");
-      view_.SetMessageLine(updater_texts::StateNotSavedText(error));
+      view_.SetMessageLine(updater_texts::StateNotSavedText(error, language_));
       if (ctx_.outcome.load() == firmware::UpdateOutcome::kPassed)
         ctx_.outcome = firmware::UpdateOutcome::kUsbFailed;
     }
@@ -194,8 +201,8 @@ void UpdaterController::ShowHoldFailure(platform::DeviceLockStatus status,
                                         const std::string& error) {
   const std::string text =
       status == platform::DeviceLockStatus::kBusy
-          ? updater_texts::DeviceBusyText(platform::HolderText(session_.BusyHolder()))
-          : updater_texts::DeviceUnusableText(error);
+          ? updater_texts::DeviceBusyText(platform::HolderText(session_.BusyHolder()), language_)
+          : updater_texts::DeviceUnusableText(error, language_);
   debug_.Write(text + "\n");
   view_.SetMessageLine(text);
   // An update that could not start gives its commands back.
@@ -215,7 +222,7 @@ bool UpdaterController::TakeUpBackends() {
   // Another program changed the device since the window read it: what the window shows and
   // holds open is no longer the device. Nothing is sent; the window reads the device again.
   device_changed_ = true;
-  view_.SetMessageLine(updater_texts::DeviceChangedText());
+  view_.SetMessageLine(updater_texts::DeviceChangedText(language_));
   if (ctx_.outcome.load() == firmware::UpdateOutcome::kRunning) {
     ctx_.outcome = firmware::UpdateOutcome::kNotStarted;
     view_.SetCommandEnabled(Command::kUpdate, true);
@@ -246,7 +253,8 @@ bool UpdaterController::TakeDevice(bool long_hold) {
 
 void UpdaterController::GiveDevice() {
   std::string error;
-  if (!session_.Release(error)) view_.SetMessageLine(updater_texts::StateNotSavedText(error));
+  if (!session_.Release(error))
+    view_.SetMessageLine(updater_texts::StateNotSavedText(error, language_));
 }
 
 void UpdaterController::FinishRefresh() {
@@ -262,7 +270,7 @@ void UpdaterController::FinishRefresh() {
   // The window read the device again because another program changed it: say so once the
   // new state shows.
   if (std::exchange(reread_after_change_, false))
-    view_.SetMessageLine(updater_texts::DeviceChangedText());
+    view_.SetMessageLine(updater_texts::DeviceChangedText(language_));
   emit RefreshFinished(result.outcome);
   if (result.outcome == firmware::RefreshOutcome::kCloseProgram) {
     panel_.commands->setEnabled(true);
@@ -280,7 +288,7 @@ void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   for (const char* pin : engineering::kGpioPins) c.gpio_pin->addItem(QString::fromLatin1(pin));
   c.gpio_direction->clear();
   for (const char* direction : engineering::kGpioDirections)
-    c.gpio_direction->addItem(QString::fromLatin1(direction));
+    c.gpio_direction->addItem(Words(direction));
   c.gpio_pin->setCurrentIndex(gpio_pin_index_);
   c.gpio_direction->setCurrentIndex(gpio_direction_index_);
   for (const engineering::HexFieldDefault& field : engineering::kHexFieldDefaults) {
@@ -361,7 +369,7 @@ void UpdaterController::FinishWorker() {
   emit WorkerFinished(ctx_.outcome.load());
   if (device_changed_) QTimer::singleShot(0, this, &UpdaterController::RereadChangedDevice);
   if (!stop_signal_.empty()) {
-    view_.SetMessageLine(updater_texts::InterruptedText(stop_signal_, false));
+    view_.SetMessageLine(updater_texts::InterruptedText(stop_signal_, false, language_));
     view_.Flush();
     gate_.EndBusy();
     emit ProgramEndRequested();
@@ -380,7 +388,7 @@ bool UpdaterController::StopForSignal(const std::string& signal_name) {
   if (!gate_.busy() || job_ != Job::kWorker || !long_work_) return true;
   stop_signal_ = signal_name;
   ctx_.stop_requested = true;
-  view_.SetMessageLine(updater_texts::InterruptedText(signal_name, true));
+  view_.SetMessageLine(updater_texts::InterruptedText(signal_name, true, language_));
   return false;
 }
 
@@ -417,14 +425,15 @@ void UpdaterController::Shutdown() {
 // ---- The engineering panel ----
 
 void UpdaterController::ShowError(const char* text) {
-  presenter_.ShowMessage(updater_texts::MessageKind::kError,
-                         QString::fromLatin1(engineering::kErrorTitle), QString::fromLatin1(text));
+  presenter_.ShowMessage(updater_texts::MessageKind::kError, Words(engineering::kErrorTitle),
+                         Words(text));
 }
 
 bool UpdaterController::RequireDevice() {
   if (ctx_.device_present) return true;
-  const updater_texts::MessageBox box = updater_texts::NoDeviceMessage();
-  presenter_.ShowMessage(box.kind, QString::fromLatin1(box.title), QString::fromLatin1(box.text));
+  const updater_texts::MessageBox box = updater_texts::NoDeviceMessage(language_);
+  presenter_.ShowMessage(box.kind, QString::fromStdString(box.title),
+                         QString::fromStdString(box.text));
   return false;
 }
 
@@ -567,10 +576,9 @@ void UpdaterController::ChooseDumpFile() {
   std::string error;
   if (!firmware::DumpReplacement::CheckTarget(path, error)) {
     view_.SetCommandEnabled(Command::kDump, false);
-    presenter_.ShowMessage(updater_texts::MessageKind::kError,
-                           QString::fromLatin1(engineering::kErrorTitle),
-                           QStringLiteral("The dump file cannot be created: %1")
-                               .arg(QString::fromUtf8(error.c_str())));
+    presenter_.ShowMessage(
+        updater_texts::MessageKind::kError, Words(engineering::kErrorTitle),
+        tr("The dump file cannot be created: %1").arg(QString::fromUtf8(error.c_str())));
   }
 }
 
@@ -598,14 +606,18 @@ void UpdaterController::DumpHeld() {
   std::string error;
   if (!replacement.Open(ctx_.file, dump_target_, error)) {
     ctx_.outcome = firmware::UpdateOutcome::kDumpFailed;
-    view_.SetMessageLine("The dump file cannot be created: " + error);
+    view_.SetMessageLine(tr("The dump file cannot be created: %1")
+                             .arg(QString::fromUtf8(error.c_str()))
+                             .toStdString());
     return;
   }
   const bool started = firmware::DumpFlash(ctx_);
   const bool passed = started && ctx_.outcome.load() == firmware::UpdateOutcome::kDumpPassed;
   if (!replacement.Finish(ctx_.file, passed, error) && passed) {
     ctx_.outcome = firmware::UpdateOutcome::kDumpFailed;
-    view_.SetMessageLine("The dump file cannot be written: " + error);
+    view_.SetMessageLine(tr("The dump file cannot be written: %1")
+                             .arg(QString::fromUtf8(error.c_str()))
+                             .toStdString());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/device_notifier.h"
+#include "desktop/qt_language.h"
 #include "firmware/updater_context.h"
 #include "firmware/updater_session.h"
 #include "platform/device_session.h"
@@ -136,6 +137,7 @@ class UpdaterController : public QObject {
   updater_settings::SettingsStore& store_;
   platform::DebugSink& debug_;
   WindowTimings timings_;
+  desktop::QtLanguage language_;
   // setting.cfg as last read: the context's settings, and the view's for the texts it replaces.
   updater_settings::Settings settings_;
   PostingView view_;

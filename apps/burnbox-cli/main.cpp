@@ -110,11 +110,11 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   platform::DebugSink& debug =
       args.verbose ? static_cast<platform::DebugSink&>(stderr_sink) : null_sink;
 
-  for (const std::string& warning : settings.warnings) {
+  for (const updater_settings::SettingsWarning& warning : settings.warnings) {
+    const std::string text = updater_texts::SettingsWarningText(warning);
     // With --verbose the debug output is standard error already.
-    if (!args.verbose)
-      std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(warning).c_str());
-    debug.Write(warning + "\n");
+    if (!args.verbose) std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(text).c_str());
+    debug.Write(text + "\n");
   }
   burnbox_cli::DeviceSession session;
   std::string error;

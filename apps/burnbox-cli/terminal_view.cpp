@@ -30,7 +30,7 @@ TerminalView::~TerminalView() {
 
 void TerminalView::SetActivity(bridge::Activity activity) {
   std::lock_guard lock(mutex_);
-  const std::string_view text = updater_texts::ActivityText(activity);
+  const std::string text = updater_texts::ActivityText(activity);
   if (text.empty() || text == activity_) return;
   activity_ = text;
   percent_ = 0;

@@ -13,6 +13,7 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/translations.h"
 #include "platform/debug_sink.h"
 #include "platform/linux/signal_fd.h"
 #include "platform/single_instance_lock.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   desktop::SetAppIdentity(desktop::kBurnboxIdentity);
+  const desktop::Translations translations;
   // The message boxes, menus and file choosers share the window's dark skin.
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(updater_ui::style::DarkPalette());

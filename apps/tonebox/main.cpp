@@ -13,6 +13,7 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/translations.h"
 #include "mixer_ui/mixer_app.h"
 #include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   desktop::SetAppIdentity(desktop::kToneboxIdentity);
+  const desktop::Translations translations;
   std::string error;
   const auto options = tonebox_app::ParseToneboxOptions(argc, argv, error);
   if (!options) {

@@ -82,7 +82,7 @@ TEST(MixerBusyDevice, AStartWhileAnotherProgramHoldsTheLibraryFindsTheDeviceOnce
     ASSERT_TRUE(held);
     rig.core->Start();
     EXPECT_FALSE(rig.core->Model().device_present);
-    EXPECT_EQ(rig.View().title, mixer::kTitleLibraryBusy);
+    EXPECT_EQ(rig.View().title, mixer::TitleLibraryBusy());
     rig.monitor->RunCycle();
     EXPECT_FALSE(rig.core->Model().device_present);
   }

@@ -22,8 +22,18 @@ TEST(ProblemTextsTest, EachKindHasItsSentence) {
     const char* text;
   };
   const Case cases[] = {
-      {{.kind = ProblemKind::kSettingsUnreadable, .text = "setting.cfg is there but unread."},
-       "setting.cfg is there but unread."},
+      {{.kind = ProblemKind::kSettingsUnreadable, .path = "/x/setting.cfg"},
+       "The settings file /x/setting.cfg is there but cannot be read, so its USB_Burn_Area and "
+       "FW_Overwrite cannot be followed; the update is not offered until the file can be read or "
+       "is removed."},
+      {{.kind = ProblemKind::kSettingsNotRegular, .path = "setting.cfg"},
+       "The settings file setting.cfg is there but is not a regular file, so its USB_Burn_Area "
+       "and FW_Overwrite cannot be followed; the update is not offered until the file can be "
+       "read or is removed."},
+      {{.kind = ProblemKind::kSettingsTooLarge, .path = "setting.cfg"},
+       "The settings file setting.cfg is there but is larger than a settings file can be, so its "
+       "USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered until the "
+       "file can be read or is removed."},
       {{.kind = ProblemKind::kImageIsFolder, .name = "fw.hex"},
        "The firmware image fw.hex is a folder, not a file."},
       {{.kind = ProblemKind::kImageNotRegular, .name = "fw.hex"},
@@ -131,6 +141,15 @@ TEST(ProblemTextsTest, AFailedDumpIntoANewFileNamesOnlyTheUsersFile) {
                      {.kind = ProblemKind::kDumpNotWrittenWhole, .path = "/d/.b.bin.Q"}};
   EXPECT_EQ(updater_texts::DumpFailureMessage(failure).text,
             "The dump could not be read back. The dump could not be written whole.");
+}
+
+TEST(ProblemTextsTest, SettingsLinesWithWhiteSpaceAreNamedWithWhatTheyDo) {
+  EXPECT_EQ(updater_texts::SettingsWarningText({"FW_Overwrite", "FW_Overwrite", " 0", false}),
+            "setting.cfg: the value of FW_Overwrite has white space around it (\" 0\"); it is "
+            "used as written.");
+  EXPECT_EQ(updater_texts::SettingsWarningText({"USB_VID ", "USB_VID", "0x1234", true}),
+            "setting.cfg: the key \"USB_VID \" has white space around USB_VID; the key is read "
+            "as written, so that line does not set USB_VID.");
 }
 
 }  // namespace

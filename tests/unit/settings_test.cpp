@@ -216,17 +216,13 @@ TEST_F(SettingsFileTest, WhiteSpaceAroundAKeyTheUpdaterReadsIsToldOncePerKey) {
       "USB_VID = 0x1234\nFW_Overwrite= 0\nmsg_update_pass=Done \nOther key =x\n"
       "USB_PID=0x5678\nFW_Overwrite= 0\n");
   ASSERT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kRead);
-  const std::vector<std::string> expected = {
-      "setting.cfg: the value of FW_Overwrite has white space around it (\" 0\"); it is used as "
-      "written.",
-      "setting.cfg: the key \"USB_VID \" has white space around USB_VID; the key is read as "
-      "written, "
-      "so that line does not set USB_VID.",
-      "setting.cfg: the value of msg_update_pass has white space around it (\"Done \"); it is used "
-      "as written.",
+  const std::vector<updater_settings::SettingsWarning> expected = {
+      {"FW_Overwrite", "FW_Overwrite", " 0", false},
+      {"USB_VID ", "USB_VID", " 0x1234", true},
+      {"msg_update_pass", "msg_update_pass", "Done ", false},
   };
   EXPECT_EQ(settings.warnings, expected);
-  EXPECT_TRUE(settings.problem.empty());
+  EXPECT_FALSE(settings.Unreadable());
   Write("USB_VID=0x1234\r\n");
   ASSERT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kRead);
   EXPECT_TRUE(settings.warnings.empty()) << "a CRLF line end is no white space";

@@ -412,7 +412,7 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
   }
   std::filesystem::remove_all(file);
   updater_settings::LoadSettings(ctx.settings, dir);
-  EXPECT_TRUE(ctx.settings.problem.empty()) << "a missing file means the defaults";
+  EXPECT_FALSE(ctx.settings.Unreadable()) << "a missing file means the defaults";
 }
 
 // A CRLF setting.cfg whose last line has no line feed still means policy "0": an older image is

@@ -1,0 +1,46 @@
+// burnbox under a translation that lengthens every text by 40%: nothing is cut short, nothing
+// overlaps, and nothing is left in English.
+
+#include "burnbox_fixture.h"
+#include "text_checks.h"
+
+namespace burnbox_test {
+namespace {
+
+class TranslatedWindowTest : public BurnboxTest {
+ protected:
+  translations_test::PseudoTranslation translation;
+};
+
+std::string Joined(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += problem + "\n";
+  return text;
+}
+
+// The message line wraps and elides with a tool tip by its own rule; the title buttons show
+// symbols, not words, and touch by design.
+const QSet<QString> kEliding = {QStringLiteral("1059"), QStringLiteral("1079"),
+                                QStringLiteral("1074")};
+
+TEST_F(TranslatedWindowTest, EveryTextOfTheUpdateScreenAndThePanelShowsWhole) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(1, 7);
+  Open("usb3", /*engineering=*/true);
+  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), kEliding)),
+            "");
+  Screenshot(QStringLiteral("pseudo-translated"));
+
+  // A whole update: the activity, status and message texts come and go.
+  ASSERT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  for (const RecordingPresenter::Box& box : presenter.boxes) {
+    EXPECT_FALSE(translation.english().contains(box.text)) << box.text.toStdString();
+    EXPECT_FALSE(translation.english().contains(box.title)) << box.title.toStdString();
+  }
+  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), kEliding)),
+            "");
+  Screenshot(QStringLiteral("pseudo-translated-updated"));
+}
+
+}  // namespace
+}  // namespace burnbox_test
