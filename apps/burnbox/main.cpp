@@ -13,13 +13,13 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/settings_store.h"
 #include "platform/debug_sink.h"
 #include "platform/linux/signal_fd.h"
 #include "platform/single_instance_lock.h"
 #include "updater_settings/settings.h"
 #include "updater_settings/updater_options.h"
 #include "updater_ui/burnbox_window.h"
-#include "updater_ui/qt_settings_store.h"
 #include "updater_ui/skin_style.h"
 
 namespace {
@@ -84,9 +84,8 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
     std::fprintf(stderr, "burnbox: %s\n", error.c_str());
     return 1;
   }
-  updater_ui::QtSettingsStore store(
-      QString::fromLatin1(updater_settings::kStoreCompany.data()),
-      QString::fromLatin1(updater_settings::kStoreApplication.data()));
+  desktop::SettingsStore store(updater_settings::kStoreCompany,
+                               updater_settings::kStoreApplication);
   platform::StderrDebugSink stderr_sink;
   platform::NullDebugSink null_sink;
   platform::DebugSink& debug =

@@ -13,8 +13,9 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/settings_store.h"
+#include "mixer_core/mixer_settings.h"
 #include "mixer_ui/mixer_app.h"
-#include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
 #include "vendorlib/library_adapter.h"
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     // that into a time-out.
     parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   }
-  parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
+  parts.store =
+      std::make_unique<desktop::SettingsStore>(mixer::kSettingsFolder, mixer::kSettingsFile);
   parts.setting_directory = options->setting_directory;
   parts.notifier = std::make_unique<desktop::DeviceNotifier>(parts.session->Watch());
 
