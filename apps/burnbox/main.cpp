@@ -118,14 +118,7 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (burnbox_app::WantsHelp(argc, argv)) {
-    std::fputs(burnbox_app::HelpText().c_str(), stdout);
-    return 0;
-  }
-  if (burnbox_app::WantsVersion(argc, argv)) {
-    std::fputs(burnbox_app::VersionText().c_str(), stdout);
-    return 0;
-  }
+  if (burnbox_app::AnswerInformationOptions(argc, argv)) return 0;
   // Before any thread starts: the signals arrive as events of the window's loop.
   platform::SignalFd signal_fd;
   // One burnbox per user: a second start brings the running window to the front and ends.
