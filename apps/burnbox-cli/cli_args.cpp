@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "apps/cli_common/option_parsing.h"
+#include "apps/cli_common/option_table.h"
 #include "apps/device_session/session_options.h"
 
 namespace burnbox_cli {
@@ -98,39 +98,42 @@ constexpr CommandHelp kCommandHelp[] = {
 
 }  // namespace
 
-std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
-  CliArgs args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string value;
-    const app_session::OptionTaken taken =
-        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
-    if (taken == app_session::OptionTaken::kError) return std::nullopt;
-    if (taken == app_session::OptionTaken::kTaken) continue;
-    if (arg == "--help" || arg == "-h") {
-      args.help = true;
-    } else if (arg == "--version") {
-      args.version = true;
-    } else if (arg == "--yes" || arg == "-y") {
-      args.yes = true;
-    } else if (arg == "--json") {
-      args.json = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      args.verbose = true;
-    } else if (cli::OptionMatches(arg, "--dir")) {
-      if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
-    } else if (cli::OptionMatches(arg, "--area")) {
-      if (!cli::TakeOptionValue(arg, "--area", i, argc, argv, value, error)) return std::nullopt;
-      args.area = value;
-    } else if (arg.starts_with("--")) {
+namespace {
+
+// The options of burnbox-cli, which fill `args`. An argument that is no option is the command,
+// then its operands; one that starts with "--" is an unknown option.
+cli::OptionTable CliOptions(CliArgs& args) {
+  cli::OptionTable table([&args](std::string_view arg, std::string& error) {
+    if (arg.starts_with("--")) {
       error = "unknown option " + std::string(arg);
-      return std::nullopt;
-    } else if (args.command.empty()) {
+      return false;
+    }
+    if (args.command.empty()) {
       args.command = arg;
     } else {
       args.operands.emplace_back(arg);
     }
-  }
+    return true;
+  });
+  app_session::AddSessionOptions(table, args.session);
+  using cli::OptionValue;
+  table.Add({
+      {"--help", "-h", OptionValue::kNone, cli::SetTrue(args.help)},
+      {"--version", "", OptionValue::kNone, cli::SetTrue(args.version)},
+      {"--yes", "-y", OptionValue::kNone, cli::SetTrue(args.yes)},
+      {"--json", "", OptionValue::kNone, cli::SetTrue(args.json)},
+      {"--verbose", "-v", OptionValue::kNone, cli::SetTrue(args.verbose)},
+      {"--dir", "", OptionValue::kRequired, cli::StoreIn(args.dir)},
+      {"--area", "", OptionValue::kRequired, cli::StoreIn(args.area)},
+  });
+  return table;
+}
+
+}  // namespace
+
+std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
+  CliArgs args;
+  if (!CliOptions(args).Parse(argc, argv, error)) return std::nullopt;
   if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error))
     return std::nullopt;
   if (args.command.empty() && !args.help && !args.version) {
@@ -138,6 +141,11 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     return std::nullopt;
   }
   return args;
+}
+
+bool WantsJson(int argc, char** argv) {
+  CliArgs ignored;
+  return CliOptions(ignored).Mentions(argc, argv, "--json");
 }
 
 std::string HelpText(const std::string& command) {

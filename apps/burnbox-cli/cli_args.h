@@ -22,12 +22,11 @@ struct CliArgs {
   std::optional<std::string> area;      // --area entire | firmware,private,customized
 };
 
-// The options that take a value as the next argument ("--dir DIR").
-inline constexpr const char* kValueOptions[] = {"--dir", "--sim-dir", "--trace", "--area",
-                                                "--sim-fault"};
-
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);
+
+// True when argv asks for --json, even when it is wrong otherwise (how a refusal is written).
+bool WantsJson(int argc, char** argv);
 
 // The help text: the overview, or one command's.
 std::string HelpText(const std::string& command);

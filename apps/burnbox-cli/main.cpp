@@ -9,7 +9,6 @@
 #include "apps/burnbox-cli/commands.h"
 #include "apps/burnbox-cli/device_session.h"
 #include "apps/burnbox-cli/terminal_view.h"
-#include "apps/cli_common/option_parsing.h"
 #include "apps/cli_common/output_check.h"
 #include "apps/cli_common/pending_file.h"
 #include "apps/cli_common/signal_guard.h"
@@ -165,7 +164,7 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
 int main(int argc, char** argv) {
   cli::IgnoreBrokenPipe();
   std::string error;
-  const bool json = cli::WantsJson(argc, argv, burnbox_cli::kValueOptions);
+  const bool json = burnbox_cli::WantsJson(argc, argv);
   const auto args = burnbox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return UsageError(json, "", error);
   if (args->version) {

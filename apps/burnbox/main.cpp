@@ -13,6 +13,7 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/settings_store.h"
 #include "desktop/translations.h"
 #include "platform/debug_sink.h"
 #include "platform/linux/signal_fd.h"
@@ -20,7 +21,6 @@
 #include "updater_settings/settings.h"
 #include "updater_settings/updater_options.h"
 #include "updater_ui/burnbox_window.h"
-#include "updater_ui/qt_settings_store.h"
 #include "updater_ui/skin_style.h"
 
 namespace {
@@ -85,9 +85,8 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
     std::fprintf(stderr, "burnbox: %s\n", error.c_str());
     return 1;
   }
-  updater_ui::QtSettingsStore store(
-      QString::fromLatin1(updater_settings::kStoreCompany.data()),
-      QString::fromLatin1(updater_settings::kStoreApplication.data()));
+  desktop::SettingsStore store(updater_settings::kStoreCompany,
+                               updater_settings::kStoreApplication);
   platform::StderrDebugSink stderr_sink;
   platform::NullDebugSink null_sink;
   platform::DebugSink& debug =
@@ -120,14 +119,7 @@ int RunWindow(const burnbox_app::BurnboxArgs& args, platform::SignalFd& signal_f
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (burnbox_app::WantsHelp(argc, argv)) {
-    std::fputs(burnbox_app::HelpText().c_str(), stdout);
-    return 0;
-  }
-  if (burnbox_app::WantsVersion(argc, argv)) {
-    std::fputs(burnbox_app::VersionText().c_str(), stdout);
-    return 0;
-  }
+  if (burnbox_app::AnswerInformationOptions(argc, argv)) return 0;
   // Before any thread starts: the signals arrive as events of the window's loop.
   platform::SignalFd signal_fd;
   // One burnbox per user: a second start brings the running window to the front and ends.

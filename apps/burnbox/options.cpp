@@ -1,55 +1,52 @@
 #include "apps/burnbox/options.h"
 
+#include <cstdio>
 #include <string_view>
 
-#include "apps/cli_common/option_parsing.h"
+#include "apps/cli_common/option_table.h"
 #include "captools_version.h"
 
 namespace burnbox_app {
 namespace {
 
-bool Has(int argc, char** argv, std::string_view a, std::string_view b) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == a || arg == b) return true;
-  }
-  return false;
+// The options of the window, which fill `args`. The window never waits for the device: it
+// says who holds it, and the next refresh or Update tries again.
+cli::OptionTable WindowOptions(BurnboxArgs& args) {
+  cli::OptionTable table([](std::string_view arg, std::string& error) {
+    error = "unknown argument " + std::string(arg);
+    return false;
+  });
+  using cli::OptionValue;
+  table.Add(cli::OptionSpec{
+      "--wait", "", OptionValue::kNone,
+      cli::Refuse("--wait is for the terminal tools: the window says who is using the "
+                  "device")});
+  app_session::AddSessionOptions(table, args.session);
+  table.Add({
+      {"--engineering", "", OptionValue::kNone, cli::SetTrue(args.engineering)},
+      {"--verbose", "-v", OptionValue::kNone, cli::SetTrue(args.verbose)},
+      {"--dir", "", OptionValue::kRequired, cli::StoreIn(args.dir)},
+  });
+  return table;
 }
 
 }  // namespace
 
-bool WantsHelp(int argc, char** argv) {
-  return Has(argc, argv, "--help", "-h");
-}
-bool WantsVersion(int argc, char** argv) {
-  return Has(argc, argv, "--version", "-V");
+bool AnswerInformationOptions(int argc, char** argv) {
+  if (!cli::FirstArgumentAmong(argc, argv, {"--help", "-h"}).empty()) {
+    std::fputs(HelpText().c_str(), stdout);
+    return true;
+  }
+  if (!cli::FirstArgumentAmong(argc, argv, {"--version", "-V"}).empty()) {
+    std::fputs(VersionText().c_str(), stdout);
+    return true;
+  }
+  return false;
 }
 
 std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& error) {
   BurnboxArgs args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const app_session::OptionTaken taken =
-        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
-    if (taken == app_session::OptionTaken::kError) return std::nullopt;
-    if (arg == "--wait") {
-      // The window never waits for the device: it says who holds it, and the next refresh
-      // or Update tries again.
-      error = "--wait is for the terminal tools: the window says who is using the device";
-      return std::nullopt;
-    }
-    if (taken == app_session::OptionTaken::kTaken) continue;
-    if (arg == "--engineering") {
-      args.engineering = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      args.verbose = true;
-    } else if (cli::OptionMatches(arg, "--dir")) {
-      if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, args.dir, error)) return std::nullopt;
-    } else {
-      error = "unknown argument " + std::string(arg);
-      return std::nullopt;
-    }
-  }
+  if (!WindowOptions(args).Parse(argc, argv, error)) return std::nullopt;
   if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error))
     return std::nullopt;
   return args;

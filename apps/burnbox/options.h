@@ -18,9 +18,10 @@ struct BurnboxArgs {
 // Parses argv (after Qt has taken its own options); nullopt with `error` on a mistake.
 std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& error);
 
-// True when argv asks for the help text or the version: answered before anything else runs.
-bool WantsHelp(int argc, char** argv);
-bool WantsVersion(int argc, char** argv);
+// Prints the help text (--help, -h) or else the version (--version, -V) when any argument asks
+// for it, before anything else runs (also without a display or with another copy running);
+// true when it did.
+bool AnswerInformationOptions(int argc, char** argv);
 
 std::string HelpText();
 std::string VersionText();

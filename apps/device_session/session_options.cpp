@@ -1,54 +1,32 @@
 #include "apps/device_session/session_options.h"
 
-#include "apps/cli_common/option_parsing.h"
 #include "apps/cli_common/sim_options.h"
 #include "devsim/audio_variants.h"
 #include "devsim/sim_profiles.h"
 
 namespace app_session {
 
-OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** argv,
-                              SessionOptions& options, std::string& error) {
-  if (arg == "--simulate") {
-    options.simulate = true;
-    return OptionTaken::kTaken;
-  }
-  if (arg.starts_with("--simulate=")) {
-    options.simulate = true;
-    options.profile = std::string(arg.substr(std::string_view("--simulate=").size()));
-    return OptionTaken::kTaken;
-  }
-  if (arg == "--wait") {
-    options.wait = true;
-    return OptionTaken::kTaken;
-  }
-  std::string value;
-  if (cli::OptionMatches(arg, "--sim-dir")) {
-    return cli::TakeOptionValue(arg, "--sim-dir", i, argc, argv, options.sim_dir, error)
-               ? OptionTaken::kTaken
-               : OptionTaken::kError;
-  }
-  if (cli::OptionMatches(arg, "--trace")) {
-    return cli::TakeOptionValue(arg, "--trace", i, argc, argv, options.trace_file, error)
-               ? OptionTaken::kTaken
-               : OptionTaken::kError;
-  }
-  for (const auto& [name, target] :
-       {std::pair{"--record", &options.record_file}, std::pair{"--replay", &options.replay_file}}) {
-    if (cli::OptionMatches(arg, name)) {
-      return cli::TakeOptionValue(arg, name, i, argc, argv, *target, error) ? OptionTaken::kTaken
-                                                                            : OptionTaken::kError;
-    }
-  }
-  if (cli::OptionMatches(arg, "--sim-fault")) {
-    if (!cli::TakeOptionValue(arg, "--sim-fault", i, argc, argv, value, error))
-      return OptionTaken::kError;
-    const auto fault = devsim::ParseExchangeFault(value, error);
-    if (!fault) return OptionTaken::kError;
-    options.sim_faults.push_back(*fault);
-    return OptionTaken::kTaken;
-  }
-  return OptionTaken::kNo;
+void AddSessionOptions(cli::OptionTable& table, SessionOptions& options) {
+  using cli::OptionValue;
+  table.Add({
+      {"--simulate", "", OptionValue::kOptional,
+       [&options](std::optional<std::string_view> profile, std::string&) {
+         options.simulate = true;
+         if (profile) options.profile = std::string(*profile);
+         return true;
+       }},
+      {"--wait", "", OptionValue::kNone, cli::SetTrue(options.wait)},
+      {"--sim-dir", "", OptionValue::kRequired, cli::StoreIn(options.sim_dir)},
+      {"--trace", "", OptionValue::kRequired, cli::StoreIn(options.trace_file)},
+      {"--record", "", OptionValue::kRequired, cli::StoreIn(options.record_file)},
+      {"--replay", "", OptionValue::kRequired, cli::StoreIn(options.replay_file)},
+      {"--sim-fault", "", OptionValue::kRequired,
+       [&options](std::optional<std::string_view> text, std::string& error) {
+         const auto fault = devsim::ParseExchangeFault(text.value_or(""), error);
+         if (fault) options.sim_faults.push_back(*fault);
+         return fault.has_value();
+       }},
+  });
 }
 
 std::vector<std::string> ProfileNames(Family family) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/cli_common/option_table.h"
 #include "devsim/fault_injection.h"
 
 namespace app_session {
@@ -27,19 +28,10 @@ struct SessionOptions {
   std::string replay_file;  // --replay FILE: the device answers from this recording
 };
 
-enum class OptionTaken {
-  kNo,     // not one of the session's options
-  kTaken,  // taken (with its value, when it has one)
-  kError,  // one of them, but wrong; `error` says why
-};
-
-// Takes the session option at argv[i] ("--sim-dir DIR" advances `i` past its value).
-OptionTaken TakeSessionOption(std::string_view arg, int& i, int argc, char** argv,
-                              SessionOptions& options, std::string& error);
-
-// The session options that take a value as the next argument.
-inline constexpr const char* kSessionValueOptions[] = {"--sim-dir", "--trace", "--sim-fault",
-                                                       "--record", "--replay"};
+// Adds the rows of the session's options to `table`, which fill `options`:
+// --simulate[=PROFILE], --wait, --sim-dir DIR, --trace FILE, --record FILE, --replay FILE and
+// --sim-fault KIND@N (repeatable; a fault that does not read refuses the command line).
+void AddSessionOptions(cli::OptionTable& table, SessionOptions& options);
 
 // Checks the options once all are taken: the options of the simulated device need
 // --simulate (--trace works with --replay too), the profile must be one of the family's (the

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/cli_common/option_parsing.h"
+#include "apps/cli_common/option_table.h"
 #include "apps/device_session/audio_session.h"
 #include "apps/device_session/session_options.h"
 
@@ -80,17 +80,19 @@ std::optional<uint8_t> ParseOnOff(std::string_view text) {
   return std::nullopt;
 }
 
-bool ParsePresence(std::string_view arg, std::string_view name, std::optional<uint8_t>& value,
-                   std::string& error) {
-  const bool has_value = arg.size() > name.size() && arg[name.size()] == '=';
-  const std::optional<uint8_t> flag =
-      has_value ? ParseNumber(arg.substr(name.size() + 1), 1) : std::nullopt;
-  if (!flag) {
-    error = std::string(name) + " takes =0 or =1";
-    return false;
-  }
-  value = flag;
-  return true;
+// The row of a presence input of the simulated device: "--sim-headset=0" or "=1" only, and
+// every other argument that starts with its name is a mistake.
+cli::OptionSpec PresenceOption(std::string_view name, std::optional<uint8_t>& presence) {
+  return {name, "", cli::OptionValue::kGlued,
+          [name, &presence](std::optional<std::string_view> value, std::string& error) {
+            const std::optional<uint8_t> flag = value ? ParseNumber(*value, 1) : std::nullopt;
+            if (!flag) {
+              error = std::string(name) + " takes =0 or =1";
+              return false;
+            }
+            presence = flag;
+            return true;
+          }};
 }
 
 bool ParseChannel(std::string_view text, CliArgs& args, std::string& error) {
@@ -141,56 +143,60 @@ bool ParseOperands(const std::vector<std::string>& operands, CliArgs& args, std:
   return true;
 }
 
-// One option; false with `error` when it is unknown or malformed.
-bool ParseOption(std::string_view arg, int& i, int argc, char** argv, CliArgs& args,
-                 std::string& error) {
-  if (arg == "--help" || arg == "-h") {
-    args.command = "help";
-  } else if (arg == "--version") {
-    args.command = "version";
-  } else if (arg == "--json") {
-    args.json = true;
-  } else if (arg == "--verbose" || arg == "-v") {
-    args.verbose = true;
-  } else if (arg.starts_with("--sim-headset")) {
-    return ParsePresence(arg, "--sim-headset", args.presence.headset, error);
-  } else if (arg.starts_with("--sim-input")) {
-    return ParsePresence(arg, "--sim-input", args.presence.input, error);
-  } else if (arg.starts_with("--sim-controller")) {
-    return ParsePresence(arg, "--sim-controller", args.presence.controller, error);
-  } else {
-    const app_session::OptionTaken taken =
-        app_session::TakeSessionOption(arg, i, argc, argv, args.session, error);
-    if (taken != app_session::OptionTaken::kNo) return taken == app_session::OptionTaken::kTaken;
-    error = "unknown option " + std::string(arg);
-    return false;
-  }
-  return true;
+// The command and its operands, as given.
+struct Positionals {
+  std::string command;
+  std::vector<std::string> operands;
+};
+
+// The options of tonebox-cli, which fill `args` (--help and --version as its command); the
+// other arguments go to `positionals`, but one that starts with '-' is an unknown option.
+cli::OptionTable CliOptions(CliArgs& args, Positionals& positionals) {
+  cli::OptionTable table([&positionals](std::string_view arg, std::string& error) {
+    if (arg.starts_with("-") && arg.size() > 1) {
+      error = "unknown option " + std::string(arg);
+      return false;
+    }
+    if (positionals.command.empty()) {
+      positionals.command = arg;
+    } else {
+      positionals.operands.emplace_back(arg);
+    }
+    return true;
+  });
+  const auto command = [&args](const char* name) {
+    return [&args, name](std::optional<std::string_view>, std::string&) {
+      args.command = name;
+      return true;
+    };
+  };
+  using cli::OptionValue;
+  table.Add({
+      {"--help", "-h", OptionValue::kNone, command("help")},
+      {"--version", "", OptionValue::kNone, command("version")},
+      {"--json", "", OptionValue::kNone, cli::SetTrue(args.json)},
+      {"--verbose", "-v", OptionValue::kNone, cli::SetTrue(args.verbose)},
+      PresenceOption("--sim-headset", args.presence.headset),
+      PresenceOption("--sim-input", args.presence.input),
+      PresenceOption("--sim-controller", args.presence.controller),
+  });
+  app_session::AddSessionOptions(table, args.session);
+  return table;
 }
 
 }  // namespace
 
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
   CliArgs args;
-  std::vector<std::string> operands;
-  std::string command;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.starts_with("-") && arg.size() > 1) {
-      if (!ParseOption(arg, i, argc, argv, args, error)) return std::nullopt;
-    } else if (command.empty()) {
-      command = arg;
-    } else {
-      operands.emplace_back(arg);
-    }
-  }
+  Positionals positionals;
+  if (!CliOptions(args, positionals).Parse(argc, argv, error)) return std::nullopt;
   if (args.command == "help" || args.command == "version") return args;
-  if (command.empty()) {
+  if (positionals.command.empty()) {
     error = "no command given";
     return std::nullopt;
   }
-  args.command = command;
-  if (!ParseOperands(operands, args, error)) return std::nullopt;
+  args.command = positionals.command;
+  if (!ParseOperands(positionals.operands, args, error)) return std::nullopt;
   const devsim::SimPresenceInputs& presence = args.presence;
   if ((presence.headset || presence.input || presence.controller) && !args.session.simulate) {
     error = "the --sim-... options need --simulate";
@@ -201,6 +207,12 @@ std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error) {
     return std::nullopt;
   }
   return args;
+}
+
+bool WantsJson(int argc, char** argv) {
+  CliArgs ignored_args;
+  Positionals ignored_positionals;
+  return CliOptions(ignored_args, ignored_positionals).Mentions(argc, argv, "--json");
 }
 
 std::string HelpText() {

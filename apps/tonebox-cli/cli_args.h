@@ -24,11 +24,11 @@ struct CliArgs {
   devsim::SimPresenceInputs presence;  // --sim-headset, --sim-input, --sim-controller
 };
 
-// The options that take a value as the next argument ("--sim-dir DIR").
-inline constexpr const char* kValueOptions[] = {"--sim-dir", "--sim-fault", "--trace"};
-
 // Parses argv; on a mistake returns nullopt and sets `error`.
 std::optional<CliArgs> ParseCliArgs(int argc, char** argv, std::string& error);
+
+// True when argv asks for --json, even when it is wrong otherwise (how a refusal is written).
+bool WantsJson(int argc, char** argv);
 
 // The help text.
 std::string HelpText();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "apps/cli_common/json_writer.h"
-#include "apps/cli_common/option_parsing.h"
 #include "apps/cli_common/output_check.h"
 #include "apps/cli_common/signal_guard.h"
 #include "apps/cli_common/sim_options.h"
@@ -43,7 +42,7 @@ int CheckOutput(int status) {
 int main(int argc, char** argv) {
   cli::IgnoreBrokenPipe();
   std::string error;
-  const bool json = cli::WantsJson(argc, argv, tonebox_cli::kValueOptions);
+  const bool json = tonebox_cli::WantsJson(argc, argv);
   const auto args = tonebox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return CheckOutput(EarlyFailure(json, error, cli::kExitUsage));
   if (args->command == "version") {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "apps/cli_common/text_safety.h"
 #include "apps/device_session/audio_session.h"
@@ -13,35 +12,15 @@
 #include "desktop/bring_to_front.h"
 #include "desktop/device_notifier.h"
 #include "desktop/raise_channel.h"
+#include "desktop/settings_store.h"
 #include "desktop/translations.h"
+#include "mixer_core/mixer_settings.h"
 #include "mixer_ui/mixer_app.h"
-#include "mixer_ui/qsettings_store.h"
 #include "platform/single_instance_lock.h"
 #include "vendorlib/library_adapter.h"
 
-namespace {
-
-// --help and --version answer before anything else, also without a display or with another
-// copy running.
-bool AnswerInformationOptions(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(tonebox_app::ToneboxHelpText().c_str(), stdout);
-      return true;
-    }
-    if (arg == "--version") {
-      std::fputs(tonebox_app::ToneboxVersionText().c_str(), stdout);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (AnswerInformationOptions(argc, argv)) return 0;
+  if (tonebox_app::AnswerInformationOptions(argc, argv)) return 0;
   // One tonebox per user: a second start brings the running window to the front and ends.
   const platform::SingleInstanceLock instance("tonebox");
   if (instance.already_running()) {
@@ -74,7 +53,8 @@ int main(int argc, char** argv) {
     // that into a time-out.
     parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   }
-  parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
+  parts.store =
+      std::make_unique<desktop::SettingsStore>(mixer::kSettingsFolder, mixer::kSettingsFile);
   parts.setting_directory = options->setting_directory;
   parts.notifier = std::make_unique<desktop::DeviceNotifier>(parts.session->Watch());
 

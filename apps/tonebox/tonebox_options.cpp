@@ -1,31 +1,41 @@
 #include "apps/tonebox/tonebox_options.h"
 
+#include <cstdio>
 #include <string_view>
 
-#include "apps/cli_common/option_parsing.h"
+#include "apps/cli_common/option_table.h"
 #include "apps/device_session/audio_session.h"
 #include "captools_version.h"
 #include "devsim/audio_variants.h"
 
 namespace tonebox_app {
+namespace {
+
+// The options of the window, which fill `options`: --dir and the device's.
+cli::OptionTable WindowOptions(ToneboxOptions& options) {
+  cli::OptionTable table([](std::string_view arg, std::string& error) {
+    error = "unknown option '" + std::string(arg) + "'";
+    return false;
+  });
+  table.Add(cli::OptionSpec{"--dir", "", cli::OptionValue::kRequired,
+                            cli::StoreIn(options.setting_directory)});
+  app_session::AddSessionOptions(table, options.session);
+  return table;
+}
+
+}  // namespace
+
+bool AnswerInformationOptions(int argc, char** argv) {
+  const std::string_view asked = cli::FirstArgumentAmong(argc, argv, {"--help", "-h", "--version"});
+  if (asked.empty()) return false;
+  std::fputs(asked == "--version" ? ToneboxVersionText().c_str() : ToneboxHelpText().c_str(),
+             stdout);
+  return true;
+}
 
 std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::string& error) {
   ToneboxOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (cli::OptionMatches(arg, "--dir")) {
-      if (!cli::TakeOptionValue(arg, "--dir", i, argc, argv, options.setting_directory, error))
-        return std::nullopt;
-      continue;
-    }
-    const app_session::OptionTaken taken =
-        app_session::TakeSessionOption(arg, i, argc, argv, options.session, error);
-    if (taken == app_session::OptionTaken::kError) return std::nullopt;
-    if (taken == app_session::OptionTaken::kNo) {
-      error = "unknown option '" + std::string(arg) + "'";
-      return std::nullopt;
-    }
-  }
+  if (!WindowOptions(options).Parse(argc, argv, error)) return std::nullopt;
   if (options.setting_directory.empty()) {
     error = "--dir needs a folder";
     return std::nullopt;

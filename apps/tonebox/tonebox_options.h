@@ -16,7 +16,12 @@ struct ToneboxOptions {
   int sim_type = 0;  // the profile's hardware variant
 };
 
-// Parses the arguments left after Qt took its own (main answers --help and --version before);
+// Prints the help text or the version when an argument asks for it (--help, -h, --version;
+// the first of them counts), before anything else runs (also without a display or with another
+// copy running); true when it did.
+bool AnswerInformationOptions(int argc, char** argv);
+
+// Parses the arguments left after Qt took its own (AnswerInformationOptions came before);
 // nullopt with `error` on a mistake.
 std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::string& error);
 

@@ -103,6 +103,18 @@ TEST_F(ToneboxMisuse, UsageErrorsPrintOneJsonDocument) {
   }
 }
 
+// A "--json" that is the value of an option (here the recording's file name) does not ask for
+// JSON: the refusal is written as text on standard error.
+TEST_F(ToneboxMisuse, AJsonThatIsAnOptionsValueAsksForNoJson) {
+  for (const char* option : {"--record", "--replay", "--sim-dir"}) {
+    const Finished run = RunToEnd({TONEBOX_CLI, option, "--json", "frobnicate"});
+    EXPECT_EQ(run.status, 64) << option;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_NE(run.err.find("tonebox-cli: unknown command 'frobnicate'"), std::string::npos)
+        << option << ": " << run.err;
+  }
+}
+
 TEST_F(ToneboxMisuse, BadStateFilesAreClearErrorsNeverHangs) {
   fs::create_directories(sim);
   const fs::path state = dir / "sim" / "audio-state-type0";

@@ -1,6 +1,5 @@
 // The window itself: one program per user, the title strip and its menu, the keys it swallows,
 // and the close commands while an update runs.
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QMenu>
@@ -15,9 +14,7 @@
 #include "burnbox_fixture.h"
 #include "platform/single_instance_lock.h"
 #include "skin/title_strip.h"
-#include "updater_settings/updater_options.h"
 #include "updater_ui/notice_gate.h"
-#include "updater_ui/qt_settings_store.h"
 
 namespace burnbox_test {
 namespace {
@@ -90,56 +87,6 @@ TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
       window->CreateTitleMenu()->findChild<QAction*>(QStringLiteral("close"))->isEnabled());
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_TRUE(window->close());
-}
-
-TEST(SettingsStore, TheAreaChoiceGoesIntoAnIniFileUnderTheUsersConfigurationFolder) {
-  const updater_ui::QtSettingsStore user(QStringLiteral("Qor UVC Applications"),
-                                         QStringLiteral("burnbox"));
-  EXPECT_TRUE(user.FileName().endsWith(QStringLiteral("/Qor UVC Applications/burnbox.ini")))
-      << user.FileName().toStdString();
-  EXPECT_EQ(user.FileName(),
-            QSettings(QSettings::IniFormat, QSettings::UserScope,
-                      QStringLiteral("Qor UVC Applications"), QStringLiteral("burnbox"))
-                .fileName())
-      << "the file QSettings itself would use";
-
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("burnbox-store-" + std::to_string(::getpid()) + ".ini");
-  {
-    updater_ui::QtSettingsStore store(QString::fromStdString(file.string()));
-    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
-    ASSERT_TRUE(updater_settings::WriteIsAccessAll(store, true));
-  }
-  std::ifstream in(file);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("[Settings]"), std::string::npos) << text;
-  EXPECT_NE(text.find("IsAccessAll=1"), std::string::npos) << text;
-  updater_ui::QtSettingsStore again(QString::fromStdString(file.string()));
-  EXPECT_EQ(again.ReadValue("Settings", "IsAccessAll"), 1u);
-  std::filesystem::remove(file);
-}
-
-// A FIFO (or anything but a regular file) in place of burnbox.ini would hold the window before
-// it shows: it counts as absent, is never opened for reading, and standard error says so once.
-TEST(SettingsStore, AFifoInPlaceOfTheIniFileCountsAsAbsentAndIsSaidOnce) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("burnbox-fifo-store-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / "burnbox.ini";
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  testing::internal::CaptureStderr();
-  {
-    updater_ui::QtSettingsStore store(QString::fromStdString(file.string()));
-    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
-    EXPECT_FALSE(updater_settings::WriteIsAccessAll(store, true));
-    EXPECT_FALSE(store.ReadValue("Settings", "IsAccessAll").has_value());
-  }
-  const std::string said = testing::internal::GetCapturedStderr();
-  const std::string line = file.string() + " is not a regular file";
-  EXPECT_NE(said.find(line), std::string::npos) << said;
-  EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
-  EXPECT_TRUE(std::filesystem::is_fifo(file)) << "left as it was";
-  std::filesystem::remove_all(folder);
 }
 
 // The program itself: a second start while one runs ends at once and silently.

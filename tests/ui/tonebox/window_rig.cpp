@@ -4,8 +4,9 @@
 #include <QDir>
 
 #include "audio/hid_identities.h"
+#include "desktop/settings_store.h"
 #include "devsim/sim_plug_state.h"
-#include "mixer_ui/qsettings_store.h"
+#include "mixer_core/mixer_settings.h"
 
 namespace tonebox_test {
 
@@ -35,7 +36,8 @@ WindowRig::WindowRig(int type, WindowRigOptions options) {
   parts.session = std::move(session);
   parts.device_options.waiter = library_waiter_;
   if (options.ini_store) {
-    parts.store = std::make_unique<mixer::QSettingsStore>(mixer::MixerSettingsStore());
+    parts.store =
+        std::make_unique<desktop::SettingsStore>(mixer::kSettingsFolder, mixer::kSettingsFile);
   } else {
     parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
   }
