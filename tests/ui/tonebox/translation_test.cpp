@@ -26,14 +26,12 @@ TEST(TranslatedToneboxWindow, EveryTextShowsWholeWithAndWithoutADevice) {
     rig.window().show();
     // The title buttons show symbols, not words, and touch by design; the mute buttons show
     // pictures.
-    QSet<QString> symbols = {QString::number(mixer::kMinimiseId),
-                             QString::number(mixer::kCloseId)};
+    QSet<QString> symbols = {QString::number(mixer::kMinimiseId), QString::number(mixer::kCloseId)};
     for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
       symbols.insert(QString::number(traits.button_id));
     }
     EXPECT_EQ(
-        Joined(translations_test::TextProblems(&rig.window(), translation.english(), symbols)),
-        "");
+        Joined(translations_test::TextProblems(&rig.window(), translation.english(), symbols)), "");
     rig.SaveScreenshot(plugged ? QStringLiteral("pseudo-translated")
                                : QStringLiteral("pseudo-translated-no-device"));
   }

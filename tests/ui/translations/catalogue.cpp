@@ -72,8 +72,8 @@ QString PseudoText(const QString& english) {
   QString letters;
   for (qsizetype i = 0; i < english.size(); ++i) {
     const QChar c = english[i];
-    const bool placeholder = c == QLatin1Char('%') && i + 1 < english.size() &&
-                             english[i + 1].isDigit();
+    const bool placeholder =
+        c == QLatin1Char('%') && i + 1 < english.size() && english[i + 1].isDigit();
     if (placeholder) {
       text += c;
       text += english[++i];
@@ -96,8 +96,7 @@ PseudoTranslator::PseudoTranslator(const std::vector<Message>& catalogue) {
 
 QString PseudoTranslator::translate(const char* context, const char* source,
                                     const char* /*disambiguation*/, int /*n*/) const {
-  const auto found =
-      texts_.find({QString::fromUtf8(context), QString::fromUtf8(source)});
+  const auto found = texts_.find({QString::fromUtf8(context), QString::fromUtf8(source)});
   return found == texts_.end() ? QString() : found->second;
 }
 

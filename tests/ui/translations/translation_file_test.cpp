@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 #include "catalogue.h"
 
@@ -30,7 +31,8 @@ TEST(GermanTranslation, EveryTextIsTranslatedAndKeepsItsPlaceholdersMnemonicsAnd
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   ASSERT_FALSE(catalogue.empty());
   for (const Message& message : catalogue) {
-    const std::string where = (message.context + QStringLiteral(": ") + message.source).toStdString();
+    const std::string where =
+        (message.context + QStringLiteral(": ") + message.source).toStdString();
     EXPECT_TRUE(message.finished) << "not translated: " << where;
     EXPECT_FALSE(message.translation.isEmpty()) << where;
     EXPECT_EQ(Placeholders(message.translation), Placeholders(message.source)) << where;
