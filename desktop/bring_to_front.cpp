@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/raise_channel.h"
+#include "desktop/startup_notice.h"
 
 namespace desktop {
 
@@ -23,6 +24,8 @@ void BringToFront(QWidget& window, const RaiseRequest& request) {
     box->raise();
     box->activateWindow();
   }
+  // The second start showed no window of its own: its launcher waits for this to end.
+  if (request.kind == TokenKind::kStartupId) EndStartupNotification(request.token);
 }
 
 void HandOverToRunningCopy(int& argc, char** argv, const std::string& lock_path) {

@@ -2,25 +2,20 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRadioButton>
-#include <QShortcut>
 
 #include "skin/artwork.h"
 #include "skin/bitmap_picture.h"
+#include "skin/colours.h"
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
 #include "skin/polygon_button.h"
 #include "skin/text_fit.h"
-#include "skin/title_strip.h"
 
 namespace mixer {
 namespace {
@@ -50,9 +45,9 @@ QString LayoutText(const ControlDef& def) {
   return QCoreApplication::translate("MixerLayout", std::string(def.text).c_str());
 }
 
-constexpr QColor kDialogBackground{0, 2, 6};
+constexpr QColor kDialogBackground = skin::kDarkFaceColour;
 constexpr QColor kTextColour{200, 201, 202};
-constexpr QColor kTitleBand{35, 42, 50};
+constexpr QColor kTitleBand = skin::kTitleStripColour;
 constexpr QColor kSoundingColour{255, 192, 46};
 constexpr QColor kMutedColour{127, 127, 127};
 
@@ -114,7 +109,7 @@ skin::CCustomDrawSliderCtrl* MakeSlider(const ControlDef& def, QWidget* parent) 
 
 }  // namespace
 
-MixerWindow::MixerWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+MixerWindow::MixerWindow(QWidget* parent) : desktop::SkinnedWindow(parent) {
   setWindowTitle(QString::fromUtf8(kWindowCaption.data(), static_cast<int>(kWindowCaption.size())));
   setWindowIcon(skin::ToneboxIcon());
   setFont(skin::DialogFont(kDialogFontPoints, true));
@@ -130,12 +125,6 @@ MixerWindow::MixerWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
   ConnectControls();
   ComputeTitleBand();
   ApplyView(InitialView());
-
-  // Alt+Space opens the title menu whichever control has the focus; as a shortcut it is taken
-  // before a focused button could read it as Space and press itself.
-  auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  title_menu->setContext(Qt::WindowShortcut);
-  connect(title_menu, &QShortcut::activated, this, &MixerWindow::ShowTitleMenu);
 }
 
 std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
@@ -145,18 +134,6 @@ std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
   QAction* close_action = menu->addAction(tr("Close"), this, &QWidget::close);
   close_action->setObjectName(QStringLiteral("close"));
   return menu;
-}
-
-void MixerWindow::ShowTitleMenu() {
-  CreateTitleMenu()->exec(mapToGlobal(QPoint(0, title_band_height_)));
-}
-
-void MixerWindow::contextMenuEvent(QContextMenuEvent* event) {
-  if (!skin::InTitleStrip(rect(), 0, title_band_height_, event->pos())) {
-    QWidget::contextMenuEvent(event);
-    return;
-  }
-  CreateTitleMenu()->exec(event->globalPos());
 }
 
 MixerWindow::~MixerWindow() = default;
@@ -401,38 +378,12 @@ void MixerWindow::ApplySwitchControls(const MixerView& view) {
 
 void MixerWindow::ComputeTitleBand() {
   // A quarter of an inch at 96 dots per inch, scaled with the screen's resolution.
-  title_band_height_ = static_cast<int>(logicalDpiY() / 24.0 * 0.25 * 32);
-}
-
-void MixerWindow::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.fillRect(QRect(0, 0, width(), title_band_height_), kTitleBand);
+  SetTitleStrip(static_cast<int>(logicalDpiY() / 24.0 * 0.25 * 32), kTitleBand);
 }
 
 void MixerWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ComputeTitleBand();
-}
-
-void MixerWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton &&
-      skin::InTitleStrip(rect(), 0, title_band_height_, event->position().toPoint()))
-    skin::StartWindowMove(this);
-  QWidget::mousePressEvent(event);
-}
-
-void MixerWindow::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      // Neither closes the window.
-      event->accept();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
-  }
 }
 
 void MixerWindow::closeEvent(QCloseEvent* event) {

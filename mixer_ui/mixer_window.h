@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "desktop/skinned_window.h"
 #include "mixer_core/mixer_actions.h"
 #include "mixer_core/mixer_layout.h"
 #include "mixer_core/mixer_view.h"
@@ -28,7 +29,7 @@ namespace mixer {
 // artwork, the three channel rows, "Set as default" and Exit. It shows the views the logic
 // sends (from any thread: they are handed on to the window's thread, the latest one winning)
 // and reports what the user does to its MixerActions. It never touches the device.
-class MixerWindow : public QWidget, public ViewSink {
+class MixerWindow : public desktop::SkinnedWindow, public ViewSink {
   Q_OBJECT
 
  public:
@@ -45,22 +46,14 @@ class MixerWindow : public QWidget, public ViewSink {
 
   // The control with this id (its object name); null when there is none.
   QWidget* Control(int id) const;
-  // Height of the painted title band in pixels.
-  int title_band_height() const { return title_band_height_; }
   // The title band's menu ("Minimise", "Close"), also on Alt+Space.
-  std::unique_ptr<QMenu> CreateTitleMenu();
-  // Opens the title menu below the title band, as Alt+Space does.
-  void ShowTitleMenu();
+  std::unique_ptr<QMenu> CreateTitleMenu() override;
 
  signals:
   // The user ends the program (Exit, the close button, or the window system's close).
   void exitRequested();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -74,10 +67,10 @@ class MixerWindow : public QWidget, public ViewSink {
   void CreateControls();
   QWidget* CreateControl(const ControlDef& def);
   void ConnectControls();
-  // Names and roles for screen readers: "Earphone volume", "Mute earphone" (checked while
-  // muted), "Minimise", "Close".
   // Widens the texts a translation or a wider font does not fit.
   void FitTexts();
+  // Names and roles for screen readers: "Earphone volume", "Mute earphone" (checked while
+  // muted), "Minimise", "Close".
   void NameForScreenReaders();
   // `neutral`: the first detection still runs (MixerView::detecting).
   void ApplyChannel(const ChannelTraits& traits, const ChannelControls& controls,
@@ -96,7 +89,6 @@ class MixerWindow : public QWidget, public ViewSink {
   QCheckBox* record_disable_ = nullptr;
   QRadioButton* lighting_default_ = nullptr;
   QRadioButton* lighting_glowlink_ = nullptr;
-  int title_band_height_ = 32;
   bool applying_view_ = false;
   bool exit_reported_ = false;
   bool first_focus_given_ = false;

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-dejavu-core fonts-symbola
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n  # translations: lupdate, lrelease, Qt's own
+  libxcb1-dev  # X11 start-up notification messages
   dpkg-dev file lintian desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format lld
   tshark  # reads the recordings in the tests (--record writes pcapng)

@@ -4,6 +4,8 @@
 #include <QSlider>
 #include <optional>
 
+#include "skin/colours.h"
+
 namespace skin {
 
 // The scroll codes of a slider move, as the mixer handles them: 0 line left, 1 line right,
@@ -65,8 +67,8 @@ class CCustomDrawSliderCtrl : public QSlider {
   bool ThumbHighlighted() const;
 
   static constexpr int kThumbWidth = 15;
-  static constexpr QColor kFrameColour{0x44, 0x45, 0x47};
-  static constexpr QColor kOuterFrameColour{0x00, 0x02, 0x06};
+  static constexpr QColor kFrameColour = skin::kFrameColour;
+  static constexpr QColor kOuterFrameColour = skin::kDarkFaceColour;
   static constexpr QColor kChannelColour{0x16, 0x17, 0x19};
 
  signals:

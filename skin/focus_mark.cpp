@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstdlib>
 
 namespace skin {
 namespace {
@@ -49,10 +50,21 @@ void DrawFocusMark(QPainter& painter, const QPolygon& outline, const QColor& col
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(under, 1));
   painter.drawPolygon(outline);
-  QPen dots(colour, 1);
-  dots.setDashPattern({1.0, 1.0});  // every other pixel, as focus marks are drawn
-  painter.setPen(dots);
-  painter.drawPolygon(outline);
+  // Every other pixel in `colour`, as focus marks are drawn. Each dot is a pixel of the
+  // widget's own size, so the line stays dotted at any scale (a dashed pen turns solid when the
+  // painter scales to a screen of twice the pixels).
+  int step = 0;
+  for (qsizetype corner = 0; corner < outline.size(); ++corner) {
+    const QPoint from = outline[corner];
+    const QPoint to = outline[(corner + 1) % outline.size()];
+    const int length = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    for (int i = 0; i < length; ++i, ++step) {
+      if (step % 2 != 0) continue;
+      const int x = from.x() + (to.x() - from.x()) * i / length;
+      const int y = from.y() + (to.y() - from.y()) * i / length;
+      painter.fillRect(QRect(x, y, 1, 1), colour);
+    }
+  }
   painter.restore();
 }
 

@@ -1,17 +1,11 @@
 #include "updater_ui/burnbox_window.h"
 
 #include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
-#include <QShortcut>
 #include <QWindow>
 
 #include "skin/artwork.h"
 #include "skin/text_fit.h"
-#include "skin/title_strip.h"
 #include "updater_texts/updater_texts.h"
 #include "updater_ui/accessible_fields.h"
 
@@ -60,7 +54,7 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
                              updater_settings::SettingsStore& store, platform::DebugSink& debug,
                              const BurnboxWindowOptions& options, MessagePresenter* presenter,
                              QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : desktop::SkinnedWindow(parent) {
   if (presenter == nullptr) {
     own_presenter_ =
         std::make_unique<DialogPresenter>(this, QString::fromLocal8Bit(options.directory.c_str()));
@@ -84,10 +78,10 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
   ConnectPanel();
 
   if (options.dots_per_inch) {
-    caption_height_ = CaptionHeightForDpi(*options.dots_per_inch);
+    SetTitleStrip(CaptionHeightForDpi(*options.dots_per_inch), style::kStripColour);
   } else {
     const qreal ratio = devicePixelRatioF();
-    caption_height_ = qRound(CaptionHeightForDpi(ScreenDotsPerInch()) / ratio);
+    SetTitleStrip(qRound(CaptionHeightForDpi(ScreenDotsPerInch()) / ratio), style::kStripColour);
   }
 
   screen_size_ = QSize(units.X(kDialogWidth), units.Y(kDialogHeight));
@@ -98,12 +92,6 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
     panel_->hide();
   }
   FitToPanel();
-
-  // Alt+Space opens the title menu whichever control has the focus; as a shortcut it is taken
-  // before the focused button could read it as Space and press itself.
-  auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  title_menu->setContext(Qt::WindowShortcut);
-  connect(title_menu, &QShortcut::activated, this, &BurnboxWindow::ShowTitleMenu);
 }
 
 void BurnboxWindow::FitToPanel() {
@@ -137,10 +125,6 @@ bool BurnboxWindow::eventFilter(QObject* watched, QEvent* event) {
     if (wanted.width() > panel_->width() || wanted.height() != panel_->height()) FitToPanel();
   }
   return QWidget::eventFilter(watched, event);
-}
-
-void BurnboxWindow::ShowTitleMenu() {
-  CreateTitleMenu()->exec(mapToGlobal(QPoint(0, caption_height_)));
 }
 
 BurnboxWindow::~BurnboxWindow() {
@@ -365,21 +349,6 @@ void BurnboxWindow::SetCloseEnabled(bool enabled) {
   screen_.close->setEnabled(enabled);
 }
 
-void BurnboxWindow::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.fillRect(QRect(0, 0, width(), caption_height_), style::kStripColour);
-}
-
-void BurnboxWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton &&
-      skin::InTitleStrip(rect(), 0, caption_height_, event->position().toPoint())) {
-    skin::StartWindowMove(this);
-    event->accept();
-    return;
-  }
-  QWidget::mousePressEvent(event);
-}
-
 std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setPalette(style::DarkPalette());
@@ -390,27 +359,6 @@ std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
   QAction* about = menu->addAction(tr(kAboutMenuText), this, &BurnboxWindow::ShowAbout);
   about->setObjectName(QStringLiteral("about"));
   return menu;
-}
-
-void BurnboxWindow::contextMenuEvent(QContextMenuEvent* event) {
-  if (!skin::InTitleStrip(rect(), 0, caption_height_, event->pos())) {
-    QWidget::contextMenuEvent(event);
-    return;
-  }
-  CreateTitleMenu()->exec(event->globalPos());
-}
-
-void BurnboxWindow::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();  // neither closes the window
-      return;
-    default:
-      break;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void BurnboxWindow::ShowAbout() {

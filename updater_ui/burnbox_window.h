@@ -10,6 +10,7 @@
 
 #include "desktop/device_notifier.h"
 #include "desktop/qt_language.h"
+#include "desktop/skinned_window.h"
 #include "platform/debug_sink.h"
 #include "platform/device_session.h"
 #include "skin/bitmap_picture.h"
@@ -59,7 +60,7 @@ struct UpdateScreen {
 // anywhere in it, a context menu with "Close" and "About"), the firmware versions of the
 // device and of the image files, the Update command with its progress, and, as a developer
 // view, the engineering panel below.
-class BurnboxWindow : public QWidget, public ViewTarget {
+class BurnboxWindow : public desktop::SkinnedWindow, public ViewTarget {
   Q_OBJECT
 
  public:
@@ -80,11 +81,8 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   UpdaterController& controller() { return *controller_; }
   const UpdateScreen& update_screen() const { return screen_; }
   EngineeringPanel& panel() { return *panel_; }
-  int caption_height() const { return caption_height_; }
-  // The title strip's context menu (also Alt+Space).
-  std::unique_ptr<QMenu> CreateTitleMenu();
-  // Opens the title menu below the title strip, as Alt+Space does.
-  void ShowTitleMenu();
+  // The title strip's context menu ("Close", "About"), also on Alt+Space.
+  std::unique_ptr<QMenu> CreateTitleMenu() override;
 
   // Ends the program as the hidden "Close" does (stores the area choice), whatever the
   // close button's state: after the refresh's port and mode messages.
@@ -96,10 +94,6 @@ class BurnboxWindow : public QWidget, public ViewTarget {
   void Closed();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -134,7 +128,6 @@ class BurnboxWindow : public QWidget, public ViewTarget {
     QPoint close;
   };
   std::optional<StretchBase> stretch_base_;
-  int caption_height_ = 32;
   bool close_enabled_ = true;
   bool closing_ = false;  // the window closes through one of its own commands
 };

@@ -5,18 +5,19 @@
 #include <QPalette>
 #include <QString>
 
+#include "skin/colours.h"
 #include "skin/polygon_button.h"
 
 // The colours and the small building blocks of burnbox's dark skin.
 namespace updater_ui::style {
 
-inline constexpr QColor kStripColour{35, 42, 50};      // title strip and title field
-inline constexpr QColor kControlColour{0, 2, 6};       // background of the window's texts
-inline constexpr QColor kDialogColour{0, 0, 0};        // the window's own background
-inline constexpr QColor kVersionColour{255, 201, 14};  // the version fields' text
+inline constexpr QColor kStripColour = skin::kTitleStripColour;  // title strip and title field
+inline constexpr QColor kControlColour = skin::kDarkFaceColour;  // background of the texts
+inline constexpr QColor kDialogColour{0, 0, 0};                  // the window's own background
+inline constexpr QColor kVersionColour{255, 201, 14};            // the version fields' text
 inline constexpr QColor kTextColour{255, 255, 255};
 inline constexpr QColor kDisabledTextColour{110, 112, 118};
-inline constexpr QColor kFrameColour{68, 69, 71};
+inline constexpr QColor kFrameColour = skin::kFrameColour;
 inline constexpr QColor kOutlineColour{120, 124, 132};
 inline constexpr QColor kPressedColour{111, 101, 49};
 

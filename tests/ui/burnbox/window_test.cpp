@@ -31,13 +31,13 @@ TEST(CaptionHeight, FollowsTheScreensDotsPerInch) {
 TEST_F(WindowTest, AtOneHundredFortyFourDotsPerInchTheTitleStripIs48PixelsHigh) {
   dots_per_inch = 144;
   Open();
-  EXPECT_EQ(window->caption_height(), 48);
+  EXPECT_EQ(window->title_strip_height(), 48);
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "a fixed size";
   const QRect client = window->rect();
   EXPECT_TRUE(
-      skin::InTitleStrip(client, 0, window->caption_height(), QPoint(client.width() - 1, 47)));
-  EXPECT_FALSE(skin::InTitleStrip(client, 0, window->caption_height(), QPoint(10, 48)));
+      skin::InTitleStrip(client, 0, window->title_strip_height(), QPoint(client.width() - 1, 47)));
+  EXPECT_FALSE(skin::InTitleStrip(client, 0, window->title_strip_height(), QPoint(10, 48)));
   // The strip is painted in its colour where no control lies.
   const QImage image = window->grab().toImage();
   EXPECT_EQ(image.pixelColor(2, 1), QColor(35, 42, 50));

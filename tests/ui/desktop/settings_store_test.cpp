@@ -117,10 +117,12 @@ TEST(SettingsStore, AChangeMadeByAnotherProgramIsSeenAtTheNextRead) {
   desktop::SettingsStore store(Path(file));
   ASSERT_TRUE(store.WriteValue("", "AUX", 3));
   EXPECT_EQ(store.ReadValue("", "AUX"), 3u);
-  std::ofstream(file) << "AUX=9\n";
-  EXPECT_EQ(store.ReadValue("", "AUX"), 9u);
+  // Qt notices a change by the file's size or time stamp (to the millisecond): the other
+  // program's file differs in size, so a change within the same millisecond is seen too.
+  std::ofstream(file) << "AUX=19\n";
+  EXPECT_EQ(store.ReadValue("", "AUX"), 19u);
   ASSERT_TRUE(store.WriteValue("", "MIC", 4));
-  EXPECT_EQ(store.ReadValue("", "AUX"), 9u) << "a write keeps the other program's value";
+  EXPECT_EQ(store.ReadValue("", "AUX"), 19u) << "a write keeps the other program's value";
 }
 
 // How a value in a file reads: everything either window wrote, and the numbers people write
@@ -173,8 +175,11 @@ TEST(SettingsStore, NumbersInTheFileReadByOneRule) {
       {"1,2", std::nullopt},
   };
   StoreFolder folder;
-  const std::filesystem::path file = folder.File("store.ini");
+  int number = 0;
   for (const Row& row : rows) {
+    // A file of its own for each row: Qt keeps what it read of a file until its size or time
+    // stamp changes, and two rows of one size may be written within one millisecond.
+    const std::filesystem::path file = folder.File("store-" + std::to_string(++number) + ".ini");
     std::ofstream(file) << "[Settings]\nValue=" << row.text << "\n";
     desktop::SettingsStore store(Path(file));
     EXPECT_EQ(store.ReadValue("Settings", "Value"), row.value) << "Value=" << row.text;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "skin/bitmap_picture.h"
 #include "skin/image_button.h"
+#include "skin/polygon_button.h"
 #include "test_support.h"
 
 namespace {
@@ -57,6 +60,32 @@ TEST_F(HighDpi, DitherPerDevicePixel) {
           << x << "," << y;
     }
   }
+}
+
+// The focus mark stays a dotted line at twice the pixels: along its top edge the dots and the
+// gaps between them alternate every logical pixel, not one solid line.
+TEST_F(HighDpi, FocusMarkStaysDotted) {
+  QWidget window;
+  window.resize(120, 40);
+  skin::CPolygonButton button(QStringLiteral("Update"), &window);
+  button.setGeometry(0, 0, 100, 30);
+  button.setFocusPolicy(Qt::TabFocus);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  button.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(button.hasFocus());
+  const QImage pixels = DevicePixels(button);
+  // The mark's top edge lies 3 logical pixels inside the outline (device rows 6 and 7); along
+  // its straight middle part a dotted line changes colour about every two device pixels.
+  ASSERT_EQ(pixels.size(), QSize(200, 60));
+  int most_changes = 0;
+  for (int y = 4; y < 10; ++y) {
+    int changes = 0;
+    for (int x = 80; x < 160; ++x) changes += pixels.pixel(x, y) != pixels.pixel(x + 1, y);
+    most_changes = std::max(most_changes, changes);
+  }
+  EXPECT_GE(most_changes, 30) << "a dotted line, not a solid one";
+  skin_test::SaveScreenshot(button, "polygon-button-focused-ratio-2");
 }
 
 }  // namespace
