@@ -103,25 +103,33 @@ firmware::RefreshOutcome BurnboxTest::RefreshAndWait() {
                              : refreshed.front().front().value<firmware::RefreshOutcome>();
 }
 
-QString BurnboxTest::Text(const char* id) const {
-  if (auto* label = window->findChild<QLabel*>(QString::fromLatin1(id))) return label->text();
-  if (auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(id))) return field->text();
-  if (auto* field = window->findChild<updater_ui::PercentageField*>(QString::fromLatin1(id)))
-    return field->text();
-  ADD_FAILURE() << "no text control " << id;
+std::string IdOf(const QObject* control) {
+  return control != nullptr ? control->objectName().toStdString() : "(no control)";
+}
+
+QString BurnboxTest::Text(const QWidget* control) {
+  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (auto* field = qobject_cast<const QLineEdit*>(control)) return field->text();
+  if (auto* field = qobject_cast<const updater_ui::PercentageField*>(control)) return field->text();
+  ADD_FAILURE() << "no text control: " << IdOf(control);
   return {};
 }
 
-void BurnboxTest::Click(const char* id) {
-  QWidget* control = Find<QWidget>(id);
-  ASSERT_NE(control, nullptr);
+bool BurnboxTest::Enabled(const QWidget* control) {
+  EXPECT_NE(control, nullptr) << "no control";
+  return control != nullptr && control->isEnabled();
+}
+
+void BurnboxTest::Click(QWidget* control) {
+  ASSERT_NE(control, nullptr) << "no control";
   QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
 }
 
-firmware::UpdateOutcome BurnboxTest::ClickAndWaitForWorker(const char* id) {
+firmware::UpdateOutcome BurnboxTest::ClickAndWaitForWorker(QWidget* control) {
   QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
-  Click(id);
-  EXPECT_TRUE(finished.count() > 0 || finished.wait(60000)) << "no worker ended after " << id;
+  Click(control);
+  EXPECT_TRUE(finished.count() > 0 || finished.wait(60000))
+      << "no worker ended after " << IdOf(control);
   return ctx().outcome.load();
 }
 

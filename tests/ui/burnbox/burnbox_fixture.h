@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ inline const QString kPassText =
 inline constexpr const char* kDeviceUsbVersion = "1.0.2.5";
 inline constexpr const char* kDeviceMcuVersion = "01.02";
 
+// Several controls, to check each the same way.
+using Controls = std::initializer_list<QWidget*>;
+
+// The control id a control carries as object name, for failure messages.
+std::string IdOf(const QObject* control);
+
 // A burnbox window on the simulated device, with its images and state folder in a fresh
 // temporary folder, short timers, and recorded message boxes.
 class BurnboxTest : public ::testing::Test {
@@ -76,18 +83,17 @@ class BurnboxTest : public ::testing::Test {
   // The "Open Device" refresh, waited for.
   firmware::RefreshOutcome RefreshAndWait();
 
-  template <typename T = QWidget>
-  T* Find(const char* id) const {
-    T* widget = window->findChild<T*>(QString::fromLatin1(id));
-    EXPECT_NE(widget, nullptr) << "no control " << id;
-    return widget;
-  }
-  QString Text(const char* id) const;
-  bool Enabled(const char* id) const { return Find<QWidget>(id)->isEnabled(); }
+  // The update screen's controls and the engineering panel's, by their roles.
+  const updater_ui::UpdateScreen& screen() const { return window->update_screen(); }
+  const updater_ui::EngineeringControls& panel() const { return window->panel().controls(); }
+
+  // The text a label, field or percentage shows.
+  static QString Text(const QWidget* control);
+  static bool Enabled(const QWidget* control);
   // A left click in the middle of the control.
-  void Click(const char* id);
+  static void Click(QWidget* control);
   // Clicks the control and waits for the worker it starts; its outcome.
-  firmware::UpdateOutcome ClickAndWaitForWorker(const char* id);
+  firmware::UpdateOutcome ClickAndWaitForWorker(QWidget* control);
   // Waits in the event loop (at most a few seconds) until `done` holds.
   bool WaitUntil(const std::function<bool()>& done);
 

@@ -52,11 +52,11 @@ TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInst
   WriteUsbImage("1.0.3.0");
   Open();
   QApplication::setActiveWindow(window.get());
-  auto* update = Find<QAbstractButton>("1058");
+  auto* update = screen().update;
   ASSERT_TRUE(update->isEnabled());
   EXPECT_EQ(window->focusWidget(), update) << "the window opens with its command focused";
-  for (const char* title_button : {"1079", "1074"})
-    EXPECT_EQ(Find<QWidget>(title_button)->focusPolicy(), Qt::NoFocus) << title_button;
+  for (QWidget* title_button : Controls{screen().minimise, screen().close})
+    EXPECT_EQ(title_button->focusPolicy(), Qt::NoFocus) << IdOf(title_button);
 
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   update->setFocus(Qt::TabFocusReason);
@@ -90,25 +90,25 @@ TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);
   Open("usb3", true);
-  EXPECT_EQ(NameOf(Find<QWidget>("1079")), "Minimise");
-  EXPECT_EQ(NameOf(Find<QWidget>("1074")), "Close");
-  EXPECT_EQ(Accessible(Find<QWidget>("1074"))->role(), QAccessible::Button);
-  EXPECT_EQ(NameOf(Find<QWidget>("1058")), "Update firmware");
+  EXPECT_EQ(NameOf(screen().minimise), "Minimise");
+  EXPECT_EQ(NameOf(screen().close), "Close");
+  EXPECT_EQ(Accessible(screen().close)->role(), QAccessible::Button);
+  EXPECT_EQ(NameOf(screen().update), "Update firmware");
   // Each version is heard with its caption.
-  EXPECT_EQ(NameOf(Find<QWidget>("1041")),
+  EXPECT_EQ(NameOf(screen().usb_device),
             std::string("USB firmware current version: ") + kDeviceUsbVersion);
-  EXPECT_EQ(NameOf(Find<QWidget>("1040")), "USB firmware new version: 1.0.3.0");
-  EXPECT_EQ(NameOf(Find<QWidget>("1056")),
+  EXPECT_EQ(NameOf(screen().usb_file), "USB firmware new version: 1.0.3.0");
+  EXPECT_EQ(NameOf(screen().mcu_device),
             std::string("MCU firmware current version: ") + kDeviceMcuVersion);
-  EXPECT_EQ(NameOf(Find<QWidget>("1057")), "MCU firmware new version: 01.06");
+  EXPECT_EQ(NameOf(screen().mcu_file), "MCU firmware new version: 01.06");
 
-  QAccessibleInterface* progress = Accessible(Find<QWidget>("1076"));
+  QAccessibleInterface* progress = Accessible(screen().percentage);
   EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
   ASSERT_NE(progress->valueInterface(), nullptr);
   EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
 
   // The message line is a status line read once: its tool tip is not read again.
-  auto* message = Find<updater_ui::MessageLine>("1059");
+  auto* message = screen().message;
   message->SetMessage(QString(40, QLatin1Char('w')) + QStringLiteral(" ") +
                       QString(200, QLatin1Char('x')));
   ASSERT_FALSE(message->toolTip().isEmpty());
@@ -119,8 +119,8 @@ TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
 
   // Every field and button of the engineering panel has a name of its own.
   std::set<std::string> names;
-  const QWidget* panel = &window->panel();
-  for (QWidget* control : panel->findChildren<QWidget*>()) {
+  const QWidget* panel_widget = &window->panel();
+  for (QWidget* control : panel_widget->findChildren<QWidget*>()) {
     const bool field = qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
                        qobject_cast<QAbstractButton*>(control) ||
                        qobject_cast<QProgressBar*>(control);
@@ -145,9 +145,9 @@ TEST_F(DesktopUserTest, ProgressMovesAPercentAtATimeAndTheResultIsToldOnce) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);
   Open();
-  auto* message = Find<updater_ui::MessageLine>("1059");
+  auto* message = screen().message;
   ASSERT_FALSE(message->text().isEmpty());
-  auto* percentage = Find<updater_ui::PercentageField>("1076");
+  auto* percentage = screen().percentage;
 
   std::vector<int> percents;
   QObject::connect(percentage, &updater_ui::PercentageField::PercentChanged, [&](int percent) {
@@ -161,7 +161,7 @@ TEST_F(DesktopUserTest, ProgressMovesAPercentAtATimeAndTheResultIsToldOnce) {
   QStringList lines;
   QObject::connect(message, &updater_ui::MessageLine::MessageChanged,
                    [&](const QString& text) { lines << text; });
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   QCoreApplication::processEvents();
 
   // Frames show only the latest report, so how many percents a run shows depends on the machine.
@@ -176,10 +176,10 @@ TEST_F(DesktopUserTest, ProgressMovesAPercentAtATimeAndTheResultIsToldOnce) {
 
 TEST_F(DesktopUserTest, TheFieldsHoldTheirWidestTextsAndThePanelRestsEmpty) {
   Open("usb3", true);
-  auto* percentage = Find<updater_ui::PercentageField>("1076");
+  auto* percentage = screen().percentage;
   EXPECT_GE(percentage->width(),
             percentage->fontMetrics().horizontalAdvance(QStringLiteral("100.0%")));
-  auto* progress = Find<QProgressBar>("1009");
+  auto* progress = panel().progress;
   EXPECT_LT(progress->minimum(), progress->maximum()) << "not the toolkit's busy bar";
   EXPECT_LE(progress->value(), progress->minimum()) << "empty at rest";
 }

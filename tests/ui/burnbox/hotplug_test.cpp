@@ -24,26 +24,27 @@ TEST_F(HotplugTest, UnpluggingEmptiesTheWindowAndPluggingInShowsTheNewVersions) 
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);
   Open();
-  ASSERT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
 
   QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
   Plug(false);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
-  EXPECT_EQ(Text("1066"), kNoDeviceTitle);
-  for (const char* field : {"1040", "1041", "1056", "1057", "1059"})
-    EXPECT_TRUE(Text(field).isEmpty()) << field;
-  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_EQ(Text(screen().title), kNoDeviceTitle);
+  for (QWidget* field : Controls{screen().usb_file, screen().usb_device, screen().mcu_device,
+                                 screen().mcu_file, screen().message})
+    EXPECT_TRUE(Text(field).isEmpty()) << IdOf(field);
+  EXPECT_FALSE(Enabled(screen().update));
 
   Plug(true);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 2; }));
-  EXPECT_EQ(Text("1041"), QStringLiteral("1.0.3.0"));
-  EXPECT_EQ(Text("1066"), QStringLiteral("burnbox"));
-  EXPECT_EQ(Text("1056"), QStringLiteral("01.06"))
+  EXPECT_EQ(Text(screen().usb_device), QStringLiteral("1.0.3.0"));
+  EXPECT_EQ(Text(screen().title), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text(screen().mcu_device), QStringLiteral("01.06"))
       << "the MCU runs its new application after the re-plug";
-  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.3.0"));
-  EXPECT_TRUE(Text("1059").isEmpty()) << "the pass message is gone";
-  EXPECT_TRUE(Enabled("1058")) << "images as new as the device's are still offered";
+  EXPECT_EQ(Text(screen().usb_file), QStringLiteral("1.0.3.0"));
+  EXPECT_TRUE(Text(screen().message).isEmpty()) << "the pass message is gone";
+  EXPECT_TRUE(Enabled(screen().update)) << "images as new as the device's are still offered";
   QTest::qWait(3 * timings.arrival_ms);
   EXPECT_EQ(refreshed.count(), 2) << "one refresh per notice";
 }
@@ -65,14 +66,14 @@ TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
   Open();
   QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
   QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
-  Click("1058");
+  Click(screen().update);
   ASSERT_TRUE(controller().busy());
   Plug(false);
   QTest::qWait(5 * timings.removal_ms);
   EXPECT_EQ(refreshed.count(), 0) << "no refresh while the update runs";
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kMcuFailed);
-  EXPECT_NE(Text("1059"), kPassText);
+  EXPECT_NE(Text(screen().message), kPassText);
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000));
   EXPECT_EQ(refreshed.count(), 1) << "one refresh answers the held-back notice";
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),
@@ -88,7 +89,7 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
   Plug(true);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
 }
 
 // The "unplugged" profile starts the window without the device, whatever the folder says; the
@@ -100,7 +101,7 @@ TEST_F(HotplugTest, AStartWithTheUnpluggedProfileFindsTheDeviceWhenItIsPluggedIn
   Plug(true);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
 }
 
 }  // namespace

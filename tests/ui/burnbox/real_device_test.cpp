@@ -104,9 +104,8 @@ class RealDeviceTest : public ::testing::Test {
     window->Start();
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000));
   }
-  QString Text(const char* id) const {
-    return window->findChild<QLabel*>(QString::fromLatin1(id))->text();
-  }
+  const updater_ui::UpdateScreen& screen() const { return window->update_screen(); }
+  const updater_ui::EngineeringControls& panel() const { return window->panel().controls(); }
 
   GObjectPtr<UMockdevTestbed> testbed;
   std::string attached;  // the node whose ioctls the simulated bridge answers
@@ -123,13 +122,13 @@ class RealDeviceTest : public ::testing::Test {
 TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemovalAndArrival) {
   Open();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
-  EXPECT_EQ(Text("1056"), QString::fromLatin1(kDeviceMcuVersion));
+  EXPECT_EQ(screen().usb_device->text(), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(screen().mcu_device->text(), QString::fromLatin1(kDeviceMcuVersion));
   ASSERT_EQ(presenter.boxes.size(), 1u) << "the standby note of a SuperSpeed port";
   EXPECT_EQ(presenter.boxes[0].text,
             QStringLiteral("Don't run any preview software during updating firmware."));
-  window->findChild<QAbstractButton*>(QStringLiteral("1014"))->click();
-  EXPECT_EQ(Text("1018"), QStringLiteral("MX_25L6445E"));
+  panel().get_id->click();
+  EXPECT_EQ(panel().flash_info[0]->text(), QStringLiteral("MX_25L6445E"));
 
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
   Unplug(1);
@@ -137,7 +136,7 @@ TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemoval
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),
             firmware::RefreshOutcome::kNoDevice);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox (No device connected)"));
-  EXPECT_TRUE(Text("1041").isEmpty());
+  EXPECT_TRUE(screen().usb_device->text().isEmpty());
 
   // Plugged in again, into the next port: udev's add event, the arrival timer, the device read
   // again.
@@ -146,9 +145,8 @@ TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemoval
   EXPECT_EQ(refreshed.at(1).at(0).value<firmware::RefreshOutcome>(),
             firmware::RefreshOutcome::kDeviceReady);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
-  EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("1001"))->text().left(9),
-            QStringLiteral("Device #0"));
+  EXPECT_EQ(screen().usb_device->text(), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(panel().device_info->text().left(9), QStringLiteral("Device #0"));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(SharedDeviceTest, ATerminalToolDuringAWindowUpdateIsRefusedAndChangesNoth
       beside.push_back(RunCli(other, cases[2].arguments));
     }
   });
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   session->SetExchangeHook(nullptr);
   ASSERT_EQ(beside.size(), 3u);
   for (size_t i = 0; i < beside.size(); ++i) {
@@ -135,7 +135,7 @@ TEST_F(SharedDeviceTest, ATerminalToolDuringAWindowUpdateIsRefusedAndChangesNoth
         << cases[i].name << ": " << beside[i].output;
   }
   EXPECT_FALSE(fs::exists(dump));
-  EXPECT_EQ(Text("1059"), kPassText);
+  EXPECT_EQ(Text(screen().message), kPassText);
   EXPECT_EQ(Folder(), (FolderState{"1.0.3.0", "01.06"}));
 }
 
@@ -149,15 +149,16 @@ TEST_F(SharedDeviceTest, ATerminalUpdateBeforeAWindowUpdateIsNotRolledBack) {
   EXPECT_EQ(Folder(), (FolderState{kDeviceUsbVersion, "01.06"}));
 
   QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kNotStarted);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kNotStarted);
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the window reads it again";
-  EXPECT_EQ(Text("1056"), QStringLiteral("01.06"));
-  EXPECT_TRUE(Text("1059").startsWith(QStringLiteral("Another program changed the device")))
-      << Text("1059").toStdString();
+  EXPECT_EQ(Text(screen().mcu_device), QStringLiteral("01.06"));
+  EXPECT_TRUE(
+      Text(screen().message).startsWith(QStringLiteral("Another program changed the device")))
+      << Text(screen().message).toStdString();
   EXPECT_EQ(Folder(), (FolderState{kDeviceUsbVersion, "01.06"})) << "nothing was written";
 
-  ASSERT_TRUE(Enabled("1058"));
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  ASSERT_TRUE(Enabled(screen().update));
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   EXPECT_EQ(Folder(), (FolderState{"1.0.3.0", "01.06"}));
 }
 
@@ -170,14 +171,14 @@ TEST_F(SharedDeviceTest, AWindowUpdateWhileATerminalToolHoldsTheDeviceSaysSoAndW
     std::string error;
     ASSERT_EQ(terminal_tool.LockStateFolder(sim.string(), {}, error, {0, "burnbox-cli", true}),
               platform::DeviceLockStatus::kHeld);
-    EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kNotStarted);
-    EXPECT_EQ(Text("1059").toStdString(), "The device is in use by burnbox-cli (process " +
-                                              std::to_string(::getpid()) +
-                                              "). Try again when it has finished.");
-    EXPECT_TRUE(Enabled("1058")) << "the user can try again";
+    EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kNotStarted);
+    EXPECT_EQ(Text(screen().message).toStdString(),
+              "The device is in use by burnbox-cli (process " + std::to_string(::getpid()) +
+                  "). Try again when it has finished.");
+    EXPECT_TRUE(Enabled(screen().update)) << "the user can try again";
     EXPECT_EQ(Folder(), kUntouched);
   }
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   EXPECT_EQ(Folder(), (FolderState{"1.0.3.0", "01.06"}));
 }
 
@@ -214,12 +215,12 @@ TEST_F(SharedDeviceTest, FaultsAndAPulledCableDuringAWindowUpdateEndAsAFailure) 
         EXPECT_TRUE(devsim::WriteSimPlugged(sim.string(), false, error)) << error;
       });
     }
-    const firmware::UpdateOutcome outcome = ClickAndWaitForWorker("1058");
+    const firmware::UpdateOutcome outcome = ClickAndWaitForWorker(screen().update);
     EXPECT_TRUE(outcome == firmware::UpdateOutcome::kMcuFailed ||
                 outcome == firmware::UpdateOutcome::kUsbFailed)
         << static_cast<int>(outcome);
-    EXPECT_NE(Text("1059").toStdString(), kPassText.toStdString());
-    EXPECT_FALSE(Text("1059").isEmpty()) << "the failure is told";
+    EXPECT_NE(Text(screen().message).toStdString(), kPassText.toStdString());
+    EXPECT_FALSE(Text(screen().message).isEmpty()) << "the failure is told";
     session->SetExchangeHook(nullptr);
     Screenshot(QString::fromStdString("fault-" + name));
   }
@@ -231,7 +232,7 @@ TEST_F(SharedDeviceTest, TheFolderHoldsTheProgrammedMcuWhileTheWindowStillUpdate
   OpenWithImages("1.0.3.0", 0x06);
   std::optional<FolderState> during_usb_write;
   AtExchange(3000, [&] { during_usb_write = Folder(); });
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   session->SetExchangeHook(nullptr);
   ASSERT_TRUE(during_usb_write.has_value());
   EXPECT_EQ(during_usb_write->mcu, "01.06");
@@ -247,10 +248,10 @@ TEST_F(SharedDeviceTest, AStateThatCannotBeWrittenFailsTheUpdate) {
     fs::remove(sim / "flash.bin");
     fs::create_directories(sim / "flash.bin" / "in-the-way");
   });
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kUsbFailed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kUsbFailed);
   session->SetExchangeHook(nullptr);
-  EXPECT_NE(Text("1059").toStdString(), kPassText.toStdString());
-  EXPECT_FALSE(Text("1059").isEmpty());
+  EXPECT_NE(Text(screen().message).toStdString(), kPassText.toStdString());
+  EXPECT_FALSE(Text(screen().message).isEmpty());
 }
 
 // A signal during the MCU pass: the pass finishes, the USB pass does not start, the window says
@@ -270,11 +271,12 @@ TEST_F(SharedDeviceTest, ASignalDuringTheMcuPassFinishesItAndEndsTheWindow) {
     // The worker goes on only once the window has taken the signal.
     while (!answered) std::this_thread::yield();
   });
-  const firmware::UpdateOutcome outcome = ClickAndWaitForWorker("1058");
+  const firmware::UpdateOutcome outcome = ClickAndWaitForWorker(screen().update);
   session->SetExchangeHook(nullptr);
   EXPECT_NE(outcome, firmware::UpdateOutcome::kPassed) << "the USB image was never written";
-  EXPECT_TRUE(Text("1059").startsWith(QStringLiteral("The update was interrupted (SIGTERM)")))
-      << Text("1059").toStdString();
+  EXPECT_TRUE(
+      Text(screen().message).startsWith(QStringLiteral("The update was interrupted (SIGTERM)")))
+      << Text(screen().message).toStdString();
   ASSERT_TRUE(closed.count() > 0 || closed.wait(5000)) << "the window ends";
   EXPECT_EQ(Folder(), (FolderState{kDeviceUsbVersion, "01.06"}));
 }

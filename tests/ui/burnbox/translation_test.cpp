@@ -9,6 +9,13 @@ namespace {
 
 class TranslatedWindowTest : public BurnboxTest {
  protected:
+  // The message line wraps and elides with a tool tip by its own rule; the title buttons show
+  // symbols, not words, and touch by design.
+  QSet<QString> Eliding() const {
+    return {screen().message->objectName(), screen().minimise->objectName(),
+            screen().close->objectName()};
+  }
+
   translations_test::PseudoTranslation translation;
 };
 
@@ -18,26 +25,21 @@ std::string Joined(const std::vector<std::string>& problems) {
   return text;
 }
 
-// The message line wraps and elides with a tool tip by its own rule; the title buttons show
-// symbols, not words, and touch by design.
-const QSet<QString> kEliding = {QStringLiteral("1059"), QStringLiteral("1079"),
-                                QStringLiteral("1074")};
-
 TEST_F(TranslatedWindowTest, EveryTextOfTheUpdateScreenAndThePanelShowsWhole) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(1, 7);
   Open("usb3", /*engineering=*/true);
-  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), kEliding)),
+  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), Eliding())),
             "");
   Screenshot(QStringLiteral("pseudo-translated"));
 
   // A whole update: the activity, status and message texts come and go.
-  ASSERT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   for (const RecordingPresenter::Box& box : presenter.boxes) {
     EXPECT_FALSE(translation.english().contains(box.text)) << box.text.toStdString();
     EXPECT_FALSE(translation.english().contains(box.title)) << box.title.toStdString();
   }
-  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), kEliding)),
+  EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), Eliding())),
             "");
   Screenshot(QStringLiteral("pseudo-translated-updated"));
 }

@@ -32,11 +32,13 @@ TEST_F(UpdateScreenTest, NoDeviceShowsTheNoDeviceTitleEmptyFieldsAndNoUpdate) {
   WriteMcuImage(0x01, 0x06);
   Open("unplugged");
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
-  EXPECT_EQ(Text("1066"), kNoDeviceTitle);
-  for (const char* field : {"1040", "1041", "1056", "1057", "1059", "1076", "1077"}) {
-    EXPECT_TRUE(Text(field).isEmpty()) << field;
+  EXPECT_EQ(Text(screen().title), kNoDeviceTitle);
+  for (QWidget* field :
+       Controls{screen().usb_file, screen().usb_device, screen().mcu_device, screen().mcu_file,
+                screen().message, screen().percentage, screen().activity}) {
+    EXPECT_TRUE(Text(field).isEmpty()) << IdOf(field);
   }
-  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_FALSE(Enabled(screen().update));
   EXPECT_TRUE(presenter.boxes.empty()) << "no device is not a message";
   Screenshot(QStringLiteral("no-device"));
 }
@@ -47,13 +49,13 @@ TEST_F(UpdateScreenTest,
   WriteMcuImage(0x01, 0x06);
   Open();
   EXPECT_EQ(presenter.Count(kStandby), 1) << "the mode check's standby note";
-  EXPECT_EQ(Text("1066"), kTitle);
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
-  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.3.0"));
-  EXPECT_EQ(Text("1056"), QString::fromLatin1(kDeviceMcuVersion));
-  EXPECT_EQ(Text("1057"), QStringLiteral("01.06"));
-  EXPECT_TRUE(Text("1059").isEmpty());
-  ASSERT_TRUE(Enabled("1058"));
+  EXPECT_EQ(Text(screen().title), kTitle);
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_EQ(Text(screen().usb_file), QStringLiteral("1.0.3.0"));
+  EXPECT_EQ(Text(screen().mcu_device), QString::fromLatin1(kDeviceMcuVersion));
+  EXPECT_EQ(Text(screen().mcu_file), QStringLiteral("01.06"));
+  EXPECT_TRUE(Text(screen().message).isEmpty());
+  ASSERT_TRUE(Enabled(screen().update));
   Screenshot(QStringLiteral("ready"));
 
   // Watch the window as a person would: which activity shows, and one picture while it runs.
@@ -64,7 +66,7 @@ TEST_F(UpdateScreenTest,
   QTimer watch;
   watch.setInterval(1);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    const QString activity = Text("1077");
+    const QString activity = Text(screen().activity);
     if (!activity.isEmpty() && (activities.isEmpty() || activities.back() != activity)) {
       if (activity.startsWith(QStringLiteral("USB")) &&
           !activities.join(QString()).contains(QStringLiteral("USB"))) {
@@ -72,10 +74,10 @@ TEST_F(UpdateScreenTest,
       }
       activities << activity;
     }
-    if (!Text("1076").isEmpty()) {
+    if (!Text(screen().percentage).isEmpty()) {
       percentage_seen = true;
-      EXPECT_FALSE(Enabled("1058"));
-      EXPECT_FALSE(Enabled("1074")) << "the close button is disabled while the update runs";
+      EXPECT_FALSE(Enabled(screen().update));
+      EXPECT_FALSE(Enabled(screen().close)) << "the close button is disabled while the update runs";
       if (!updating_saved && activity.startsWith(QStringLiteral("USB"))) {
         Screenshot(QStringLiteral("updating"));
         updating_saved = true;
@@ -103,7 +105,7 @@ TEST_F(UpdateScreenTest,
     hold_released.notify_all();
   });
   watch.start();
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   watch.stop();
   machine().trace->SetAfterExchange(nullptr);
 
@@ -122,11 +124,11 @@ TEST_F(UpdateScreenTest,
     EXPECT_FALSE(activities[i].startsWith(QStringLiteral("MCU")))
         << "no MCU activity once the USB update began";
   }
-  EXPECT_EQ(Text("1059"), kPassText);
-  EXPECT_TRUE(Text("1076").isEmpty());
-  EXPECT_TRUE(Text("1077").isEmpty());
-  EXPECT_FALSE(Enabled("1058")) << "Update stays disabled after a pass";
-  EXPECT_TRUE(Enabled("1074"));
+  EXPECT_EQ(Text(screen().message), kPassText);
+  EXPECT_TRUE(Text(screen().percentage).isEmpty());
+  EXPECT_TRUE(Text(screen().activity).isEmpty());
+  EXPECT_FALSE(Enabled(screen().update)) << "Update stays disabled after a pass";
+  EXPECT_TRUE(Enabled(screen().close));
   Screenshot(QStringLiteral("passed"));
 
   // The simulated device holds the new firmware, and its folder does too.
@@ -142,31 +144,31 @@ TEST_F(UpdateScreenTest,
 TEST_F(UpdateScreenTest, OnlyAnEqualUsbImageStillOffersTheUpdateUnderPolicyZero) {
   WriteUsbImage(kDeviceUsbVersion);
   Open();
-  EXPECT_EQ(Text("1040"), QString::fromLatin1(kDeviceUsbVersion));
-  EXPECT_TRUE(Text("1057").isEmpty());
-  EXPECT_TRUE(Enabled("1058"));
-  EXPECT_TRUE(Text("1059").isEmpty());
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
-  EXPECT_EQ(Text("1059"), kPassText);
+  EXPECT_EQ(Text(screen().usb_file), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_TRUE(Text(screen().mcu_file).isEmpty());
+  EXPECT_TRUE(Enabled(screen().update));
+  EXPECT_TRUE(Text(screen().message).isEmpty());
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(Text(screen().message), kPassText);
 }
 
 TEST_F(UpdateScreenTest, BothImagesOlderShowTheUpToDateTextAndDisableUpdate) {
   WriteUsbImage("1.0.2.0");
   WriteMcuImage(0x01, 0x00);
   Open();
-  EXPECT_EQ(Text("1040"), QStringLiteral("1.0.2.0"));
-  EXPECT_EQ(Text("1057"), QStringLiteral("01.00"));
-  EXPECT_EQ(Text("1059"), kUpToDate);
-  EXPECT_FALSE(Enabled("1058"));
+  EXPECT_EQ(Text(screen().usb_file), QStringLiteral("1.0.2.0"));
+  EXPECT_EQ(Text(screen().mcu_file), QStringLiteral("01.00"));
+  EXPECT_EQ(Text(screen().message), kUpToDate);
+  EXPECT_FALSE(Enabled(screen().update));
 }
 
 TEST_F(UpdateScreenTest, NoImagesDisableUpdate) {
   Open();
-  EXPECT_EQ(Text("1041"), QString::fromLatin1(kDeviceUsbVersion));
-  EXPECT_TRUE(Text("1040").isEmpty());
-  EXPECT_TRUE(Text("1057").isEmpty());
-  EXPECT_FALSE(Enabled("1058"));
-  EXPECT_EQ(Text("1059").toStdString(),
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
+  EXPECT_TRUE(Text(screen().usb_file).isEmpty());
+  EXPECT_TRUE(Text(screen().mcu_file).isEmpty());
+  EXPECT_FALSE(Enabled(screen().update));
+  EXPECT_EQ(Text(screen().message).toStdString(),
             "No firmware image (*.hex or *.bin) was found in " + images.string() + ".");
 }
 
@@ -203,9 +205,9 @@ TEST_F(UpdateScreenTest, ImagesAndSettingsThatCannotBeUsedAreSaid) {
     fs::create_directories(images);
     c.make();
     Open();
-    EXPECT_FALSE(Enabled("1058"));
-    EXPECT_NE(Text("1059").toStdString().find(c.said), std::string::npos)
-        << Text("1059").toStdString();
+    EXPECT_FALSE(Enabled(screen().update));
+    EXPECT_NE(Text(screen().message).toStdString().find(c.said), std::string::npos)
+        << Text(screen().message).toStdString();
   }
 }
 
@@ -215,13 +217,13 @@ TEST_F(UpdateScreenTest, SettingsWarningsAreSaidWhileUpdateStaysUsable) {
   WriteSettings("FW_Overwrite =1\nmsg_update_pass=Done \n");
   WriteUsbImage("1.0.3.0");
   Open();
-  EXPECT_TRUE(Enabled("1058"));
-  const std::string line = Text("1059").toStdString();
+  EXPECT_TRUE(Enabled(screen().update));
+  const std::string line = Text(screen().message).toStdString();
   EXPECT_NE(line.find("the key \"FW_Overwrite \" has white space"), std::string::npos) << line;
   EXPECT_NE(line.find("the value of msg_update_pass has white space"), std::string::npos) << line;
   // Too long for the line: two lines are drawn, the second cut, and the whole text is the
   // tool tip (and what a screen reader reads).
-  const auto* message = Find<updater_ui::MessageLine>("1059");
+  const auto* message = screen().message;
   const QStringList shown = message->ShownLines();
   ASSERT_EQ(shown.size(), 2);
   EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
@@ -234,7 +236,7 @@ TEST_F(UpdateScreenTest, SettingsWarningsAreSaidWhileUpdateStaysUsable) {
 // A message that fits is drawn whole, without a tool tip.
 TEST_F(UpdateScreenTest, AShortMessageIsDrawnWhole) {
   Open();
-  auto* message = Find<updater_ui::MessageLine>("1059");
+  auto* message = screen().message;
   message->SetMessage(QStringLiteral("The device is in use by burnbox-cli (process 12)."));
   EXPECT_EQ(message->ShownLines(), QStringList{message->text()});
   EXPECT_TRUE(message->toolTip().isEmpty());
@@ -252,12 +254,12 @@ TEST_F(UpdateScreenTest, TextsOfASettingsFileSavedOnWindowsAreShownAsWritten) {
   WriteUsbImage("1.0.2.0");
   WriteMcuImage(0x01, 0x00);
   Open();
-  EXPECT_FALSE(Enabled("1058"));
-  EXPECT_EQ(Text("1059"), QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
-                                            "e gepr\xC3\xBC"
-                                            "ft: "
-                                            "\xE2\x80\x9E"
-                                            "aktuell\xE2\x80\x9C"));
+  EXPECT_FALSE(Enabled(screen().update));
+  EXPECT_EQ(Text(screen().message), QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                      "e gepr\xC3\xBC"
+                                                      "ft: "
+                                                      "\xE2\x80\x9E"
+                                                      "aktuell\xE2\x80\x9C"));
   EXPECT_EQ(presenter.Count(
                 QString::fromUtf8("Bitte keine Vorschau w\xC3\xA4hrend des Updates \xE2\x80\xA6")),
             1)
@@ -269,26 +271,26 @@ TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
   WriteUsbImage("1.0.2.0");
   WriteMcuImage(0x01, 0x00);
   Open();
-  ASSERT_TRUE(Enabled("1058")) << "policy 1 offers every image";
-  EXPECT_TRUE(Text("1059").isEmpty());
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  ASSERT_TRUE(Enabled(screen().update)) << "policy 1 offers every image";
+  EXPECT_TRUE(Text(screen().message).isEmpty());
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   EXPECT_EQ(presenter.Count(kDowngrade), 2) << "once for the USB and once for the MCU firmware";
   for (const RecordingPresenter::Box& box : presenter.boxes) {
     if (box.text == kDowngrade) {
       EXPECT_EQ(box.title, kTitle);
     }
   }
-  EXPECT_EQ(Text("1059"), kPassText);
+  EXPECT_EQ(Text(screen().message), kPassText);
 }
 
 TEST_F(UpdateScreenTest, PolicyTwoOffersOlderImagesWithoutAWarning) {
   WriteSettings("FW_Overwrite=2\n");
   WriteMcuImage(0x01, 0x00);
   Open();
-  ASSERT_TRUE(Enabled("1058"));
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kPassed);
+  ASSERT_TRUE(Enabled(screen().update));
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
   EXPECT_EQ(presenter.Count(kDowngrade), 0);
-  EXPECT_EQ(Text("1059"), kPassText);
+  EXPECT_EQ(Text(screen().message), kPassText);
 }
 
 TEST_F(UpdateScreenTest, UsbTwoPortShowsThePortMessageAndEndsTheProgram) {
@@ -314,10 +316,10 @@ TEST_F(UpdateScreenTest, AFailedUpdateEnablesUpdateAgain) {
   WriteMcuImage(0x01, 0x06);
   Open();
   machine().mcu->SetStuckBusy(true);
-  EXPECT_EQ(ClickAndWaitForWorker("1058"), firmware::UpdateOutcome::kMcuFailed);
-  EXPECT_EQ(Text("1059"), QStringLiteral("The firmware update of MCU is failed."));
-  EXPECT_TRUE(Enabled("1058"));
-  EXPECT_TRUE(Enabled("1074"));
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kMcuFailed);
+  EXPECT_EQ(Text(screen().message), QStringLiteral("The firmware update of MCU is failed."));
+  EXPECT_TRUE(Enabled(screen().update));
+  EXPECT_TRUE(Enabled(screen().close));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "burnbox_fixture.h"
 #include "platform/single_instance_lock.h"
@@ -43,6 +44,101 @@ TEST_F(WindowTest, AtOneHundredFortyFourDotsPerInchTheTitleStripIs48PixelsHigh) 
   EXPECT_EQ(image.pixelColor(2, 1), QColor(35, 42, 50));
 }
 
+// A control and the id it carries as object name.
+struct ControlId {
+  const QWidget* control;
+  const char* id;
+};
+
+std::vector<ControlId> UpdateScreenIds(const updater_ui::UpdateScreen& s) {
+  return {{s.title, "1066"},
+          {s.logo, "1075"},
+          {s.minimise, "1079"},
+          {s.close, "1074"},
+          {s.background, "1073"},
+          {s.usb_device, "1041"},
+          {s.usb_file, "1040"},
+          {s.mcu_device, "1056"},
+          {s.mcu_file, "1057"},
+          {s.percentage, "1076"},
+          {s.message, "1059"},
+          {s.activity, "1077"},
+          {s.update, "1058"},
+          {s.exit, "1065"},
+          {s.captions[0], "1067"},
+          {s.captions[1], "1070"},
+          {s.version_captions[0], "1068"},
+          {s.version_captions[1], "1069"},
+          {s.version_captions[2], "1071"},
+          {s.version_captions[3], "1072"}};
+}
+
+std::vector<ControlId> PanelIds(const updater_ui::EngineeringControls& c) {
+  return {{c.vendor_id, "1025"},
+          {c.product_id, "1026"},
+          {c.open_device, "1027"},
+          {c.device_info, "1001"},
+          {c.no_device, "1054"},
+          {c.kind_register, "1044"},
+          {c.kind_iic, "1045"},
+          {c.kind_gpio, "1046"},
+          {c.iic_address, "1022"},
+          {c.iic_status, "1023"},
+          {c.iic_data, "1024"},
+          {c.gpio_pin, "1048"},
+          {c.gpio_direction, "1049"},
+          {c.gpio_value, "1050"},
+          {c.set_gpio, "1051"},
+          {c.reg_address, "1004"},
+          {c.reg_value, "1005"},
+          {c.write, "1003"},
+          {c.read, "1006"},
+          {c.get_hdmi_info, "1043"},
+          {c.hdmi_info, "1052"},
+          {c.get_fw_version, "1042"},
+          {c.get_id, "1014"},
+          {c.flash_info[0], "1018"},
+          {c.flash_info[1], "1019"},
+          {c.flash_info[2], "1020"},
+          {c.flash_info[3], "1021"},
+          {c.flash_info[4], "1028"},
+          {c.flash_info[5], "1029"},
+          {c.flash_info[6], "1030"},
+          {c.flash_info[7], "1031"},
+          {c.burn_file, "1007"},
+          {c.burn_browse, "1008"},
+          {c.dump_file, "1013"},
+          {c.dump_browse, "1015"},
+          {c.usb_burn, "1016"},
+          {c.mcu_burn, "1053"},
+          {c.dump, "1017"},
+          {c.entire_flash, "1032"},
+          {c.other_area, "1033"},
+          {c.area_firmware, "1034"},
+          {c.area_private, "1035"},
+          {c.area_customized, "1036"},
+          {c.progress, "1009"},
+          {c.status, "1010"},
+          {c.done, "1011"},
+          {c.total, "1012"},
+          {c.close, "1"}};
+}
+
+// Each named control carries its control id as object name, and is the only control of the
+// window with that name: the panel's defaults are found by it.
+TEST_F(WindowTest, EveryNamedControlCarriesItsOwnId) {
+  Open("usb3", /*engineering=*/true);
+  std::vector<ControlId> rows = UpdateScreenIds(screen());
+  for (const ControlId& row : PanelIds(panel())) rows.push_back(row);
+  for (const auto& [control, id] : rows) {
+    ASSERT_NE(control, nullptr) << id;
+    EXPECT_EQ(control->objectName().toStdString(), id);
+    const QList<QWidget*> named = window->findChildren<QWidget*>(QString::fromLatin1(id));
+    EXPECT_EQ(named.size(), 1) << id;
+    EXPECT_EQ(named.value(0), control) << id;
+  }
+}
+
 TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
   Open();
   std::unique_ptr<QMenu> menu = window->CreateTitleMenu();
@@ -67,7 +163,7 @@ TEST_F(WindowTest, EnterAndEscapeDoNotCloseTheWindow) {
   Open();
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
     QTest::keyClick(window.get(), key);
-    QTest::keyClick(Find<QWidget>("1058"), key);
+    QTest::keyClick(screen().update, key);
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Enter does not press Update";
@@ -79,9 +175,9 @@ TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
   timings.update_wait_ms = 200;
   Open();
   QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
-  Click("1058");
-  EXPECT_FALSE(Enabled("1058"));
-  EXPECT_FALSE(Enabled("1074"));
+  Click(screen().update);
+  EXPECT_FALSE(Enabled(screen().update));
+  EXPECT_FALSE(Enabled(screen().close));
   EXPECT_FALSE(window->close()) << "the window system's close is refused too";
   EXPECT_FALSE(
       window->CreateTitleMenu()->findChild<QAction*>(QStringLiteral("close"))->isEnabled());

@@ -20,6 +20,7 @@
 #include "desktop/device_notifier.h"
 #include "devsim/sim_audio_session.h"
 #include "devsim/sim_plug_state.h"
+#include "mixer_core/mixer_layout.h"
 #include "mixer_ui/mixer_app.h"
 #include "platform/clock.h"
 #include "skin/custom_draw_slider.h"
@@ -96,7 +97,7 @@ qint64 Measure(StallMeter& meter, int ms, const std::function<void()>& action) {
 
 // One figure, with the window's title afterwards to show the state the scenario ended in.
 void Report(const char* name, qint64 ms, mixer::MixerApp& app) {
-  const auto* title = app.window().findChild<QLabel*>(QStringLiteral("1038"));
+  const auto* title = qobject_cast<const QLabel*>(app.window().Control(mixer::kTitleTextId));
   std::printf("ui-stall-max-ms %-24s %5lld   (then: %s)\n", name, static_cast<long long>(ms),
               title ? title->text().toUtf8().constData() : "?");
   std::fflush(stdout);
