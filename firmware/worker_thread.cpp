@@ -10,7 +10,7 @@ bool WorkerThread::Start(std::function<void()> work) {
   if (running_.load()) return false;
   Join();
   running_ = true;
-  thread_ = std::thread([this, work = std::move(work)] {
+  thread_ = std::jthread([this, work = std::move(work)] {
     worker_id_ = std::this_thread::get_id();
     work();
     worker_id_ = std::thread::id();

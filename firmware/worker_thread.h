@@ -8,7 +8,7 @@ namespace firmware {
 
 // The one worker thread slot of the updater: at most one worker runs at a time. The thread is
 // joined before a new one starts and when the slot goes away, so no worker outlives the state
-// it uses.
+// it uses. A worker is never stopped half-way: a pass on the device always finishes.
 class WorkerThread {
  public:
   WorkerThread() = default;
@@ -29,7 +29,7 @@ class WorkerThread {
  private:
   // Touched by the owning thread only: the worker learns who it is from `worker_id_`, which it
   // sets itself, so a hand-over never reads `thread_` while the owner is still assigning it.
-  std::thread thread_;
+  std::jthread thread_;
   std::atomic<std::thread::id> worker_id_{};
   std::atomic<bool> running_{false};
 };

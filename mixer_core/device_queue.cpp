@@ -5,16 +5,12 @@
 
 namespace mixer {
 
-DeviceQueue::DeviceQueue() : thread_([this] { Run(); }) {}
-
-DeviceQueue::~DeviceQueue() {
-  Stop();
-}
+DeviceQueue::DeviceQueue() : thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 void DeviceQueue::Post(Operation operation) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (thread_.get_stop_token().stop_requested()) return;
     items_.push_back({std::nullopt, std::move(operation)});
   }
   changed_.notify_all();
@@ -23,7 +19,7 @@ void DeviceQueue::Post(Operation operation) {
 void DeviceQueue::PostReplacing(int slot, Operation operation) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (thread_.get_stop_token().stop_requested()) return;
     const auto waiting = std::find_if(items_.begin(), items_.end(),
                                       [slot](const Item& item) { return item.slot == slot; });
     if (waiting != items_.end()) {
@@ -41,19 +37,15 @@ void DeviceQueue::WaitUntilIdle() {
 }
 
 void DeviceQueue::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  thread_.request_stop();
   if (thread_.joinable()) thread_.join();
 }
 
-void DeviceQueue::Run() {
+void DeviceQueue::Run(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !items_.empty(); });
-    if (items_.empty()) return;  // stopping, and nothing left to run
+    // Wakes for a new item or the stop; once stopped, the items left still run.
+    if (!changed_.wait(lock, stop, [this] { return !items_.empty(); })) return;
     Operation operation = std::move(items_.front().operation);
     items_.pop_front();
     running_item_ = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace mixer {
@@ -16,8 +17,7 @@ class DeviceQueue {
   using Operation = std::function<void()>;
 
   DeviceQueue();
-  // Runs what is still queued, then ends the thread (Stop).
-  ~DeviceQueue();
+  // Going away stops the thread as Stop does: what is still queued runs first.
   DeviceQueue(const DeviceQueue&) = delete;
   DeviceQueue& operator=(const DeviceQueue&) = delete;
 
@@ -37,14 +37,14 @@ class DeviceQueue {
     std::optional<int> slot;
     Operation operation;
   };
-  void Run();
+  // The thread's loop: runs the items as they come; once stopped, runs what is left and ends.
+  void Run(const std::stop_token& stop);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;  // items posted, an item done, or the stop
   std::deque<Item> items_;
   bool running_item_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  std::jthread thread_;  // last: stopped and joined before the queue it runs goes
 };
 
 }  // namespace mixer

@@ -144,27 +144,29 @@ void MixerMonitor::ControllerChanged(uint8_t controller) {
 void MonitorThread::Start() {
   std::lock_guard lock(mutex_);
   if (stopped_ || thread_.joinable()) return;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
 
 void MonitorThread::Stop() {
-  std::thread thread;
+  std::jthread thread;
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
     thread = std::move(thread_);
   }
   waiter_.RequestStop();
-  if (thread.joinable()) thread.join();
+  // `thread` goes out of scope here: its stop is requested and it is joined.
 }
 
-void MonitorThread::Run() {
+void MonitorThread::Run(std::stop_token stop) {
+  // The thread's stop (its owner's Stop, or the owner going away) ends the waiter's waits too.
+  const std::stop_callback stop_waits(stop, [this] { waiter_.RequestStop(); });
   try {
     monitor_.Initialize();
   } catch (const std::exception&) {
     // The remembered statuses stay 0; the cycles find the real ones.
   }
-  while (!waiter_.StopRequested()) {
+  while (!stop.stop_requested() && !waiter_.StopRequested()) {
     try {
       monitor_.RunCycle();
     } catch (const std::exception&) {

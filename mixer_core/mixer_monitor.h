@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "mixer_core/device_ops.h"
@@ -59,27 +60,29 @@ class MixerMonitor {
   bool all_read_ = true;      // every status read of this cycle was answered
 };
 
-// Runs a monitor on a thread of its own until stopped.
+// Runs a monitor on a thread of its own until stopped. The thread stops when its owner asks
+// (Stop) or goes away: either way its stop ends the waiter's current wait, the running step
+// finishes and the thread is joined, so it never outlives the monitor and waiter it uses.
 class MonitorThread {
  public:
   MonitorThread(MixerMonitor& monitor, StopWaiter& waiter) : monitor_(monitor), waiter_(waiter) {}
-  ~MonitorThread() { Stop(); }
   MonitorThread(const MonitorThread&) = delete;
   MonitorThread& operator=(const MonitorThread&) = delete;
 
   // Starts the thread; does nothing when it runs already or was stopped.
   void Start();
-  // Ends the current wait, lets the running step finish and joins the thread.
+  // Stops the waiter (its current wait and every later one end at once), lets the running step
+  // finish and joins the thread.
   void Stop();
 
  private:
-  void Run();
+  void Run(std::stop_token stop);
 
   MixerMonitor& monitor_;
   StopWaiter& waiter_;
   std::mutex mutex_;
   bool stopped_ = false;
-  std::thread thread_;
+  std::jthread thread_;  // last: stopped and joined before the members it uses go
 };
 
 }  // namespace mixer

@@ -1,50 +1,35 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <stop_token>
 
 #include "platform/clock.h"
 
 namespace mixer {
 
-// The fixed waits of a worker thread that the program's end must be able to cut short.
+// The fixed waits of a thread that the program's end must be able to cut short: the clock the
+// waits run on (real time in the program, a virtual clock in tests) and the stop that ends
+// them. Thread-safe: one thread waits while another requests the stop.
 class StopWaiter {
  public:
-  virtual ~StopWaiter() = default;
+  explicit StopWaiter(
+      std::shared_ptr<platform::Clock> clock = std::make_shared<platform::RealClock>())
+      : clock_(std::move(clock)) {}
+
   // Waits `ms` milliseconds; returns at once with false once a stop was requested.
-  virtual bool Wait(uint32_t ms) = 0;
+  bool Wait(uint32_t ms) { return clock_->SleepMs(ms, stop_.get_token()); }
   // Ends the current wait and every later one at once.
-  virtual void RequestStop() = 0;
-  virtual bool StopRequested() const = 0;
-};
-
-// Real time: a wait on a condition variable that a stop wakes.
-class RealStopWaiter final : public StopWaiter {
- public:
-  bool Wait(uint32_t ms) override;
-  void RequestStop() override;
-  bool StopRequested() const override;
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable stop_changed_;
-  bool stop_ = false;
-};
-
-// The time of a Clock (a virtual clock in tests: every wait passes at once and moves it on).
-class ClockStopWaiter final : public StopWaiter {
- public:
-  explicit ClockStopWaiter(std::shared_ptr<platform::Clock> clock) : clock_(std::move(clock)) {}
-  bool Wait(uint32_t ms) override;
-  void RequestStop() override { stop_ = true; }
-  bool StopRequested() const override { return stop_; }
+  void RequestStop() { stop_.request_stop(); }
+  bool StopRequested() const { return stop_.stop_requested(); }
 
  private:
   std::shared_ptr<platform::Clock> clock_;
-  std::atomic<bool> stop_{false};
+  std::stop_source stop_;
 };
+
+// The names the window's parts still use: a waiter in real time, and one on a given clock.
+using RealStopWaiter = StopWaiter;
+using ClockStopWaiter = StopWaiter;
 
 }  // namespace mixer

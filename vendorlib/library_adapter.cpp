@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -59,24 +60,22 @@ void LibraryAdapter::LibStop() {
 
 // The current worker: a thread that runs one request at a time and waits for the next one in
 // between, so that a program that asks the device every second does not start a thread for
-// every request. The adapter gives a worker up once it runs past a request's limit; a worker
-// given up ends after that request.
+// every request. The adapter gives a worker up (its thread's stop) once it runs past a
+// request's limit, or when the adapter goes away; a worker given up ends after that request.
 struct LibraryAdapter::Worker {
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable_any wake;     // a request, or the thread's stop
   std::shared_ptr<RequestBlock> block;  // the request to run next; null while there is none
   Operation operation = nullptr;
   std::shared_ptr<std::promise<void>> done;
-  bool given_up = false;
 };
 
-void LibraryAdapter::WorkerLoop(std::shared_ptr<Worker> worker,
+void LibraryAdapter::WorkerLoop(std::stop_token stop, std::shared_ptr<Worker> worker,
                                 std::shared_ptr<DeviceLibrary> library,
                                 std::shared_ptr<std::atomic<int>> busy) {
   std::unique_lock lock(worker->mutex);
   for (;;) {
-    worker->wake.wait(lock, [&] { return worker->block != nullptr || worker->given_up; });
-    if (worker->block == nullptr) return;
+    if (!worker->wake.wait(lock, stop, [&] { return worker->block != nullptr; })) return;
     const std::shared_ptr<RequestBlock> block = std::move(worker->block);
     const std::shared_ptr<std::promise<void>> done = std::move(worker->done);
     const Operation operation = worker->operation;
@@ -85,18 +84,14 @@ void LibraryAdapter::WorkerLoop(std::shared_ptr<Worker> worker,
     busy->fetch_sub(1);
     done->set_value();
     lock.lock();
-    if (worker->given_up) return;
+    if (stop.stop_requested()) return;
   }
-}
-
-LibraryAdapter::~LibraryAdapter() {
-  GiveUpWorker(false);
 }
 
 bool LibraryAdapter::StartWorker() {
   auto worker = std::make_shared<Worker>();
   try {
-    worker_thread_ = std::thread(&LibraryAdapter::WorkerLoop, worker, library_, busy_workers_);
+    worker_thread_ = std::jthread(&LibraryAdapter::WorkerLoop, worker, library_, busy_workers_);
   } catch (const std::system_error&) {
     return false;
   }
@@ -104,19 +99,11 @@ bool LibraryAdapter::StartWorker() {
   return true;
 }
 
-void LibraryAdapter::GiveUpWorker(bool late) {
-  if (worker_ == nullptr) return;
-  {
-    std::lock_guard lock(worker_->mutex);
-    worker_->given_up = true;
-  }
-  worker_->wake.notify_one();
-  // A late worker may wait in the device for long: it ends on its own. An idle one ends at once.
-  if (late) {
-    worker_thread_.detach();
-  } else {
-    worker_thread_.join();
-  }
+void LibraryAdapter::GiveUpLateWorker() {
+  // A late worker may wait in the device for long: it sees its stop once the device lets it go,
+  // and ends on its own.
+  worker_thread_.request_stop();
+  worker_thread_.detach();
   worker_.reset();
 }
 
@@ -135,7 +122,7 @@ std::shared_ptr<LibraryAdapter::RequestBlock> LibraryAdapter::RunWorker(
   }
   worker_->wake.notify_one();
   if (!waiter_->WaitFor(finished, limit_ms)) {
-    GiveUpWorker(true);
+    GiveUpLateWorker();
     return nullptr;
   }
   return block;

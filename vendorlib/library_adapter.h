@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <thread>
 
 #include "vendorlib/device_library.h"
@@ -54,8 +55,8 @@ class StretchedWorkerWaiter final : public WorkerWaiter {
 class LibraryAdapter {
  public:
   LibraryAdapter(std::shared_ptr<DeviceLibrary> library, std::shared_ptr<WorkerWaiter> waiter);
-  // Ends the waiting worker; a late one ends on its own once the device lets it go.
-  ~LibraryAdapter();
+  // Stops and joins the waiting worker; a late one ends on its own once the device lets it go.
+  ~LibraryAdapter() = default;
   LibraryAdapter(const LibraryAdapter&) = delete;
   LibraryAdapter& operator=(const LibraryAdapter&) = delete;
 
@@ -90,13 +91,16 @@ class LibraryAdapter {
   struct Worker;
   using Operation = int32_t (*)(DeviceLibrary&, RequestBlock&);
 
-  static void WorkerLoop(std::shared_ptr<Worker> worker, std::shared_ptr<DeviceLibrary> library,
+  // A worker's thread: serves requests until its stop, which it sees while idle or once its
+  // running request is over.
+  static void WorkerLoop(std::stop_token stop, std::shared_ptr<Worker> worker,
+                         std::shared_ptr<DeviceLibrary> library,
                          std::shared_ptr<std::atomic<int>> busy);
   // Starts a worker; false when no thread can be had.
   bool StartWorker();
-  // Tells the worker to end after its request: `late` leaves it running in the device, else the
-  // idle worker is joined.
-  void GiveUpWorker(bool late);
+  // Gives up the worker that ran past its limit: it is told to stop after its request and left
+  // running in the device (detached); it owns everything it still uses.
+  void GiveUpLateWorker();
 
   // Runs `operation` on a worker that owns `block` together with the adapter. Returns the
   // block when the worker ended within `limit_ms`, else null (also when no worker started).
@@ -106,12 +110,13 @@ class LibraryAdapter {
   std::shared_ptr<DeviceLibrary> library_;
   std::shared_ptr<WorkerWaiter> waiter_;
   std::shared_ptr<Worker> worker_;  // null until the first request and after a give-up
-  std::thread worker_thread_;
   // Workers still inside their operation; shared with them, as a late one outlives the adapter.
   // A worker leaves the count before it signals completion, so one that ended in time is never
   // counted when the next request starts.
   std::shared_ptr<std::atomic<int>> busy_workers_ = std::make_shared<std::atomic<int>>(0);
   int lib_started_ = 0;
+  // The current worker's thread; last, so that going away stops and joins an idle worker first.
+  std::jthread worker_thread_;
 };
 
 }  // namespace vendorlib

@@ -41,11 +41,13 @@ SignalGuard::SignalGuard(std::string program, Callbacks callbacks)
   sigemptyset(&watched_);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, kWakeSignal}) sigaddset(&watched_, signal);
   pthread_sigmask(SIG_BLOCK, &watched_, &previous_);
-  watcher_ = std::thread([this] { Watch(); });
+  watcher_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
 }
 
 SignalGuard::~SignalGuard() {
-  stopping_ = true;
+  // The watcher waits in sigwait, which only a signal ends: the stop comes first, then the
+  // wake signal that lets the watcher see it.
+  watcher_.request_stop();
   pthread_kill(watcher_.native_handle(), kWakeSignal);
   watcher_.join();
   // Signals that arrived meanwhile stay pending and take effect now, as they would have; one the
@@ -63,11 +65,11 @@ bool SignalGuard::ClaimFinalOutput() {
   return output_owner_.compare_exchange_strong(expected, kRun) || expected == kRun;
 }
 
-void SignalGuard::Watch() {
+void SignalGuard::Watch(const std::stop_token& stop) {
   for (;;) {
     int signal = 0;
     if (sigwait(&watched_, &signal) != 0) continue;
-    if (stopping_.load()) {
+    if (stop.stop_requested()) {
       if (signal != kWakeSignal) late_signal_ = signal;  // read after join
       return;
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -45,7 +46,8 @@ class SignalGuard {
   bool ClaimFinalOutput();
 
  private:
-  void Watch();
+  // The watcher's loop: answers the signals until its stop.
+  void Watch(const std::stop_token& stop);
   void Answer(int signal);
   [[noreturn]] void EndBySignal(int signal);
 
@@ -57,10 +59,9 @@ class SignalGuard {
   std::atomic<int> deferred_{0};
   enum Owner { kNobody, kRun, kSignal };
   std::atomic<int> output_owner_{kNobody};
-  std::atomic<bool> stopping_{false};
   // A real signal the watcher took while the guard was closing; raised again once it is closed.
   int late_signal_ = 0;
-  std::thread watcher_;
+  std::jthread watcher_;  // last: stopped and joined before what it uses goes
 };
 
 // "SIGINT", "SIGTERM", "SIGHUP" or "signal N".

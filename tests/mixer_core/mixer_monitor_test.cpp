@@ -5,7 +5,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devsim/audio_state_file.h"
@@ -245,7 +247,7 @@ TEST(MixerChannelRead, LeavesWhatTheUserHasQueuedAlone) {
 TEST(MixerMonitor, ThreadStopsPromptlyAndIsJoined) {
   MixerRig rig(0);
   rig.core->Start();
-  mixer::RealStopWaiter waiter;
+  mixer::StopWaiter waiter;  // real time
   mixer::MixerMonitor monitor(*rig.core, waiter);
   {
     mixer::MonitorThread thread(monitor, waiter);
@@ -254,6 +256,41 @@ TEST(MixerMonitor, ThreadStopsPromptlyAndIsJoined) {
     thread.Start();  // no second start after a stop
   }
   EXPECT_TRUE(waiter.StopRequested());
+}
+
+// Real time in which every wait lasts an hour, and which counts the waits begun: a monitor
+// thread whose wait a stop did not end would keep the test from finishing.
+class HourLongWaits final : public platform::Clock {
+ public:
+  uint64_t NowMs() const override { return real_.NowMs(); }
+  int Begun() const { return begun_.load(); }
+
+ private:
+  bool Wait(uint32_t, const std::stop_token& stop) override {
+    ++begun_;
+    return real_.SleepMs(kHourMs, stop);
+  }
+
+  static constexpr uint32_t kHourMs = 60 * 60 * 1000;
+  platform::RealClock real_;
+  std::atomic<int> begun_{0};
+};
+
+TEST(MixerMonitor, AThreadInAnHourLongWaitEndsByItsStopOrByGoingAway) {
+  for (const bool by_stop : {true, false}) {
+    MixerRig rig(0);
+    rig.core->Start();
+    auto clock = std::make_shared<HourLongWaits>();
+    mixer::StopWaiter waiter(clock);
+    mixer::MixerMonitor monitor(*rig.core, waiter);
+    {
+      mixer::MonitorThread thread(monitor, waiter);
+      thread.Start();
+      while (clock->Begun() == 0) std::this_thread::yield();
+      if (by_stop) thread.Stop();
+    }  // going away stops the thread (when Stop did not) and joins it
+    EXPECT_TRUE(waiter.StopRequested()) << by_stop;
+  }
 }
 
 TEST(DeviceQueue, RunsInOrderAndSendsOnlyTheLatestOfABurst) {
@@ -286,6 +323,21 @@ TEST(DeviceQueue, StopRunsWhatIsQueuedAndDropsLaterPosts) {
     queue.Post([&ran] { ran += 100; });
   }
   EXPECT_EQ(ran.load(), 3);
+}
+
+TEST(DeviceQueue, GoingAwayRunsWhatIsQueuedOnTheThreadAndJoinsIt) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread::id> ran_on;  // read after the queue's thread was joined
+  {
+    mixer::DeviceQueue queue;
+    queue.Post([released] { released.wait(); });
+    for (int i = 0; i < 3; ++i)
+      queue.Post([&ran_on] { ran_on.push_back(std::this_thread::get_id()); });
+    release.set_value();
+  }
+  ASSERT_EQ(ran_on.size(), 3u);
+  EXPECT_NE(ran_on.front(), std::this_thread::get_id());
 }
 
 }  // namespace

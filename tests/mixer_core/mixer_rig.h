@@ -85,8 +85,8 @@ struct MixerRig {
   std::unique_ptr<devsim::SimAudioSession> session;
   std::unique_ptr<mixer::AudioDevice> device;
   updater_settings::MemorySettingsStore store;
-  mixer::ClockStopWaiter core_waiter{clock};
-  mixer::ClockStopWaiter monitor_waiter{clock};
+  mixer::StopWaiter core_waiter{clock};
+  mixer::StopWaiter monitor_waiter{clock};
   RecordingViewSink sink;
   std::unique_ptr<mixer::MixerCore> core;
   std::unique_ptr<mixer::MixerMonitor> monitor;

@@ -29,8 +29,8 @@ Values RunWindow(std::unique_ptr<platform::DeviceSession> session, const fs::pat
   parts.device_options.waiter = std::make_shared<vendorlib::StretchedWorkerWaiter>(20);
   parts.store = std::make_unique<updater_settings::MemorySettingsStore>();
   parts.setting_directory = settings;
-  parts.device_waiter = std::make_unique<mixer::ClockStopWaiter>(clock);
-  parts.monitor_waiter = std::make_unique<mixer::ClockStopWaiter>(clock);
+  parts.device_waiter = std::make_unique<mixer::StopWaiter>(clock);
+  parts.monitor_waiter = std::make_unique<mixer::StopWaiter>(clock);
   parts.monitor_thread = false;
   mixer::MixerApp app(std::move(parts));
   app.Start();

@@ -192,13 +192,6 @@ std::vector<uint8_t> ReadWhole(const std::filesystem::path& path) {
 class BudgetClock final : public platform::Clock {
  public:
   uint64_t NowMs() const override { return time_.NowMs(); }
-  void SleepMs(uint32_t ms) override {
-    time_.SleepMs(ms);
-    if (limit_ms_ != 0 && time_.NowMs() > limit_ms_ && device_ != nullptr &&
-        !over_.exchange(true)) {
-      device_->SetPlan({.disconnect_at = 1});
-    }
-  }
   void Limit(uint64_t limit_ms, devsim::FaultyHidDevice& device) {
     limit_ms_ = limit_ms;
     device_ = &device;
@@ -206,6 +199,15 @@ class BudgetClock final : public platform::Clock {
   bool Over() const { return over_.load(); }
 
  private:
+  bool Wait(uint32_t ms, const std::stop_token& stop) override {
+    const bool slept = time_.SleepMs(ms, stop);
+    if (limit_ms_ != 0 && time_.NowMs() > limit_ms_ && device_ != nullptr &&
+        !over_.exchange(true)) {
+      device_->SetPlan({.disconnect_at = 1});
+    }
+    return slept;
+  }
+
   platform::VirtualClock time_;
   uint64_t limit_ms_ = 0;
   devsim::FaultyHidDevice* device_ = nullptr;

@@ -224,6 +224,18 @@ TEST_F(AdapterTest, ALateWorkerNeverTouchesTheCallerOrFreedState) {
   EXPECT_EQ(value, 0x1234u);
 }
 
+TEST_F(AdapterTest, GoingAwayStopsAndJoinsTheIdleWorker) {
+  StartHid();
+  uint32_t value = 0;
+  ASSERT_EQ(adapter->LibRegRead(0x0000, 1, value), kSOk);  // the worker now waits for more
+  std::weak_ptr<vendorlib::DeviceLibrary> library = h.library;
+  h.library.reset();
+  EXPECT_FALSE(library.expired());  // the adapter and its worker hold it
+  adapter.reset();
+  // The worker's thread has ended by the time the adapter is gone: nothing holds the library.
+  EXPECT_TRUE(library.expired());
+}
+
 TEST_F(AdapterTest, ADeviceThatNeverAnswersKeepsOnlyABoundedNumberOfWorkers) {
   StartHid();
   chip->Slow().Hold();

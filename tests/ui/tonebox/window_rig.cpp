@@ -43,8 +43,8 @@ WindowRig::WindowRig(int type, WindowRigOptions options) {
   }
   store_ = parts.store.get();
   parts.setting_directory = sim_dir_;
-  parts.device_waiter = std::make_unique<mixer::ClockStopWaiter>(clock_);
-  parts.monitor_waiter = std::make_unique<mixer::ClockStopWaiter>(clock_);
+  parts.device_waiter = std::make_unique<mixer::StopWaiter>(clock_);
+  parts.monitor_waiter = std::make_unique<mixer::StopWaiter>(clock_);
   parts.monitor_thread = false;
   app_ = std::make_unique<mixer::MixerApp>(std::move(parts));
 }
