@@ -28,8 +28,4 @@ class StopWaiter {
   std::stop_source stop_;
 };
 
-// The names the window's parts still use: a waiter in real time, and one on a given clock.
-using RealStopWaiter = StopWaiter;
-using ClockStopWaiter = StopWaiter;
-
 }  // namespace mixer

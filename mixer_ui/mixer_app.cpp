@@ -11,8 +11,8 @@ constexpr int kRemovalSlot = 101;
 
 MixerApp::MixerApp(MixerAppParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
-  if (!parts_.device_waiter) parts_.device_waiter = std::make_unique<RealStopWaiter>();
-  if (!parts_.monitor_waiter) parts_.monitor_waiter = std::make_unique<RealStopWaiter>();
+  if (!parts_.device_waiter) parts_.device_waiter = std::make_unique<StopWaiter>();
+  if (!parts_.monitor_waiter) parts_.monitor_waiter = std::make_unique<StopWaiter>();
   device_ = std::make_unique<AudioDevice>(*parts_.session, parts_.device_options);
   window_ = std::make_unique<MixerWindow>();
   core_ =

@@ -21,9 +21,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The title buttons' minimise symbol, without which they show a plain "_"; and Qt's own
-# translations, for the buttons of its dialogs and file choosers in the user's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-symbola, qt6-translations-l10n")
+# The title buttons' minimise symbol, without which they show a plain "_"; Qt's own
+# translations, for the buttons of its dialogs and file choosers in the user's language; and
+# Qt's Wayland platform, so that on a Wayland desktop the windows run natively (a second start
+# then hands the launcher's activation token on) rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-symbola, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)

@@ -13,7 +13,7 @@
 #include "mixer_core/audio_device.h"
 #include "mixer_core/mixer_core.h"
 #include "mixer_core/mixer_monitor.h"
-#include "tests/unit/audio_fixture.h"
+#include "tests/support/audio_fixture.h"
 #include "updater_settings/settings_store.h"
 
 namespace tonebox_test {

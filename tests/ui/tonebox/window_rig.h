@@ -9,7 +9,7 @@
 #include "mixer_ui/mixer_app.h"
 #include "skin/custom_draw_slider.h"
 #include "skin/image_button.h"
-#include "tests/unit/audio_fixture.h"
+#include "tests/support/audio_fixture.h"
 #include "updater_settings/settings_store.h"
 
 namespace tonebox_test {
