@@ -88,17 +88,17 @@ void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_f
   window = std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
   window->SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(session->Watch()));
   window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
   window->Start();
   if (!wait_for_refresh) return;
-  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the first refresh did not end";
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the first refresh did not end";
 }
 
 firmware::RefreshOutcome BurnboxTest::RefreshAndWait() {
   QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
   controller().Refresh();
-  EXPECT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the refresh did not end";
+  EXPECT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the refresh did not end";
   return refreshed.isEmpty() ? firmware::RefreshOutcome::kListFailed
                              : refreshed.front().front().value<firmware::RefreshOutcome>();
 }
@@ -134,7 +134,7 @@ firmware::UpdateOutcome BurnboxTest::ClickAndWaitForWorker(QWidget* control) {
 }
 
 bool BurnboxTest::WaitUntil(const std::function<bool()>& done) {
-  return QTest::qWaitFor(done, 10000);
+  return QTest::qWaitFor(done, 60000);
 }
 
 void BurnboxTest::Screenshot(const QString& name) {

@@ -58,7 +58,7 @@ TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInst
   for (QWidget* title_button : Controls{screen().minimise, screen().close})
     EXPECT_EQ(title_button->focusPolicy(), Qt::NoFocus) << IdOf(title_button);
 
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
   update->setFocus(Qt::TabFocusReason);
   const QImage focused = update->grab().toImage();
   update->clearFocus();

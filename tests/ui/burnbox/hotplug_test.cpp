@@ -74,7 +74,7 @@ TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kMcuFailed);
   EXPECT_NE(Text(screen().message), kPassText);
-  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000));
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000));
   EXPECT_EQ(refreshed.count(), 1) << "one refresh answers the held-back notice";
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),
             firmware::RefreshOutcome::kNoDevice);

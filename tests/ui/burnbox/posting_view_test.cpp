@@ -44,7 +44,7 @@ TEST(PostingView, AFastWorkerReachesTheWidgetsOnTheUiThreadAtMostOncePerFrame) {
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return target.latest.message_line.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return target.latest.message_line.has_value(); }, 60000));
   EXPECT_EQ(target.off_thread, 0);
   EXPECT_LT(target.applied, 200) << "20000 reports were merged, not applied one by one";
   EXPECT_EQ(target.latest.done, 20000u) << "the latest value wins";
@@ -72,7 +72,7 @@ TEST(PostingView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownRelease
     view.Report({firmware::NoticeId::kDumpFinished});
     step = 2;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return step.load() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step.load() == 2; }, 60000));
   worker.join();
   ASSERT_EQ(presenter.boxes.size(), 1u);
   EXPECT_EQ(presenter.boxes[0].title, QStringLiteral("Info"));

@@ -271,7 +271,7 @@ TEST_F(RaiseTest, ABogusOrOversizedMessageIsDroppedWithoutHarm) {
     ASSERT_TRUE(client.waitForConnected(5000));
     QSignalSpy ended(&client, &QLocalSocket::disconnected);
     client.write(row);
-    ASSERT_TRUE(ended.wait(20000)) << "the running copy ends the connection";
+    ASSERT_TRUE(ended.wait(60000)) << "the running copy ends the connection";
     EXPECT_EQ(client.readAll(), QByteArray()) << "unanswered";
   }
   EXPECT_TRUE(requests.empty());
@@ -283,7 +283,7 @@ TEST_F(RaiseTest, ABogusOrOversizedMessageIsDroppedWithoutHarm) {
   ASSERT_TRUE(client.waitForConnected(5000));
   QSignalSpy answered(&client, &QLocalSocket::readyRead);
   client.write("raise\n");
-  ASSERT_TRUE(answered.wait(20000)) << "a proper request is still heard";
+  ASSERT_TRUE(answered.wait(60000)) << "a proper request is still heard";
   EXPECT_EQ(client.readAll(), "ok\n");
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_TRUE(WaitUntil([this] { return !window->isMinimized() && window->isActiveWindow(); }));

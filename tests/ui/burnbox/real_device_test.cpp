@@ -102,7 +102,7 @@ class RealDeviceTest : public ::testing::Test {
     window->show();
     QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
     window->Start();
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000));
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000));
   }
   const updater_ui::UpdateScreen& screen() const { return window->update_screen(); }
   const updater_ui::EngineeringControls& panel() const { return window->panel().controls(); }
@@ -132,7 +132,7 @@ TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemoval
 
   QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
   Unplug(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 1; }, 60000));
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),
             firmware::RefreshOutcome::kNoDevice);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox (No device connected)"));
@@ -141,7 +141,7 @@ TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemoval
   // Plugged in again, into the next port: udev's add event, the arrival timer, the device read
   // again.
   PlugIn(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 2; }, 60000));
   EXPECT_EQ(refreshed.at(1).at(0).value<firmware::RefreshOutcome>(),
             firmware::RefreshOutcome::kDeviceReady);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));

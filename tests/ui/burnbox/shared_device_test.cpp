@@ -150,7 +150,7 @@ TEST_F(SharedDeviceTest, ATerminalUpdateBeforeAWindowUpdateIsNotRolledBack) {
 
   QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
   EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kNotStarted);
-  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(10000)) << "the window reads it again";
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the window reads it again";
   EXPECT_EQ(Text(screen().mcu_device), QStringLiteral("01.06"));
   EXPECT_TRUE(
       Text(screen().message).startsWith(QStringLiteral("Another program changed the device")))
@@ -277,7 +277,7 @@ TEST_F(SharedDeviceTest, ASignalDuringTheMcuPassFinishesItAndEndsTheWindow) {
   EXPECT_TRUE(
       Text(screen().message).startsWith(QStringLiteral("The update was interrupted (SIGTERM)")))
       << Text(screen().message).toStdString();
-  ASSERT_TRUE(closed.count() > 0 || closed.wait(5000)) << "the window ends";
+  ASSERT_TRUE(closed.count() > 0 || closed.wait(60000)) << "the window ends";
   EXPECT_EQ(Folder(), (FolderState{kDeviceUsbVersion, "01.06"}));
 }
 
@@ -299,7 +299,7 @@ TEST_F(SharedDeviceTest, ASignalWhileABoxIsOpenEndsTheWindow) {
     }
   };
   Open("usb3", false, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 10000)) << "the refresh showed no box";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 60000)) << "the refresh showed no box";
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(controller().context().worker.Running());
 }

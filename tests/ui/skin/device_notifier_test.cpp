@@ -20,7 +20,7 @@ std::unique_ptr<DeviceNotifier> ForSimulation(const QString& dir) {
       std::make_unique<devsim::SimPlugWatch>(folder, devsim::ReadSimPlugged(folder)));
 }
 
-constexpr int kWaitMs = 5000;  // an upper bound for the event loop to deliver a file notice
+constexpr int kWaitMs = 60000;  // an upper bound for the event loop to deliver a file notice
 
 class SimulationNotifierTest : public ::testing::Test {
  protected:

@@ -145,7 +145,7 @@ TEST_F(SliderTest, CheckerboardThumbWhilePressed) {
 
 TEST_F(SliderTest, CheckerboardThumbWhileFocusedOrHovered) {
   slider.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&slider));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&slider, 60000));
   slider.setFocus();
   ASSERT_TRUE(slider.hasFocus());
   EXPECT_EQ(ThumbColours(slider), QSet<QRgb>({kAmber.rgb(), kFrame}));

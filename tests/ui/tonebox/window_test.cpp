@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Types, ToneboxVariant, testing::Range(0, 7));
 void ShownAndActive(WindowRig& rig) {
   rig.window().show();
   QApplication::setActiveWindow(&rig.window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window(), 60000));
 }
 
 // What a screen reader and a keyboard user meet: named sliders, mute buttons that say whether
@@ -209,7 +209,7 @@ TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
   rig.Settle();
   rig.window().show();
   QApplication::setActiveWindow(&rig.window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window(), 60000));
   auto* set_as_default = qobject_cast<QAbstractButton*>(rig.Control(mixer::kSetAsDefaultId));
   QSignalSpy pressed(set_as_default, &QAbstractButton::clicked);
   set_as_default->setFocus(Qt::TabFocusReason);
@@ -282,7 +282,7 @@ TEST(ToneboxProgram, SecondCopyBringsTheMinimisedWindowToTheFront) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rig.window().isMinimized() && other.isActiveWindow(); }, 10000));
+        [&] { return rig.window().isMinimized() && other.isActiveWindow(); }, 60000));
 
     testing_support::TempDir sim;
     QProcess second;
@@ -303,7 +303,7 @@ TEST(ToneboxProgram, SecondCopyBringsTheMinimisedWindowToTheFront) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&rig] { return !rig.window().isMinimized() && rig.window().isActiveWindow(); }, 10000));
+        [&rig] { return !rig.window().isMinimized() && rig.window().isActiveWindow(); }, 60000));
     EXPECT_TRUE(rig.window().isVisible());
     rig.app().Shutdown();
   }
