@@ -13,9 +13,10 @@ constexpr char kOurName[] = "captools";
 }  // namespace
 
 Translations::Translations(const QLocale& locale) {
-  translated_ = Install(QString::fromLatin1(kOurName), QString::fromLatin1(kOurFolder), locale);
-  // Qt's own words: the buttons and titles of its dialogs and file choosers.
-  if (translated_) {
+  const bool translated =
+      Install(QString::fromLatin1(kOurName), QString::fromLatin1(kOurFolder), locale);
+  // Qt's own words, in the same language: the buttons and titles of its dialogs and choosers.
+  if (translated) {
     Install(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath), locale);
   }
 }

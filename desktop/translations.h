@@ -20,14 +20,10 @@ class Translations {
   Translations(const Translations&) = delete;
   Translations& operator=(const Translations&) = delete;
 
-  // Whether our words are translated (false for English and for a language we have none of).
-  bool Translated() const { return translated_; }
-
  private:
   bool Install(const QString& name, const QString& folder, const QLocale& locale);
 
   std::vector<std::unique_ptr<QTranslator>> installed_;
-  bool translated_ = false;
 };
 
 }  // namespace desktop

@@ -3,15 +3,6 @@
 #include <cstdio>
 
 namespace updater_texts {
-namespace {
-
-std::string Format(const char* format, uint32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
 
 std::string PercentageText(const std::optional<bridge::Percentage>& percentage) {
   if (!percentage) return {};
@@ -30,10 +21,10 @@ FlashIdentityTexts FlashIdentityFields(const bridge::FlashIdentity& identity,
                                 {std::to_string(identity.page_size)});
   texts.sector_size = words::Fill(language.Translate("ProgressTexts", "%1 bytes"),
                                   {std::to_string(identity.sector_size)});
-  texts.total_blocks = Format("%u", identity.total_blocks);
-  texts.flash_id = Format("%u", identity.flash_id);
-  texts.pages_per_sector = Format("%u", identity.pages_per_sector);
-  texts.sectors_per_block = Format("%u", identity.sectors_per_block);
+  texts.total_blocks = std::to_string(identity.total_blocks);
+  texts.flash_id = std::to_string(identity.flash_id);
+  texts.pages_per_sector = std::to_string(identity.pages_per_sector);
+  texts.sectors_per_block = std::to_string(identity.sectors_per_block);
   texts.total_size = words::Fill(language.Translate("ProgressTexts", "%1 KB"),
                                  {std::to_string(identity.total_size / 1024)});
   return texts;

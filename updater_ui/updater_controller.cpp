@@ -19,7 +19,7 @@ namespace {
 
 using firmware::Command;
 
-// Words of the engineering panel's tables, in the window's language.
+// Words of the engineering panel's messages, in the window's language.
 QString Words(const char* english) {
   return QCoreApplication::translate("Engineering", english);
 }
@@ -284,11 +284,7 @@ void UpdaterController::FinishRefresh() {
 void UpdaterController::SetUpPanel(const firmware::RefreshResult& result) {
   const EngineeringControls& c = panel_;
   c.kind_register->setChecked(true);
-  c.gpio_pin->clear();
-  for (const char* pin : engineering::kGpioPins) c.gpio_pin->addItem(QString::fromLatin1(pin));
-  c.gpio_direction->clear();
-  for (const char* direction : engineering::kGpioDirections)
-    c.gpio_direction->addItem(Words(direction));
+  // The lists hold their choices from the panel's start; a refresh only picks the remembered.
   c.gpio_pin->setCurrentIndex(gpio_pin_index_);
   c.gpio_direction->setCurrentIndex(gpio_direction_index_);
   for (const engineering::HexFieldDefault& field : engineering::kHexFieldDefaults) {
