@@ -291,24 +291,11 @@ QWidget* MixerWindow::Control(int id) const {
 }
 
 void MixerWindow::Show(const MixerView& view) {
-  bool post = false;
-  {
-    std::lock_guard lock(pending_mutex_);
-    post = !pending_.has_value();
-    pending_ = view;
-  }
-  if (post)
-    QMetaObject::invokeMethod(
-        this, [this] { ShowLatestView(); }, Qt::QueuedConnection);
+  if (waiting_.Put(view)) ui_thread_.Post([this] { ShowLatestView(); });
 }
 
 void MixerWindow::ShowLatestView() {
-  std::optional<MixerView> view;
-  {
-    std::lock_guard lock(pending_mutex_);
-    view.swap(pending_);
-  }
-  if (view) ApplyView(*view);
+  if (std::optional<MixerView> view = waiting_.Take()) ApplyView(*view);
 }
 
 void MixerWindow::ApplyView(const MixerView& view) {

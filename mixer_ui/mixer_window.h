@@ -4,13 +4,14 @@
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "desktop/qt_ui_thread.h"
 #include "desktop/skinned_window.h"
 #include "mixer_core/mixer_actions.h"
 #include "mixer_core/mixer_layout.h"
 #include "mixer_core/mixer_view.h"
+#include "platform/latest_value.h"
 #include "skin/custom_draw_slider.h"
 
 class QAbstractButton;
@@ -96,8 +97,9 @@ class MixerWindow : public desktop::SkinnedWindow, public ViewSink {
   // Per slider, the number of the user's last move sent to the actions.
   std::array<uint32_t, kChannelCount> moves_posted_{};
 
-  std::mutex pending_mutex_;
-  std::optional<MixerView> pending_;  // the latest view not yet shown
+  // The latest view not yet shown, and the thread that shows it.
+  platform::LatestValue<MixerView, platform::ReplaceWithLatest> waiting_;
+  desktop::QtUiThread ui_thread_;
 };
 
 }  // namespace mixer

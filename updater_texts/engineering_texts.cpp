@@ -82,4 +82,11 @@ std::string AccessFailureText(const bridge::AccessResult& result, const words::L
   return {};
 }
 
+std::string DumpFileText(bool created, const std::string& error, const words::Language& language) {
+  return words::Fill(
+      created ? language.Translate("EngineeringTexts", "The dump file cannot be created: %1")
+              : language.Translate("EngineeringTexts", "The dump file cannot be written: %1"),
+      {error});
+}
+
 }  // namespace updater_texts

@@ -15,4 +15,9 @@ namespace updater_texts {
 std::string AccessFailureText(const bridge::AccessResult& result,
                               const words::Language& language = words::English());
 
+// The panel's dump file could not be made ready beside the chosen one (`created` false: the
+// dump could not be put in its place); `error` says why.
+std::string DumpFileText(bool created, const std::string& error,
+                         const words::Language& language = words::English());
+
 }  // namespace updater_texts

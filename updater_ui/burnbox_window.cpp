@@ -1,6 +1,7 @@
 #include "updater_ui/burnbox_window.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QScreen>
 #include <QWindow>
 
@@ -72,9 +73,9 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
   const skin::DialogUnits units(font());
   BuildUpdateScreen(units);
   panel_ = new EngineeringPanel(this);
-  controller_ =
-      std::make_unique<UpdaterController>(*this, panel_->controls(), session, *presenter_, store,
-                                          debug, options.directory, options.timings);
+  core_ = std::make_unique<updater_core::UpdaterCore>(
+      updater_core::UpdaterCoreParts{ui_thread_, *this, boxes_, *this, session, store, debug,
+                                     options.directory, options.timings, language_});
   ConnectPanel();
 
   if (options.dots_per_inch) {
@@ -128,7 +129,16 @@ bool BurnboxWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 BurnboxWindow::~BurnboxWindow() {
-  controller_->Shutdown();
+  StopWatching();
+  core_->Shutdown();
+}
+
+void BurnboxWindow::StopWatching() {
+  notifier_.reset();
+}
+
+void BurnboxWindow::Boxes::ShowBox(const updater_texts::MessageBox& box) {
+  presenter_->ShowMessage(box.kind, FromCore(box.title), FromCore(box.text));
 }
 
 int BurnboxWindow::ScreenDotsPerInch() const {
@@ -244,47 +254,110 @@ void BurnboxWindow::FitTexts() {
 }
 
 void BurnboxWindow::ConnectPanel() {
-  UpdaterController* c = controller_.get();
+  updater_core::UpdaterCore* c = core_.get();
   const EngineeringControls& p = panel_->controls();
-  connect(screen_.update, &QAbstractButton::clicked, c, &UpdaterController::Update);
+  const auto on_click = [this](QAbstractButton* button, auto command) {
+    connect(button, &QAbstractButton::clicked, this, command);
+  };
+  on_click(screen_.update, [c] { c->Update(); });
   connect(screen_.minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(screen_.close, &QAbstractButton::clicked, this, &BurnboxWindow::CloseAsCancel);
   connect(screen_.exit, &QAbstractButton::clicked, this, &BurnboxWindow::CloseAsCancel);
-  connect(p.close, &QAbstractButton::clicked, this, [this] {
-    if (!controller_->Ok()) return;
+  on_click(p.close, [this] {
+    if (!core_->Ok()) return;
     closing_ = true;
     close();
   });
-  connect(c, &UpdaterController::ProgramEndRequested, this, &BurnboxWindow::EndProgram,
-          Qt::QueuedConnection);
-  connect(p.open_device, &QAbstractButton::clicked, c, &UpdaterController::Refresh);
-  connect(p.write, &QAbstractButton::clicked, c, &UpdaterController::Write);
-  connect(p.read, &QAbstractButton::clicked, c, &UpdaterController::Read);
-  connect(p.set_gpio, &QAbstractButton::clicked, c, &UpdaterController::SetGpio);
-  connect(p.get_hdmi_info, &QAbstractButton::clicked, c, &UpdaterController::GetHdmiInfo);
-  connect(p.get_fw_version, &QAbstractButton::clicked, c, &UpdaterController::GetFwVersion);
-  connect(p.get_id, &QAbstractButton::clicked, c, &UpdaterController::GetId);
-  connect(p.burn_browse, &QAbstractButton::clicked, c, &UpdaterController::ChooseBurnFile);
-  connect(p.dump_browse, &QAbstractButton::clicked, c, &UpdaterController::ChooseDumpFile);
-  connect(p.usb_burn, &QAbstractButton::clicked, c, &UpdaterController::UsbBurn);
-  connect(p.mcu_burn, &QAbstractButton::clicked, c, &UpdaterController::McuBurn);
-  connect(p.dump, &QAbstractButton::clicked, c, &UpdaterController::Dump);
-  const std::initializer_list<QAbstractButton*> areas = {
-      p.entire_flash, p.other_area, p.area_firmware, p.area_private, p.area_customized};
-  for (QAbstractButton* area : areas) {
-    connect(area, &QAbstractButton::clicked, c, &UpdaterController::AreaChanged);
+  on_click(p.open_device, [c] { c->OpenDevice(); });
+  on_click(p.write, [this, c] { c->Write(AccessInputs()); });
+  on_click(p.read, [this, c] { c->Read(AccessInputs()); });
+  on_click(p.set_gpio, [this, c] { c->SetGpio(AccessInputs()); });
+  on_click(p.get_hdmi_info, [c] { c->GetHdmiInfo(); });
+  on_click(p.get_fw_version, [c] { c->GetFwVersion(); });
+  on_click(p.get_id, [c] { c->GetId(); });
+  on_click(p.burn_browse, [this] { ChooseBurnFile(); });
+  on_click(p.dump_browse, [this] { ChooseDumpFile(); });
+  on_click(p.usb_burn, [c] { c->UsbBurn(); });
+  on_click(p.mcu_burn, [c] { c->McuBurn(); });
+  on_click(p.dump, [c] { c->Dump(); });
+  for (QAbstractButton* area :
+       {static_cast<QAbstractButton*>(p.entire_flash), static_cast<QAbstractButton*>(p.other_area),
+        static_cast<QAbstractButton*>(p.area_firmware),
+        static_cast<QAbstractButton*>(p.area_private),
+        static_cast<QAbstractButton*>(p.area_customized)}) {
+    on_click(area, [this] { AreasClicked(); });
+  }
+  for (skin::CHexEdit* id : {p.vendor_id, p.product_id}) {
+    connect(id, &QLineEdit::textChanged, this,
+            [c, p] { c->DeviceIdsEdited(p.vendor_id->HexValue(), p.product_id->HexValue()); });
   }
 }
 
+updater_core::engineering::AccessInputs BurnboxWindow::AccessInputs() const {
+  using updater_core::engineering::AccessKind;
+  const EngineeringControls& p = panel_->controls();
+  updater_core::engineering::AccessInputs inputs;
+  inputs.kind = p.kind_iic->isChecked()    ? AccessKind::kIic
+                : p.kind_gpio->isChecked() ? AccessKind::kGpio
+                                           : AccessKind::kRegister;
+  inputs.iic_address = p.iic_address->HexValue();
+  inputs.iic_data = p.iic_data->HexValue();
+  inputs.gpio_value = p.gpio_value->HexValue();
+  inputs.reg_address = p.reg_address->HexValue();
+  inputs.reg_value = p.reg_value->HexValue();
+  inputs.gpio_pin = p.gpio_pin->currentIndex();
+  inputs.gpio_direction = p.gpio_direction->currentIndex();
+  return inputs;
+}
+
+void BurnboxWindow::ChooseBurnFile() {
+  if (core_->busy()) return;
+  if (const std::optional<QString> chosen = presenter_->ChooseBurnFile())
+    core_->BurnFileChosen(QFile::encodeName(*chosen).toStdString(), chosen->toStdString());
+}
+
+void BurnboxWindow::ChooseDumpFile() {
+  if (core_->busy()) return;
+  if (const std::optional<QString> chosen = presenter_->ChooseDumpFile())
+    core_->DumpFileChosen(QFile::encodeName(*chosen).toStdString(), chosen->toStdString());
+}
+
+void BurnboxWindow::AreasClicked() {
+  const EngineeringControls& p = panel_->controls();
+  updater_settings::BurnAreaSelection areas;
+  areas.entire_flash = p.entire_flash->isChecked();
+  areas.other_area = p.other_area->isChecked();
+  areas.firmware = p.area_firmware->isChecked();
+  areas.private_data = p.area_private->isChecked();
+  areas.customized_data = p.area_customized->isChecked();
+  core_->AreasChosen(areas);
+}
+
+void BurnboxWindow::OnRefreshFinished(firmware::RefreshOutcome outcome) {
+  emit RefreshFinished(outcome);
+}
+
+void BurnboxWindow::OnWorkerFinished(firmware::UpdateOutcome outcome) {
+  emit WorkerFinished(outcome);
+}
+
+void BurnboxWindow::OnProgramEndRequested() {
+  EndProgram();
+}
+
 void BurnboxWindow::Start() {
-  controller_->Start();
+  core_->Start();
 }
 
 void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier) {
-  controller_->Watch(std::move(notifier));
+  notifier_ = std::move(notifier);
+  if (!notifier_) return;
+  updater_core::UpdaterCore* c = core_.get();
+  connect(notifier_.get(), &desktop::DeviceNotifier::Arrived, this, [c] { c->OnArrival(); });
+  connect(notifier_.get(), &desktop::DeviceNotifier::Removed, this, [c] { c->OnRemoval(); });
 }
 
-void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
+void BurnboxWindow::ApplyChanges(const updater_core::ViewChanges& changes) {
   UpdateScreen& s = screen_;
   if (changes.title) {
     setWindowTitle(FromCore(*changes.title));
@@ -300,13 +373,19 @@ void BurnboxWindow::ApplyChanges(const ViewChanges& changes) {
   if (changes.percentage) s.percentage->SetText(FromCore(*changes.percentage));
   if (changes.activity) s.activity->setText(FromCore(*changes.activity));
   ApplyPanelTexts(changes);
+  ApplyPanelState(changes);
+  ApplyHexFields(changes);
   ApplyEnabled(changes);
 }
 
-void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
+void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   const EngineeringControls& p = panel_->controls();
   if (changes.burn_file) p.burn_file->setText(FromCore(*changes.burn_file));
   if (changes.status) p.status->setText(FromCore(*changes.status));
+  if (changes.status_tip) p.status->setToolTip(FromCore(*changes.status_tip));
+  if (changes.device_info) p.device_info->setText(FromCore(*changes.device_info));
+  if (changes.hdmi_info) p.hdmi_info->setText(FromCore(*changes.hdmi_info));
+  if (changes.dump_file) p.dump_file->setText(FromCore(*changes.dump_file));
   if (changes.total) p.total->setText(QString::number(*changes.total));
   if (changes.done) p.done->setText(QString::number(*changes.done));
   // A range of 0 (nothing to move) shows an empty bar, not the toolkit's "busy" bar.
@@ -326,7 +405,56 @@ void BurnboxWindow::ApplyPanelTexts(const ViewChanges& changes) {
   }
 }
 
-void BurnboxWindow::ApplyEnabled(const ViewChanges& changes) {
+void BurnboxWindow::ApplyPanelState(const updater_core::ViewChanges& changes) {
+  const EngineeringControls& p = panel_->controls();
+  if (changes.panel_enabled) p.commands->setEnabled(*changes.panel_enabled);
+  if (changes.queries_enabled) {
+    for (QWidget* query : {p.burn_browse, p.dump_browse, p.get_fw_version, p.get_hdmi_info})
+      query->setEnabled(*changes.queries_enabled);
+  }
+  if (changes.device_open) {
+    p.open_device->setEnabled(!*changes.device_open);
+    p.no_device->setVisible(!*changes.device_open);
+  }
+  if (changes.access_kind) {
+    using updater_core::engineering::AccessKind;
+    QRadioButton* kinds[] = {p.kind_register, p.kind_iic, p.kind_gpio};
+    kinds[static_cast<int>(*changes.access_kind)]->setChecked(true);
+  }
+  if (changes.gpio_pin) p.gpio_pin->setCurrentIndex(*changes.gpio_pin);
+  if (changes.gpio_direction) p.gpio_direction->setCurrentIndex(*changes.gpio_direction);
+  if (const auto& areas = changes.areas) {
+    p.entire_flash->setChecked(areas->entire_flash);
+    p.other_area->setChecked(areas->other_area);
+    p.area_firmware->setChecked(areas->firmware);
+    p.area_private->setChecked(areas->private_data);
+    p.area_customized->setChecked(areas->customized_data);
+    for (QWidget* box : {p.area_firmware, p.area_private, p.area_customized})
+      box->setEnabled(areas->area_boxes_enabled);
+  }
+}
+
+void BurnboxWindow::ApplyHexFields(const updater_core::ViewChanges& changes) {
+  using updater_core::engineering::HexField;
+  const EngineeringControls& p = panel_->controls();
+  const std::pair<HexField, skin::CHexEdit*> fields[] = {
+      {HexField::kVendorId, p.vendor_id},     {HexField::kProductId, p.product_id},
+      {HexField::kIicAddress, p.iic_address}, {HexField::kIicStatus, p.iic_status},
+      {HexField::kIicData, p.iic_data},       {HexField::kGpioValue, p.gpio_value},
+      {HexField::kRegAddress, p.reg_address}, {HexField::kRegValue, p.reg_value},
+  };
+  for (const auto& [field, edit] : fields) {
+    const std::optional<updater_core::HexFieldChange>& change = changes.Field(field);
+    if (!change) continue;
+    if (change->value) {
+      edit->SetValue(*change->value, true, change->width);
+    } else {
+      edit->setText(FromCore(change->text));
+    }
+  }
+}
+
+void BurnboxWindow::ApplyEnabled(const updater_core::ViewChanges& changes) {
   using firmware::Command;
   const EngineeringControls& p = panel_->controls();
   const std::pair<Command, QWidget*> commands[] = {
@@ -354,7 +482,7 @@ std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
   menu->setPalette(style::DarkPalette());
   QAction* close_action = menu->addAction(tr("Close"), this, &BurnboxWindow::CloseAsCancel);
   close_action->setObjectName(QStringLiteral("close"));
-  close_action->setEnabled(close_enabled_ && !controller_->busy());
+  close_action->setEnabled(close_enabled_ && !core_->busy());
   menu->addSeparator();
   QAction* about = menu->addAction(tr(kAboutMenuText), this, &BurnboxWindow::ShowAbout);
   about->setObjectName(QStringLiteral("about"));
@@ -367,31 +495,32 @@ void BurnboxWindow::ShowAbout() {
 }
 
 void BurnboxWindow::CloseAsCancel() {
-  if (!close_enabled_ || !controller_->Cancel()) return;
+  if (!close_enabled_ || !core_->Cancel()) return;
   closing_ = true;
   close();
 }
 
 bool BurnboxWindow::StopForSignal(const std::string& signal_name) {
-  if (!controller_->StopForSignal(signal_name)) return false;
+  if (!core_->StopForSignal(signal_name)) return false;
   closing_ = true;
   close();
   return true;
 }
 
 void BurnboxWindow::EndProgram() {
-  controller_->Ok();
+  core_->Ok();
   closing_ = true;
   close();
 }
 
 void BurnboxWindow::closeEvent(QCloseEvent* event) {
   // The window system's close (Alt+F4, the task bar) is the close button's command.
-  if (!closing_ && (!close_enabled_ || !controller_->Cancel())) {
+  if (!closing_ && (!close_enabled_ || !core_->Cancel())) {
     event->ignore();
     return;
   }
-  controller_->Shutdown();
+  StopWatching();
+  core_->Shutdown();
   event->accept();
   emit Closed();
 }

@@ -10,28 +10,27 @@
 
 #include "desktop/device_notifier.h"
 #include "desktop/qt_language.h"
+#include "desktop/qt_ui_thread.h"
 #include "desktop/skinned_window.h"
 #include "platform/debug_sink.h"
 #include "platform/device_session.h"
 #include "skin/bitmap_picture.h"
 #include "skin/dialog_units.h"
 #include "skin/image_button.h"
+#include "updater_core/updater_core.h"
 #include "updater_settings/settings_store.h"
 #include "updater_ui/accessible_fields.h"
 #include "updater_ui/engineering_panel.h"
 #include "updater_ui/message_line.h"
 #include "updater_ui/message_presenter.h"
-#include "updater_ui/notice_gate.h"
-#include "updater_ui/posting_view.h"
 #include "updater_ui/skin_style.h"
-#include "updater_ui/updater_controller.h"
 
 namespace updater_ui {
 
 struct BurnboxWindowOptions {
   std::string directory = ".";  // the firmware images and setting.cfg
   bool engineering = false;     // show the engineering panel below the update screen
-  WindowTimings timings;
+  updater_core::WindowTimings timings;
   // The screen's dots per inch for the title strip; nothing: the window's screen.
   std::optional<int> dots_per_inch;
 };
@@ -59,8 +58,11 @@ struct UpdateScreen {
 // burnbox's window: a fixed-size, frameless, dark window with its own title strip (dragged
 // anywhere in it, a context menu with "Close" and "About"), the firmware versions of the
 // device and of the image files, the Update command with its progress, and, as a developer
-// view, the engineering panel below.
-class BurnboxWindow : public desktop::SkinnedWindow, public ViewTarget {
+// view, the engineering panel below. It only shows what the updater's core publishes and hands
+// the user's commands to it.
+class BurnboxWindow : public desktop::SkinnedWindow,
+                      public updater_core::ViewTarget,
+                      public updater_core::UpdaterEvents {
   Q_OBJECT
 
  public:
@@ -78,7 +80,7 @@ class BurnboxWindow : public desktop::SkinnedWindow, public ViewTarget {
   // Takes the device arrival and removal notices of `notifier`.
   void SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier);
 
-  UpdaterController& controller() { return *controller_; }
+  updater_core::UpdaterCore& core() { return *core_; }
   const UpdateScreen& update_screen() const { return screen_; }
   EngineeringPanel& panel() { return *panel_; }
   // The title strip's context menu ("Close", "About"), also on Alt+Space.
@@ -88,10 +90,18 @@ class BurnboxWindow : public desktop::SkinnedWindow, public ViewTarget {
   // close button's state: after the refresh's port and mode messages.
   void EndProgram();
 
-  void ApplyChanges(const ViewChanges& changes) override;
+  // updater_core::ViewTarget
+  void ApplyChanges(const updater_core::ViewChanges& changes) override;
+  // updater_core::UpdaterEvents
+  void OnRefreshFinished(firmware::RefreshOutcome outcome) override;
+  void OnWorkerFinished(firmware::UpdateOutcome outcome) override;
+  void OnProgramEndRequested() override;
 
  signals:
   void Closed();
+  // A refresh, or a worker's update, burn, dump or reading, has ended.
+  void RefreshFinished(firmware::RefreshOutcome outcome);
+  void WorkerFinished(firmware::UpdateOutcome outcome);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -110,15 +120,36 @@ class BurnboxWindow : public desktop::SkinnedWindow, public ViewTarget {
   void ShowAbout();
   void CloseAsCancel();
   void SetCloseEnabled(bool enabled);
-  void ApplyEnabled(const ViewChanges& changes);
-  void ApplyPanelTexts(const ViewChanges& changes);
+  void ApplyEnabled(const updater_core::ViewChanges& changes);
+  void ApplyPanelTexts(const updater_core::ViewChanges& changes);
+  void ApplyPanelState(const updater_core::ViewChanges& changes);
+  void ApplyHexFields(const updater_core::ViewChanges& changes);
+  // What the panel's access fields hold, for Write, Read and Set GPIO.
+  updater_core::engineering::AccessInputs AccessInputs() const;
+  void ChooseBurnFile();
+  void ChooseDumpFile();
+  void AreasClicked();
+  void StopWatching();
 
   desktop::QtLanguage language_;
   std::unique_ptr<MessagePresenter> own_presenter_;
   MessagePresenter* presenter_;
   UpdateScreen screen_;
   EngineeringPanel* panel_ = nullptr;
-  std::unique_ptr<UpdaterController> controller_;
+  // The core's message boxes, shown by the presenter.
+  class Boxes final : public updater_core::BoxPresenter {
+   public:
+    explicit Boxes(MessagePresenter*& presenter) : presenter_(presenter) {}
+    void ShowBox(const updater_texts::MessageBox& box) override;
+
+   private:
+    MessagePresenter*& presenter_;
+  };
+  Boxes boxes_{presenter_};
+  // Declared before the core: work the core posted dies with it, after the core.
+  desktop::QtUiThread ui_thread_;
+  std::unique_ptr<updater_core::UpdaterCore> core_;
+  std::unique_ptr<desktop::DeviceNotifier> notifier_;
   QSize screen_size_;  // the update screen's
   // The places of the update screen's parts that follow the window's width, as laid out.
   struct StretchBase {

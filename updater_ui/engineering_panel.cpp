@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "desktop/qt_language.h"
+#include "updater_core/engineering.h"
 #include "updater_texts/updater_texts.h"
-#include "updater_ui/engineering.h"
 
 namespace updater_ui {
 namespace {
@@ -188,8 +188,9 @@ QWidget* EngineeringPanel::BuildAccessGroup() {
   c.gpio_pin = Spoken(Named(new QComboBox(group), "1048"), tr("GPIO number"));
   c.gpio_direction = Spoken(Named(new QComboBox(group), "1049"), tr("GPIO direction"));
   // The choices are there from the start, so the panel is made wide enough for them.
-  for (const char* pin : engineering::kGpioPins) c.gpio_pin->addItem(QString::fromLatin1(pin));
-  for (const char* direction : engineering::kGpioDirections) {
+  for (const char* pin : updater_core::engineering::kGpioPins)
+    c.gpio_pin->addItem(QString::fromLatin1(pin));
+  for (const char* direction : updater_core::engineering::kGpioDirections) {
     c.gpio_direction->addItem(QCoreApplication::translate("Engineering", direction));
   }
   c.gpio_value = Spoken(HexField(group, "1050", 2), tr("GPIO value"));
@@ -359,15 +360,6 @@ void SetFlashInfo(const EngineeringControls& controls, size_t index, const QStri
   caption.chop(1);  // the colon
   field->setAccessibleName(EngineeringPanel::tr("%1: %2").arg(
       caption, text.isEmpty() ? EngineeringPanel::tr("none") : text));
-}
-
-void ShowAccessFailure(const EngineeringControls& controls,
-                       const engineering::PanelAnswer& answer) {
-  if (answer.ok()) return;
-  const QString text =
-      QString::fromStdString(engineering::StatusLineText(answer, desktop::QtLanguage()));
-  controls.status->setText(text);
-  controls.status->setToolTip(text);
 }
 
 }  // namespace updater_ui

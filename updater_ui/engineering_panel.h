@@ -10,7 +10,7 @@
 #include <array>
 
 #include "skin/hex_edit.h"
-#include "updater_ui/engineering.h"
+#include "updater_core/engineering.h"
 #include "updater_ui/skin_style.h"
 
 namespace updater_ui {
@@ -70,7 +70,7 @@ struct EngineeringControls {
 
 // The engineering panel: bench access to the bridge's registers, IIC and GPIO, the HDMI
 // information, the flash identity, writing a chosen image and dumping the flash, in the same
-// dark skin as the update screen. It only holds the controls; the window's controller runs
+// dark skin as the update screen. It only holds the controls; the updater's core runs
 // their commands.
 class EngineeringPanel : public QWidget {
   Q_OBJECT
@@ -93,9 +93,5 @@ class EngineeringPanel : public QWidget {
 // Shows `text` in flash information field `index` (0 to 7); a screen reader hears it with its
 // caption.
 void SetFlashInfo(const EngineeringControls& controls, size_t index, const QString& text);
-
-// Shows a failed Write, Read or Set GPIO command in the status line (1010), with its cause or
-// what the device holds; a success leaves the line as it is.
-void ShowAccessFailure(const EngineeringControls& controls, const engineering::PanelAnswer& answer);
 
 }  // namespace updater_ui

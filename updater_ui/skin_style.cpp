@@ -110,3 +110,24 @@ void TitleButton::DrawSymbol(QPainter& painter) const {
 }
 
 }  // namespace updater_ui::style
+
+namespace updater_ui {
+
+int CaptionHeightForDpi(int dots_per_inch) {
+  switch (dots_per_inch) {
+    case 96:
+      return 32;
+    case 120:
+      return 40;
+    case 144:
+      return 48;
+    case 168:
+      return 56;
+    case 192:
+      return 64;
+    default:
+      return 32;
+  }
+}
+
+}  // namespace updater_ui

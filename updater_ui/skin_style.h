@@ -60,3 +60,11 @@ class TitleButton : public SkinButton {
 };
 
 }  // namespace updater_ui::style
+
+namespace updater_ui {
+
+// The title strip's height in pixels for the screen's dots per inch: 96 -> 32, 120 -> 40,
+// 144 -> 48, 168 -> 56, 192 -> 64; any other value keeps 32.
+int CaptionHeightForDpi(int dots_per_inch);
+
+}  // namespace updater_ui

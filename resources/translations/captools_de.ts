@@ -98,6 +98,14 @@
         <source>The %1 failed: %2.</source>
         <translation>Das %1 ist fehlgeschlagen: %2.</translation>
     </message>
+    <message>
+        <source>The dump file cannot be created: %1</source>
+        <translation>Die Auslesedatei kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>The dump file cannot be written: %1</source>
+        <translation>Die Auslesedatei kann nicht geschrieben werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>MixerLayout</name>
@@ -935,17 +943,6 @@ Klicken Sie auf OK, um fortzufahren.</translation>
     <message>
         <source>Update progress</source>
         <translation>Fortschritt der Aktualisierung</translation>
-    </message>
-</context>
-<context>
-    <name>updater_ui::UpdaterController</name>
-    <message>
-        <source>The dump file cannot be created: %1</source>
-        <translation>Die Auslesedatei kann nicht angelegt werden: %1</translation>
-    </message>
-    <message>
-        <source>The dump file cannot be written: %1</source>
-        <translation>Die Auslesedatei kann nicht geschrieben werden: %1</translation>
     </message>
 </context>
 </TS>

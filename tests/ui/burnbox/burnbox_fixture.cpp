@@ -89,15 +89,15 @@ void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_f
   window->SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(session->Watch()));
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
-  QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   window->Start();
   if (!wait_for_refresh) return;
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the first refresh did not end";
 }
 
 firmware::RefreshOutcome BurnboxTest::RefreshAndWait() {
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
-  controller().Refresh();
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  core().Refresh();
   EXPECT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the refresh did not end";
   return refreshed.isEmpty() ? firmware::RefreshOutcome::kListFailed
                              : refreshed.front().front().value<firmware::RefreshOutcome>();
@@ -126,7 +126,7 @@ void BurnboxTest::Click(QWidget* control) {
 }
 
 firmware::UpdateOutcome BurnboxTest::ClickAndWaitForWorker(QWidget* control) {
-  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  QSignalSpy finished(window.get(), &updater_ui::BurnboxWindow::WorkerFinished);
   Click(control);
   EXPECT_TRUE(finished.count() > 0 || finished.wait(60000))
       << "no worker ended after " << IdOf(control);

@@ -97,8 +97,8 @@ class BurnboxTest : public ::testing::Test {
   // Waits in the event loop (at most a few seconds) until `done` holds.
   bool WaitUntil(const std::function<bool()>& done);
 
-  updater_ui::UpdaterController& controller() { return window->controller(); }
-  firmware::UpdaterContext& ctx() { return controller().context(); }
+  updater_core::UpdaterCore& core() { return window->core(); }
+  firmware::UpdaterContext& ctx() { return core().context(); }
   devsim::SimMachine& machine() { return session->Machine(); }
 
   // Saves the window as burnbox-<name>.png in $CAPTOOLS_SCREENSHOT_DIR.
@@ -107,7 +107,7 @@ class BurnboxTest : public ::testing::Test {
   std::filesystem::path dir;
   std::filesystem::path images;
   std::filesystem::path sim;
-  updater_ui::WindowTimings timings{40, 20, 20, 16};
+  updater_core::WindowTimings timings{40, 20, 20, 16};
   std::optional<int> dots_per_inch;
   std::vector<devsim::ExchangeFault> sim_faults;  // --sim-fault of the window's device
   updater_settings::MemorySettingsStore store;

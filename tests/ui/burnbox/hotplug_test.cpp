@@ -26,7 +26,7 @@ TEST_F(HotplugTest, UnpluggingEmptiesTheWindowAndPluggingInShowsTheNewVersions) 
   Open();
   ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
 
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   Plug(false);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
@@ -51,8 +51,8 @@ TEST_F(HotplugTest, UnpluggingEmptiesTheWindowAndPluggingInShowsTheNewVersions) 
 
 TEST_F(HotplugTest, AnArrivalWhileTheDeviceIsOpenIsIgnored) {
   Open();
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
-  controller().OnArrival();
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  core().OnArrival();
   QTest::qWait(3 * timings.arrival_ms);
   EXPECT_EQ(refreshed.count(), 0);
 }
@@ -64,10 +64,10 @@ TEST_F(HotplugTest, ANoticeDuringAnUpdateWaitsForItsEnd) {
   WriteMcuImage(0x01, 0x06);
   timings.update_wait_ms = 300;  // the removal comes while the Update command waits
   Open();
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
-  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  QSignalSpy finished(window.get(), &updater_ui::BurnboxWindow::WorkerFinished);
   Click(screen().update);
-  ASSERT_TRUE(controller().busy());
+  ASSERT_TRUE(core().busy());
   Plug(false);
   QTest::qWait(5 * timings.removal_ms);
   EXPECT_EQ(refreshed.count(), 0) << "no refresh while the update runs";
@@ -85,7 +85,7 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
   Plug(false);
   Open();
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   Plug(true);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
@@ -97,7 +97,7 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
 TEST_F(HotplugTest, AStartWithTheUnpluggedProfileFindsTheDeviceWhenItIsPluggedIn) {
   Open("unplugged");
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   Plug(true);
   ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));

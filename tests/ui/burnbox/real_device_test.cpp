@@ -100,7 +100,7 @@ class RealDeviceTest : public ::testing::Test {
     ASSERT_TRUE(notifier->ok());
     window->SetDeviceNotifier(std::move(notifier));
     window->show();
-    QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
+    QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
     window->Start();
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000));
   }
@@ -130,7 +130,7 @@ TEST_F(RealDeviceTest, TheWindowReadsTheDeviceThroughHidrawAndFollowsUdevRemoval
   panel().get_id->click();
   EXPECT_EQ(panel().flash_info[0]->text(), QStringLiteral("MX_25L6445E"));
 
-  QSignalSpy refreshed(&window->controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   Unplug(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 1; }, 60000));
   EXPECT_EQ(refreshed.at(0).at(0).value<firmware::RefreshOutcome>(),

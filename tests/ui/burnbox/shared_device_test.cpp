@@ -148,7 +148,7 @@ TEST_F(SharedDeviceTest, ATerminalUpdateBeforeAWindowUpdateIsNotRolledBack) {
   ASSERT_EQ(mcu_only.status, 0) << mcu_only.output;
   EXPECT_EQ(Folder(), (FolderState{kDeviceUsbVersion, "01.06"}));
 
-  QSignalSpy refreshed(&controller(), &updater_ui::UpdaterController::RefreshFinished);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
   EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kNotStarted);
   ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000)) << "the window reads it again";
   EXPECT_EQ(Text(screen().mcu_device), QStringLiteral("01.06"));
@@ -301,7 +301,7 @@ TEST_F(SharedDeviceTest, ASignalWhileABoxIsOpenEndsTheWindow) {
   Open("usb3", false, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 60000)) << "the refresh showed no box";
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(controller().context().worker.Running());
+  EXPECT_FALSE(core().context().worker.Running());
 }
 
 }  // namespace

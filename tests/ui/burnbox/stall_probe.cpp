@@ -78,8 +78,8 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
   window.SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(host->Watch()));
   window.show();
   QEventLoop until_refreshed;
-  QObject::connect(&window.controller(), &updater_ui::UpdaterController::RefreshFinished,
-                   &until_refreshed, &QEventLoop::quit);
+  QObject::connect(&window, &updater_ui::BurnboxWindow::RefreshFinished, &until_refreshed,
+                   &QEventLoop::quit);
   window.Start();
   until_refreshed.exec();
 
@@ -97,7 +97,7 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
     ++result.turns;
   });
   QEventLoop until_end;
-  QObject::connect(&window.controller(), &updater_ui::UpdaterController::WorkerFinished, &until_end,
+  QObject::connect(&window, &updater_ui::BurnboxWindow::WorkerFinished, &until_end,
                    [&](firmware::UpdateOutcome outcome) {
                      result.passed = outcome == firmware::UpdateOutcome::kPassed;
                      result.update_ms = clock.elapsed();
@@ -105,7 +105,7 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
                    });
   clock.start();
   probe.start();
-  QTimer::singleShot(0, &window.controller(), &updater_ui::UpdaterController::Update);
+  QTimer::singleShot(0, &window, [&window] { window.core().Update(); });
   // An update that does not end within ten minutes is a failure, not a figure.
   QTimer::singleShot(600000, &until_end, &QEventLoop::quit);
   until_end.exec();
@@ -114,8 +114,8 @@ Measurement MeasureUpdate(const fs::path& work, SimTime time, uint32_t mcu_size)
   // versions. It counts until the last of them.
   const auto replug = [&](bool plugged) {
     QEventLoop until_refreshed_again;
-    QObject::connect(&window.controller(), &updater_ui::UpdaterController::RefreshFinished,
-                     &until_refreshed_again, &QEventLoop::quit);
+    QObject::connect(&window, &updater_ui::BurnboxWindow::RefreshFinished, &until_refreshed_again,
+                     &QEventLoop::quit);
     std::string plug_error;
     devsim::WriteSimPlugged(sim.string(), plugged, plug_error);
     QTimer::singleShot(30000, &until_refreshed_again, &QEventLoop::quit);

@@ -15,7 +15,7 @@
 #include "burnbox_fixture.h"
 #include "platform/single_instance_lock.h"
 #include "skin/title_strip.h"
-#include "updater_ui/notice_gate.h"
+#include "updater_ui/skin_style.h"
 
 namespace burnbox_test {
 namespace {
@@ -174,7 +174,7 @@ TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
   WriteMcuImage(0x01, 0x06);
   timings.update_wait_ms = 200;
   Open();
-  QSignalSpy finished(&controller(), &updater_ui::UpdaterController::WorkerFinished);
+  QSignalSpy finished(window.get(), &updater_ui::BurnboxWindow::WorkerFinished);
   Click(screen().update);
   EXPECT_FALSE(Enabled(screen().update));
   EXPECT_FALSE(Enabled(screen().close));

@@ -1,6 +1,6 @@
-#include "updater_ui/notice_gate.h"
+#include "updater_core/notice_gate.h"
 
-namespace updater_ui {
+namespace updater_core {
 
 NoticeGate::Action NoticeGate::HoldIfBusy(Action action) {
   if (!busy_) return action;
@@ -29,21 +29,4 @@ NoticeGate::Action NoticeGate::EndBusy() {
   return {0, true};
 }
 
-int CaptionHeightForDpi(int dots_per_inch) {
-  switch (dots_per_inch) {
-    case 96:
-      return 32;
-    case 120:
-      return 40;
-    case 144:
-      return 48;
-    case 168:
-      return 56;
-    case 192:
-      return 64;
-    default:
-      return 32;
-  }
-}
-
-}  // namespace updater_ui
+}  // namespace updater_core

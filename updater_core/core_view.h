@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
 #include <deque>
 #include <memory>
 #include <mutex>
 
-#include "desktop/qt_language.h"
 #include "firmware/updater_view.h"
+#include "platform/latest_value.h"
+#include "platform/ui_thread.h"
+#include "updater_core/view_changes.h"
 #include "updater_settings/settings.h"
 #include "updater_texts/updater_texts.h"
-#include "updater_ui/message_presenter.h"
-#include "updater_ui/view_changes.h"
+#include "words/language.h"
 
-namespace updater_ui {
+namespace updater_core {
 
-// Where the posting view puts what the updater shows: the window's widgets. Called on the UI
+// Where the view puts what the updater shows: the window's controls. Called on the window's
 // thread only.
 class ViewTarget {
  public:
@@ -23,27 +22,39 @@ class ViewTarget {
   virtual void ApplyChanges(const ViewChanges& changes) = 0;
 };
 
+// Shows the updater's message boxes. Called on the window's thread; returns once the user has
+// closed the box.
+class BoxPresenter {
+ public:
+  virtual ~BoxPresenter() = default;
+  virtual void ShowBox(const updater_texts::MessageBox& box) = 0;
+};
+
 // The updater's view for a window; the words it shows for what the updater reports come from
 // updater_texts, and the texts setting.cfg may replace are read from `settings` as they are
-// shown. Calls made on the UI thread (the refresh, the Update command, the engineering panel)
-// reach the widgets at once. Calls from a worker thread never touch a widget: they are merged
-// into the pending changes, which the UI thread applies at most once per frame, so a fast pass
-// repaints at most once per frame whatever it reports. A message box asked for by a worker is
-// shown by the UI thread, and the worker waits until the user has closed it.
-class PostingView final : public QObject, public firmware::UpdaterView {
-  Q_OBJECT
-
+// shown. Calls made on the window's thread (the refresh, the Update command, the engineering
+// panel) reach the controls at once. Calls from a worker thread never touch a control: they
+// are merged into the waiting changes, which the window's thread applies at most once per
+// frame, so a fast pass repaints at most once per frame whatever it reports. A message box
+// asked for by a worker is shown by the window's thread, and the worker waits until the user
+// has closed it.
+class CoreView final : public firmware::UpdaterView {
  public:
-  PostingView(ViewTarget& target, MessagePresenter& presenter,
-              const updater_settings::Settings& settings, int frame_ms, QObject* parent = nullptr);
-  ~PostingView() override;
+  CoreView(platform::UiThread& ui, ViewTarget& target, BoxPresenter& presenter,
+           const updater_settings::Settings& settings, const words::Language& language,
+           int frame_ms);
+  ~CoreView() override;
 
-  // Applies the pending changes now (UI thread).
+  // Applies the waiting changes now (window's thread).
   void Flush();
   // From now on workers are not kept waiting: message boxes they wait for are answered as
   // closed (a confirmation as declined) and later ones return at once. Called before the
   // window goes away.
   void Shutdown();
+  // Shows `changes` (any thread), as every call below does with its own.
+  void Post(const ViewChanges& changes);
+  // Shows `box` and returns once the user has closed it (any thread; see above).
+  void ShowBox(const updater_texts::MessageBox& box) { Ask(box, false); }
 
   // bridge::UpdateView
   void SetTotal(uint32_t total) override;
@@ -71,28 +82,30 @@ class PostingView final : public QObject, public firmware::UpdaterView {
  private:
   struct BoxRequest;
 
-  bool OnUiThread() const;
-  void Post(const ViewChanges& changes);
-  void StartFrameTimer();
-  // Shows a box on the UI thread and waits for the user there or, from a worker, until the UI
-  // thread has shown it. `confirm`: a question whose OK lets the update go on.
+  // The window's thread, once per frame of worker changes.
+  void StartFrame();
+  // Shows a box on the window's thread and waits for the user there or, from a worker, until
+  // the window's thread has shown it. `confirm`: a question whose OK lets the update go on.
   bool Ask(const updater_texts::MessageBox& box, bool confirm);
   void Present(const BoxRequest& request);
   void ServeRequests();
 
+  platform::UiThread& ui_;
   ViewTarget& target_;
-  MessagePresenter& presenter_;
+  BoxPresenter& presenter_;
   const updater_settings::Settings& settings_;
-  desktop::QtLanguage language_;
-  QTimer frame_timer_;
+  const words::Language& language_;
+  int frame_ms_;
+  std::unique_ptr<platform::UiTimer> frame_timer_;
+  platform::LatestValue<ViewChanges, MergeChanges> waiting_;
 
   std::mutex mutex_;
-  ViewChanges pending_;
-  bool frame_scheduled_ = false;
   bool shut_down_ = false;
   std::deque<std::shared_ptr<BoxRequest>> requests_;
   std::shared_ptr<BoxRequest> presenting_;  // the box on screen
   bool serving_ = false;
+  // Work posted to the window's thread checks this first: the view may be gone by then.
+  std::shared_ptr<CoreView*> alive_;
 };
 
-}  // namespace updater_ui
+}  // namespace updater_core

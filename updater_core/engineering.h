@@ -9,26 +9,49 @@
 #include "words/language.h"
 
 // The engineering panel's device commands and the texts they show, apart from the widgets.
-namespace updater_ui::engineering {
+namespace updater_core::engineering {
 
 // Which access "Write" and "Read" carry out (the panel's three radio buttons).
 enum class AccessKind { kRegister, kIic, kGpio };
 
-// A hexadecimal field of the panel with the value the refresh puts into it and its width
-// (0: two digits, 1: four digits, 2: eight digits).
+// The panel's hexadecimal fields the updater fills or reads.
+enum class HexField {
+  kVendorId,    // 1025
+  kProductId,   // 1026
+  kIicAddress,  // 1022, IIC device address
+  kIicStatus,   // 1023, return code of the last IIC access
+  kIicData,     // 1024
+  kGpioValue,   // 1050, GPIO level
+  kRegAddress,  // 1004
+  kRegValue,    // 1005
+};
+inline constexpr size_t kHexFieldCount = 8;
+
+// A field with the value the refresh puts into it and its width (0: two digits, 1: four
+// digits, 2: eight digits).
 struct HexFieldDefault {
-  const char* id;
+  HexField field;
   uint32_t value;
   int width;
 };
 
 inline constexpr HexFieldDefault kHexFieldDefaults[] = {
-    {"1022", 0x90, 0},        // IIC device address
-    {"1023", 0x00, 0},        // return code of the last IIC access
-    {"1024", 0x0F00, 1},      // IIC data
-    {"1050", 0x00, 0},        // GPIO level
-    {"1004", 0xD8000004, 2},  // register address
-    {"1005", 0x12345678, 2},  // register value
+    {HexField::kIicAddress, 0x90, 0},       {HexField::kIicStatus, 0x00, 0},
+    {HexField::kIicData, 0x0F00, 1},        {HexField::kGpioValue, 0x00, 0},
+    {HexField::kRegAddress, 0xD8000004, 2}, {HexField::kRegValue, 0x12345678, 2},
+};
+
+// What the panel holds when the user runs Write, Read or Set GPIO: the chosen access, the
+// fields' values and the lists' chosen entries (-1: none chosen).
+struct AccessInputs {
+  AccessKind kind = AccessKind::kRegister;
+  uint32_t iic_address = 0;
+  uint32_t iic_data = 0;
+  uint32_t gpio_value = 0;
+  uint32_t reg_address = 0;
+  uint32_t reg_value = 0;
+  int gpio_pin = -1;
+  int gpio_direction = -1;
 };
 
 // Width of the vendor and product ID fields.
@@ -92,4 +115,4 @@ std::optional<BurnButtons> BurnButtonsForPath(const std::string& path);
 std::string DeviceInfoText(uint32_t index, uint16_t vendor_id, uint16_t product_id,
                            uint16_t usage_page, uint16_t usage);
 
-}  // namespace updater_ui::engineering
+}  // namespace updater_core::engineering

@@ -1,4 +1,4 @@
-#include "updater_ui/engineering.h"
+#include "updater_core/engineering.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "bridge/commands.h"
 #include "updater_texts/engineering_texts.h"
 
-namespace updater_ui::engineering {
+namespace updater_core::engineering {
 namespace {
 
 std::string Hex2(uint32_t value) {
@@ -95,4 +95,4 @@ std::string DeviceInfoText(uint32_t index, uint16_t vendor_id, uint16_t product_
   return text;
 }
 
-}  // namespace updater_ui::engineering
+}  // namespace updater_core::engineering

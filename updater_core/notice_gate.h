@@ -1,6 +1,6 @@
 #pragma once
 
-namespace updater_ui {
+namespace updater_core {
 
 // The intervals of the window's timers, in milliseconds. Tests shorten them.
 struct WindowTimings {
@@ -43,8 +43,4 @@ class NoticeGate {
   bool held_ = false;
 };
 
-// The title strip's height in pixels for the screen's dots per inch: 96 -> 32, 120 -> 40,
-// 144 -> 48, 168 -> 56, 192 -> 64; any other value keeps 32.
-int CaptionHeightForDpi(int dots_per_inch);
-
-}  // namespace updater_ui
+}  // namespace updater_core

@@ -1,0 +1,138 @@
+// The view that carries the workers' reports to the window's thread: nothing reaches the target
+// from a worker thread, a fast stream of progress is merged into one application per frame,
+// and a message box asked for by a worker holds that worker until it is answered.
+#include "updater_core/core_view.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/manual_ui_thread.h"
+#include "updater_core/notice_gate.h"
+
+namespace {
+
+// Counts the applications and checks that each comes on the window's thread.
+class CountingTarget final : public updater_core::ViewTarget {
+ public:
+  explicit CountingTarget(const platform::UiThread& ui) : ui_(ui) {}
+  void ApplyChanges(const updater_core::ViewChanges& changes) override {
+    ++applied;
+    if (!ui_.OnThisThread()) ++off_thread;
+    latest.MergeFrom(changes);
+  }
+  int applied = 0;
+  std::atomic<int> off_thread = 0;
+  updater_core::ViewChanges latest;
+
+ private:
+  const platform::UiThread& ui_;
+};
+
+class RecordingBoxes final : public updater_core::BoxPresenter {
+ public:
+  void ShowBox(const updater_texts::MessageBox& box) override {
+    boxes.push_back(box);
+    if (on_box) on_box();
+  }
+  std::vector<updater_texts::MessageBox> boxes;
+  std::function<void()> on_box;
+};
+
+struct ViewFixture {
+  test_support::ManualUiThread ui;
+  CountingTarget target{ui};
+  RecordingBoxes boxes;
+  updater_settings::Settings settings;
+  updater_core::CoreView view{ui, target, boxes, settings, words::English(), 16};
+};
+
+TEST(CoreView, AWorkersReportsReachTheTargetOnTheWindowsThreadMergedIntoOneFrame) {
+  ViewFixture f;
+  std::thread worker([&] {
+    for (uint32_t i = 1; i <= 20000; ++i) {
+      f.view.SetDone(i);
+      f.view.SetPercentage(bridge::Percentage{i / 20, false});
+    }
+    f.view.SetMessageLine("finished");
+  });
+  worker.join();
+  EXPECT_EQ(f.target.applied, 0) << "nothing is applied on the worker's thread";
+  f.ui.RunPosted();
+  EXPECT_EQ(f.target.applied, 0) << "the frame has not passed yet";
+  f.ui.Elapse(16);
+  EXPECT_EQ(f.target.applied, 1) << "20000 reports were merged, not applied one by one";
+  EXPECT_EQ(f.target.off_thread, 0);
+  EXPECT_EQ(f.target.latest.done, 20000u) << "the latest value wins";
+  EXPECT_EQ(f.target.latest.percentage, "100.0%");
+  EXPECT_EQ(f.target.latest.message_line, "finished");
+
+  // On the window's thread a report is applied at once.
+  f.view.SetDeviceConnected(true);
+  EXPECT_EQ(f.target.applied, 2);
+  EXPECT_EQ(f.target.latest.title, "burnbox");
+}
+
+TEST(CoreView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownReleasesWaiters) {
+  ViewFixture f;
+  std::atomic<int> step{0};
+  f.boxes.on_box = [&] {
+    EXPECT_EQ(step.load(), 1) << "the worker is still waiting while the box is open";
+    EXPECT_TRUE(f.target.latest.activity.has_value()) << "what came before the box is shown first";
+  };
+  std::thread worker([&] {
+    f.view.SetActivity(bridge::Activity::kUsbDownloading);
+    step = 1;
+    f.view.Report({firmware::NoticeId::kDumpFinished});
+    step = 2;
+  });
+  ASSERT_TRUE(f.ui.RunUntil([&] { return !f.boxes.boxes.empty(); }));
+  worker.join();
+  EXPECT_EQ(step.load(), 2);
+  ASSERT_EQ(f.boxes.boxes.size(), 1u);
+  EXPECT_EQ(f.boxes.boxes[0].title, "Info");
+
+  // After the shutdown nobody will answer: a worker's question returns at once, declined.
+  f.view.Shutdown();
+  bool answer = true;
+  std::thread late([&] { answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
+  late.join();
+  EXPECT_FALSE(answer);
+}
+
+TEST(CoreView, WorkPostedForAViewThatIsGoneIsDropped) {
+  test_support::ManualUiThread ui;
+  CountingTarget target{ui};
+  RecordingBoxes boxes;
+  updater_settings::Settings settings;
+  {
+    updater_core::CoreView view{ui, target, boxes, settings, words::English(), 16};
+    std::thread worker([&] { view.SetDone(1); });
+    worker.join();
+  }
+  ui.RunPosted();
+  ui.Elapse(100);
+  EXPECT_EQ(target.applied, 0);
+}
+
+TEST(NoticeGate, NoticesFollowTheTimersAndWaitForTheWorker) {
+  updater_core::NoticeGate gate(updater_core::WindowTimings{});
+  EXPECT_EQ(gate.OnArrival(false).start_timer_ms, 3000);
+  EXPECT_EQ(gate.OnArrival(true).start_timer_ms, 0) << "ignored while the device is open";
+  EXPECT_EQ(gate.OnRemoval().start_timer_ms, 1000);
+  EXPECT_TRUE(gate.OnTimer().refresh_now);
+
+  gate.BeginBusy();
+  EXPECT_EQ(gate.OnRemoval().start_timer_ms, 0);
+  EXPECT_EQ(gate.OnArrival(false).start_timer_ms, 0);
+  EXPECT_FALSE(gate.OnTimer().refresh_now);
+  EXPECT_TRUE(gate.held());
+  const auto end = gate.EndBusy();
+  EXPECT_TRUE(end.refresh_now) << "one refresh answers everything held back";
+  EXPECT_FALSE(gate.held());
+  gate.BeginBusy();
+  EXPECT_FALSE(gate.EndBusy().refresh_now) << "nothing held, nothing to answer";
+}
+
+}  // namespace

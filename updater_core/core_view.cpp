@@ -1,0 +1,222 @@
+#include "updater_core/core_view.h"
+
+#include <future>
+#include <utility>
+
+#include "updater_texts/progress_texts.h"
+#include "updater_texts/table_messages.h"
+
+namespace updater_core {
+
+struct CoreView::BoxRequest {
+  updater_texts::MessageBox box;
+  bool confirm;
+  std::promise<bool> answer;
+  bool answered = false;  // under the view's mutex: the answer is given once
+};
+
+CoreView::CoreView(platform::UiThread& ui, ViewTarget& target, BoxPresenter& presenter,
+                   const updater_settings::Settings& settings, const words::Language& language,
+                   int frame_ms)
+    : ui_(ui),
+      target_(target),
+      presenter_(presenter),
+      settings_(settings),
+      language_(language),
+      frame_ms_(frame_ms),
+      frame_timer_(ui.MakeTimer([this] { Flush(); })),
+      alive_(std::make_shared<CoreView*>(this)) {}
+
+CoreView::~CoreView() {
+  Shutdown();
+}
+
+void CoreView::Flush() {
+  if (std::optional<ViewChanges> changes = waiting_.Take(); changes && !changes->empty())
+    target_.ApplyChanges(*changes);
+}
+
+void CoreView::Shutdown() {
+  std::deque<std::shared_ptr<BoxRequest>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    shut_down_ = true;
+    waiting.swap(requests_);
+    // The box on screen too: the window may go while it is open (a signal, a lost display),
+    // and its worker must not wait for an answer that never comes.
+    if (presenting_) waiting.push_back(presenting_);
+    for (auto& request : waiting) {
+      if (!std::exchange(request->answered, true)) request->answer.set_value(!request->confirm);
+    }
+  }
+}
+
+void CoreView::Post(const ViewChanges& changes) {
+  const bool first = waiting_.Put(changes);
+  if (ui_.OnThisThread()) {
+    Flush();
+  } else if (first) {
+    ui_.Post([alive = std::weak_ptr<CoreView*>(alive_)] {
+      if (auto view = alive.lock()) (*view)->StartFrame();
+    });
+  }
+}
+
+void CoreView::StartFrame() {
+  if (!frame_timer_->Active()) frame_timer_->Start(frame_ms_);
+}
+
+void CoreView::Present(const BoxRequest& request) {
+  Flush();
+  updater_texts::MessageBox box = request.box;
+  // A confirmation has only an OK button: the update goes on once the user has read it.
+  if (request.confirm) box.kind = updater_texts::MessageKind::kWarning;
+  presenter_.ShowBox(box);
+}
+
+bool CoreView::Ask(const updater_texts::MessageBox& box, bool confirm) {
+  auto request = std::make_shared<BoxRequest>(BoxRequest{box, confirm, {}});
+  // A box the user has closed answers true: a confirmation's only button is OK.
+  if (ui_.OnThisThread()) {
+    Present(*request);
+    return true;
+  }
+  std::future<bool> answer = request->answer.get_future();
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return !confirm;
+    requests_.push_back(request);
+  }
+  ui_.Post([alive = std::weak_ptr<CoreView*>(alive_)] {
+    if (auto view = alive.lock()) (*view)->ServeRequests();
+  });
+  return answer.get();
+}
+
+void CoreView::ServeRequests() {
+  if (serving_) return;  // a box is open; its loop serves the next one when it closes
+  serving_ = true;
+  for (;;) {
+    std::shared_ptr<BoxRequest> request;
+    {
+      std::lock_guard lock(mutex_);
+      if (requests_.empty()) break;
+      request = requests_.front();
+      requests_.pop_front();
+      presenting_ = request;
+    }
+    Present(*request);
+    std::lock_guard lock(mutex_);
+    presenting_.reset();
+    if (!std::exchange(request->answered, true)) request->answer.set_value(true);
+  }
+  serving_ = false;
+}
+
+void CoreView::SetTotal(uint32_t total) {
+  ViewChanges c;
+  c.total = total;
+  Post(c);
+}
+
+void CoreView::SetDone(uint32_t done) {
+  ViewChanges c;
+  c.done = done;
+  Post(c);
+}
+
+void CoreView::SetProgressRange(uint32_t maximum) {
+  ViewChanges c;
+  c.progress_range = maximum;
+  Post(c);
+}
+
+void CoreView::SetProgressPosition(uint32_t position) {
+  ViewChanges c;
+  c.progress_position = position;
+  Post(c);
+}
+
+void CoreView::SetStatus(bridge::PassStatus status) {
+  ViewChanges c;
+  c.status = updater_texts::StatusText(status, language_);
+  Post(c);
+}
+
+void CoreView::SetPercentage(std::optional<bridge::Percentage> percentage) {
+  ViewChanges c;
+  c.percentage = updater_texts::PercentageText(percentage);
+  Post(c);
+}
+
+void CoreView::SetActivity(bridge::Activity activity) {
+  ViewChanges c;
+  c.activity = updater_texts::ActivityText(activity, language_);
+  Post(c);
+}
+
+void CoreView::ShowFlashIdentity(const bridge::FlashIdentity& identity) {
+  ViewChanges c;
+  c.flash_identity = updater_texts::FlashIdentityFields(identity, language_);
+  Post(c);
+}
+
+void CoreView::ReportNoDevice() {
+  Ask(updater_texts::NoDeviceMessage(language_), false);
+}
+
+void CoreView::ReportDumpDiskFull() {
+  Ask(updater_texts::DiskFullMessage(language_), false);
+}
+
+void CoreView::Report(const firmware::Notice& notice) {
+  Ask(updater_texts::NoticeMessage(notice, settings_, language_), false);
+}
+
+void CoreView::ReportFailure(const firmware::UpdateFailure& failure) {
+  Ask(updater_texts::FailureMessage(failure, language_), false);
+}
+
+void CoreView::ShowMessage(firmware::UpdaterMessage message) {
+  SetMessageLine(updater_texts::UpdaterMessageText(message, settings_, language_));
+}
+
+void CoreView::SetMessageLine(std::string_view text) {
+  ViewChanges c;
+  c.message_line = std::string(text);
+  Post(c);
+}
+
+void CoreView::ShowProblems(const firmware::Problems& problems) {
+  SetMessageLine(updater_texts::ProblemsText(problems, language_));
+}
+
+void CoreView::SetCommandEnabled(firmware::Command command, bool enabled) {
+  ViewChanges c;
+  c.SetEnabled(command, enabled);
+  Post(c);
+}
+
+void CoreView::SetBurnFileText(std::string_view text) {
+  ViewChanges c;
+  c.burn_file = std::string(text);
+  Post(c);
+}
+
+void CoreView::SetDeviceConnected(bool connected) {
+  ViewChanges c;
+  c.title = updater_texts::WindowTitle(connected, language_);
+  Post(c);
+}
+
+void CoreView::ShowVersions(const firmware::VersionFields& versions) {
+  ViewChanges c;
+  c.versions = versions;
+  Post(c);
+}
+
+bool CoreView::Confirm(firmware::Question question) {
+  return Ask(updater_texts::QuestionMessage(question, language_), true);
+}
+
+}  // namespace updater_core
