@@ -36,8 +36,7 @@ void AudioDevice::Release() {
   audio::TAVRO_Audio_Release(*audio_);
 }
 
-platform::DeviceLockStatus AudioDevice::Take(const std::function<bool()>& stop,
-                                             std::string& error) {
+platform::DeviceLockStatus AudioDevice::Take(const std::stop_token& stop, std::string& error) {
   platform::DeviceLockWait wait;
   wait.wait = options_.wait;
   wait.clock = clock_.get();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class AudioDevice {
   // waited for up to about a second, a long one (an update) is refused at once (or waited for
   // with the `wait` option); `stop` ends a wait. kFailed with `error` when the device or its
   // state cannot be used.
-  platform::DeviceLockStatus Take(const std::function<bool()>& stop, std::string& error);
+  platform::DeviceLockStatus Take(const std::stop_token& stop, std::string& error);
   // Ends the stretch; false with `error` when what it changed could not be kept.
   bool Give(std::string& error);
   // Who held the device when Take found it busy.

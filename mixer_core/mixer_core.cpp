@@ -32,8 +32,7 @@ MixerCore::Hold::~Hold() {
 
 bool MixerCore::TakeDevice(const StopWaiter& stop) {
   std::string error;
-  const platform::DeviceLockStatus status =
-      device_.Take([&stop] { return stop.StopRequested(); }, error);
+  const platform::DeviceLockStatus status = device_.Take(stop.Token(), error);
   if (status == platform::DeviceLockStatus::kHeld) {
     if (model_.device_busy) {
       model_.device_busy = false;

@@ -22,6 +22,8 @@ class StopWaiter {
   // Ends the current wait and every later one at once.
   void RequestStop() { stop_.request_stop(); }
   bool StopRequested() const { return stop_.stop_requested(); }
+  // The stop as a token, for waits of other kinds (another program's hold of the device).
+  std::stop_token Token() const { return stop_.get_token(); }
 
  private:
   std::shared_ptr<platform::Clock> clock_;

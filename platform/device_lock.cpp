@@ -94,9 +94,8 @@ DeviceLockStatus DeviceLock::Acquire(std::vector<UniqueFd>& fds, const DeviceLoc
     const bool short_hold = holder_fd < 0 || !holder_.long_hold;
     const bool within_grace = short_hold && waited_ms < wait.short_hold_grace_ms;
     if (!wait.wait && !within_grace) return DeviceLockStatus::kBusy;
-    if (wait.stop && wait.stop()) return DeviceLockStatus::kStopped;
     const uint32_t step = wait.wait ? pause : short_pause;
-    clock.SleepMs(step);
+    if (!clock.SleepMs(step, wait.stop)) return DeviceLockStatus::kStopped;
     waited_ms += step;
   }
 }

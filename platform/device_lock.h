@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct DeviceLockWait {
   bool wait = false;                    // false: refuse at once
   uint32_t poll_interval_ms = 200;      // between two tries
   Clock* clock = nullptr;               // paces the polls; null: real time
-  std::function<bool()> stop;           // asked before each pause; true ends the wait
+  std::stop_token stop;                 // a stop requested on it ends the wait at once
   uint32_t short_hold_grace_ms = 1000;  // how long a short hold is waited for without `wait`
 };
 

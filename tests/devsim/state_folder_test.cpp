@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,26 @@
 #include "platform/lock_file.h"
 
 namespace {
+
+// Virtual time that tells the test of every pause (counted from 1) before it passes, so the
+// test can change the world or request a stop in the middle of a wait.
+class HookedClock final : public platform::Clock {
+ public:
+  explicit HookedClock(std::function<void(int pauses)> hook) : hook_(std::move(hook)) {}
+  uint64_t NowMs() const override { return now_ms_; }
+
+ private:
+  bool Wait(uint32_t ms, const std::stop_token& stop) override {
+    hook_(++pauses_);
+    if (stop.stop_requested()) return false;
+    now_ms_ += ms;
+    return true;
+  }
+
+  std::function<void(int)> hook_;
+  int pauses_ = 0;
+  uint64_t now_ms_ = 0;
+};
 
 namespace fs = std::filesystem;
 
@@ -46,12 +67,19 @@ TEST_F(StateFolder, OneHolderAtATimeAndAWaitThatEnds) {
   EXPECT_NE(platform::DeviceBusyText("the device", second.Holder()).find("--wait"),
             std::string::npos);
 
-  // A wait polls on its clock until its stop condition holds.
-  platform::VirtualClock clock;
-  int polls = 0;
-  platform::DeviceLockWait wait{true, 200, &clock, [&] { return ++polls > 3; }};
+  // A wait polls on its clock until a stop is requested on its token; the stop ends the pause
+  // it comes in at once.
+  std::stop_source stop;
+  HookedClock clock([&](int pauses) {
+    if (pauses == 4) stop.request_stop();
+  });
+  platform::DeviceLockWait wait{true, 200, &clock, stop.get_token()};
   EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kStopped);
   EXPECT_EQ(clock.NowMs(), 600u);
+  EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kStopped)
+      << "a stop requested before the wait ends it before its first pause";
+  EXPECT_EQ(clock.NowMs(), 600u);
+  wait.stop = {};
 
   first.Release();
   EXPECT_EQ(second.LockStateFolder(folder, wait, error), platform::DeviceLockStatus::kHeld);
@@ -84,14 +112,11 @@ TEST_F(StateFolder, ShortHoldsAreWaitedForAndLongOnesRefusedAtOnce) {
     ASSERT_EQ(first.LockStateFolder(folder, {}, error, c.holder),
               platform::DeviceLockStatus::kHeld);
     if (c.record_empty) std::ofstream(folder + "/.lock", std::ios::trunc);
-    platform::VirtualClock clock;
-    int polls = 0;
+    HookedClock clock([&](int pauses) {
+      if (pauses == 3 && c.freed_meanwhile) first.Release();
+    });
     platform::DeviceLockWait no_wait;
     no_wait.clock = &clock;
-    no_wait.stop = [&] {
-      if (++polls == 3 && c.freed_meanwhile) first.Release();
-      return false;
-    };
     platform::DeviceLock second;
     EXPECT_EQ(second.LockStateFolder(folder, no_wait, error), c.expected) << c.holder.program;
     EXPECT_LE(clock.NowMs(), c.waited_at_most_ms);
