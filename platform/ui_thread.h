@@ -30,4 +30,22 @@ class UiThread {
   virtual std::unique_ptr<UiTimer> MakeTimer(std::function<void()> expired) = 0;
 };
 
+// Posts an owner's work to the window's thread and drops it there when the owner has gone
+// meanwhile (the owner holds this as a member). The owner is made and destroyed on the
+// window's thread, and other threads post only while it lives.
+class OwnedPoster {
+ public:
+  explicit OwnedPoster(UiThread& ui) : ui_(ui), alive_(std::make_shared<char>()) {}
+
+  void Post(std::function<void()> work) {
+    ui_.Post([alive = std::weak_ptr<char>(alive_), work = std::move(work)] {
+      if (alive.lock()) work();
+    });
+  }
+
+ private:
+  UiThread& ui_;
+  std::shared_ptr<char> alive_;
+};
+
 }  // namespace platform

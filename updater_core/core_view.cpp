@@ -25,7 +25,7 @@ CoreView::CoreView(platform::UiThread& ui, ViewTarget& target, BoxPresenter& pre
       language_(language),
       frame_ms_(frame_ms),
       frame_timer_(ui.MakeTimer([this] { Flush(); })),
-      alive_(std::make_shared<CoreView*>(this)) {}
+      poster_(ui) {}
 
 CoreView::~CoreView() {
   Shutdown();
@@ -56,9 +56,7 @@ void CoreView::Post(const ViewChanges& changes) {
   if (ui_.OnThisThread()) {
     Flush();
   } else if (first) {
-    ui_.Post([alive = std::weak_ptr<CoreView*>(alive_)] {
-      if (auto view = alive.lock()) (*view)->StartFrame();
-    });
+    poster_.Post([this] { StartFrame(); });
   }
 }
 
@@ -87,9 +85,7 @@ bool CoreView::Ask(const updater_texts::MessageBox& box, bool confirm) {
     if (shut_down_) return !confirm;
     requests_.push_back(request);
   }
-  ui_.Post([alive = std::weak_ptr<CoreView*>(alive_)] {
-    if (auto view = alive.lock()) (*view)->ServeRequests();
-  });
+  poster_.Post([this] { ServeRequests(); });
   return answer.get();
 }
 

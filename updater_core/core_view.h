@@ -104,8 +104,7 @@ class CoreView final : public firmware::UpdaterView {
   std::deque<std::shared_ptr<BoxRequest>> requests_;
   std::shared_ptr<BoxRequest> presenting_;  // the box on screen
   bool serving_ = false;
-  // Work posted to the window's thread checks this first: the view may be gone by then.
-  std::shared_ptr<CoreView*> alive_;
+  platform::OwnedPoster poster_;  // the view may be gone when its posted work comes
 };
 
 }  // namespace updater_core

@@ -27,8 +27,7 @@ ViewChanges FieldText(HexField field, std::string text) {
 }  // namespace
 
 UpdaterCore::UpdaterCore(UpdaterCoreParts parts)
-    : ui_(parts.ui),
-      events_(parts.events),
+    : events_(parts.events),
       session_(parts.session),
       backends_(parts.session.Backends()),
       store_(parts.store),
@@ -41,7 +40,7 @@ UpdaterCore::UpdaterCore(UpdaterCoreParts parts)
       gate_(parts.timings),
       refresh_timer_(parts.ui.MakeTimer([this] { Answer(gate_.OnTimer()); })),
       update_wait_(parts.ui.MakeTimer([this] { OnUpdateWaitOver(); })),
-      alive_(std::make_shared<UpdaterCore*>(this)) {
+      poster_(parts.ui) {
   ctx_.directory = parts.directory;
   // The simulated device's USB string is kept beside its other state, not in the user's.
   if (session_.Simulated()) ctx_.state_directory = session_.DataFolder();
@@ -49,12 +48,6 @@ UpdaterCore::UpdaterCore(UpdaterCoreParts parts)
 
 UpdaterCore::~UpdaterCore() {
   Shutdown();
-}
-
-void UpdaterCore::PostToSelf(std::function<void(UpdaterCore&)> work) {
-  ui_.Post([alive = std::weak_ptr<UpdaterCore*>(alive_), work = std::move(work)] {
-    if (auto core = alive.lock()) work(**core);
-  });
 }
 
 void UpdaterCore::Start() {
@@ -117,7 +110,7 @@ void UpdaterCore::Answer(const NoticeGate::Action& action) {
   if (action.start_timer_ms > 0) refresh_timer_->Start(action.start_timer_ms);
   // A held-back notice is answered once the window's loop is back, never inside the code that
   // ended the busy time.
-  if (action.refresh_now) PostToSelf([](UpdaterCore& core) { core.Refresh(); });
+  if (action.refresh_now) poster_.Post([this] { Refresh(); });
 }
 
 void UpdaterCore::OnArrival() {
@@ -169,11 +162,11 @@ void UpdaterCore::RunHeld(bool long_hold, std::function<void()> work) {
   const bool started = ctx_.worker.Start([this, long_hold, work = std::move(work)] {
     HeldWork(long_hold, work);
     // The window's thread takes the end from here; it joins this thread there.
-    PostToSelf([](UpdaterCore& core) { core.OnWorkerEnded(); });
+    poster_.Post([this] { OnWorkerEnded(); });
   });
   // A worker still running (never while the gate is busy) ends on its own: its end is taken
   // as this one's once it is joined.
-  if (!started) PostToSelf([](UpdaterCore& core) { core.OnWorkerEnded(); });
+  if (!started) poster_.Post([this] { OnWorkerEnded(); });
 }
 
 void UpdaterCore::HeldWork(bool long_hold, const std::function<void()>& work) {
@@ -244,7 +237,7 @@ bool UpdaterCore::TakeDevice(bool long_hold) {
   if (TakeUpBackends()) return true;
   session_.Release(error);
   view_.Flush();
-  PostToSelf([](UpdaterCore& core) { core.RereadChangedDevice(); });
+  poster_.Post([this] { RereadChangedDevice(); });
   return false;
 }
 
@@ -284,7 +277,7 @@ void UpdaterCore::FinishRefresh() {
   if (result.outcome == firmware::RefreshOutcome::kCloseProgram) {
     SetPanelEnabled(true);
     gate_.EndBusy();
-    PostToSelf([](UpdaterCore& core) { core.events_.OnProgramEndRequested(); });
+    poster_.Post([this] { events_.OnProgramEndRequested(); });
     return;
   }
   EndBusy();
@@ -356,12 +349,12 @@ void UpdaterCore::RereadChangedDevice() {
 void UpdaterCore::FinishWorker() {
   long_work_ = false;
   events_.OnWorkerFinished(ctx_.outcome.load());
-  if (device_changed_) PostToSelf([](UpdaterCore& core) { core.RereadChangedDevice(); });
+  if (device_changed_) poster_.Post([this] { RereadChangedDevice(); });
   if (!stop_signal_.empty()) {
     view_.SetMessageLine(updater_texts::InterruptedText(stop_signal_, false, language_));
     view_.Flush();
     gate_.EndBusy();
-    PostToSelf([](UpdaterCore& core) { core.events_.OnProgramEndRequested(); });
+    poster_.Post([this] { events_.OnProgramEndRequested(); });
     return;
   }
   EndBusy();

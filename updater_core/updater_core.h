@@ -90,8 +90,6 @@ class UpdaterCore final : public UpdaterActions {
   platform::DeviceSession& session() { return session_; }
 
  private:
-  // Runs `work` on the window's thread later, unless the core has gone by then.
-  void PostToSelf(std::function<void(UpdaterCore&)> work);
   void ShowAreaSelection(const updater_settings::BurnAreaSelection& areas);
   // What setting.cfg says in a way the updater reads differently, for the message line.
   std::string SettingsWarningsLine() const;
@@ -136,7 +134,6 @@ class UpdaterCore final : public UpdaterActions {
   // An update that could not start gives its commands back.
   void GiveBackUpdateCommands();
 
-  platform::UiThread& ui_;
   UpdaterEvents& events_;
   platform::DeviceSession& session_;
   platform::DeviceBackends backends_;  // as the session gave them at the last hold
@@ -165,8 +162,7 @@ class UpdaterCore final : public UpdaterActions {
   firmware::RefreshResult refresh_result_;  // written by the refresh's thread before it ends
   int gpio_pin_index_ = 0;
   int gpio_direction_index_ = 0;
-  // Work posted to the window's thread checks this first: the core may be gone by then.
-  std::shared_ptr<UpdaterCore*> alive_;
+  platform::OwnedPoster poster_;  // the core may be gone when its posted work comes
 };
 
 }  // namespace updater_core

@@ -280,11 +280,9 @@ void BurnboxWindow::ConnectPanel() {
   on_click(p.usb_burn, [c] { c->UsbBurn(); });
   on_click(p.mcu_burn, [c] { c->McuBurn(); });
   on_click(p.dump, [c] { c->Dump(); });
-  for (QAbstractButton* area :
-       {static_cast<QAbstractButton*>(p.entire_flash), static_cast<QAbstractButton*>(p.other_area),
-        static_cast<QAbstractButton*>(p.area_firmware),
-        static_cast<QAbstractButton*>(p.area_private),
-        static_cast<QAbstractButton*>(p.area_customized)}) {
+  const std::initializer_list<QAbstractButton*> areas = {
+      p.entire_flash, p.other_area, p.area_firmware, p.area_private, p.area_customized};
+  for (QAbstractButton* area : areas) {
     on_click(area, [this] { AreasClicked(); });
   }
   for (skin::CHexEdit* id : {p.vendor_id, p.product_id}) {
@@ -418,8 +416,11 @@ void BurnboxWindow::ApplyPanelState(const updater_core::ViewChanges& changes) {
   }
   if (changes.access_kind) {
     using updater_core::engineering::AccessKind;
-    QRadioButton* kinds[] = {p.kind_register, p.kind_iic, p.kind_gpio};
-    kinds[static_cast<int>(*changes.access_kind)]->setChecked(true);
+    const AccessKind kind = *changes.access_kind;
+    (kind == AccessKind::kIic    ? p.kind_iic
+     : kind == AccessKind::kGpio ? p.kind_gpio
+                                 : p.kind_register)
+        ->setChecked(true);
   }
   if (changes.gpio_pin) p.gpio_pin->setCurrentIndex(*changes.gpio_pin);
   if (changes.gpio_direction) p.gpio_direction->setCurrentIndex(*changes.gpio_direction);
