@@ -51,7 +51,7 @@ class UpdaterCore final : public UpdaterActions {
   // controls, disables the commands that need a device, and refreshes.
   void Start();
   // The refresh: run on the worker thread, as its flash reads take long on a real device;
-  // RefreshFinished tells its end. Held back while a worker or a refresh runs.
+  // OnRefreshFinished tells its end. Held back while a worker or a refresh runs.
   void Refresh();
   // The device arrival and removal notices.
   void OnArrival();
@@ -60,7 +60,7 @@ class UpdaterCore final : public UpdaterActions {
   void Shutdown();
   // A signal asks the program to end: when nothing is written to the device it ends at once
   // (true); during an update or burn the running pass finishes, no further pass starts, the
-  // window says so and asks to end when the worker is done (ProgramEndRequested).
+  // window says so and asks to end when the worker is done (OnProgramEndRequested).
   bool StopForSignal(const std::string& signal_name);
   bool stopped_by_signal() const { return !stop_signal_.empty(); }
 
