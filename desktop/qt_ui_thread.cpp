@@ -1,6 +1,7 @@
 #include "desktop/qt_ui_thread.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace desktop {
 namespace {
