@@ -101,6 +101,31 @@ TEST_F(EngineeringTest, FindingTheDeviceThreeTimesKeepsFourPinsAndTheChosenOnes)
   EXPECT_EQ(machine().bridge->Gpio(2).direction, 1) << "Set GPIO made pin 2 an output";
 }
 
+// A developer types other device IDs: the next refresh (a notice's, or Open Device) looks for
+// those; the IDs of the device found again open it again.
+TEST_F(EngineeringTest, TypedDeviceIdsAreWhatTheNextRefreshLooksFor) {
+  OpenPanel();
+  const auto type_id = [&](skin::CHexEdit* field, const QString& digits) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, digits);
+  };
+  type_id(panel().product_id, QStringLiteral("7102"));
+  EXPECT_EQ(RefreshAndWait(), firmware::RefreshOutcome::kNoDevice);
+  EXPECT_TRUE(Enabled(panel().open_device));
+  EXPECT_TRUE(Text(panel().device_info).isEmpty());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox (No device connected)"));
+
+  type_id(panel().product_id, QStringLiteral("7101"));
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  Click(panel().open_device);
+  ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(60000));
+  EXPECT_EQ(refreshed.front().front().value<firmware::RefreshOutcome>(),
+            firmware::RefreshOutcome::kDeviceReady);
+  EXPECT_FALSE(Enabled(panel().open_device));
+  EXPECT_TRUE(Text(panel().device_info).contains(QStringLiteral("PID: 0x7101")));
+}
+
 TEST_F(EngineeringTest, IicReadAt90WithData0F00ReadsRegisterZeroAndShowsStatusAndData) {
   OpenPanel();
   panel().kind_iic->click();
