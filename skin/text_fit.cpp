@@ -25,9 +25,9 @@ bool Obstacle(const QWidget* sibling, const QWidget* widget) {
 std::pair<int, int> Room(const QWidget* widget) {
   const QWidget* parent = widget->parentWidget();
   const QRect own = widget->geometry();
-  int left = 0;
-  int right = parent != nullptr ? parent->width() : own.right() + 1;
   if (parent == nullptr) return {own.left(), own.right() + 1};
+  int left = 0;
+  int right = parent->width();
   for (const QObject* child : parent->children()) {
     const auto* sibling = qobject_cast<const QWidget*>(child);
     if (sibling == nullptr || !Obstacle(sibling, widget)) continue;

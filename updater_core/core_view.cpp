@@ -110,51 +110,35 @@ void CoreView::ServeRequests() {
 }
 
 void CoreView::SetTotal(uint32_t total) {
-  ViewChanges c;
-  c.total = total;
-  Post(c);
+  PostField(&ViewChanges::total, total);
 }
 
 void CoreView::SetDone(uint32_t done) {
-  ViewChanges c;
-  c.done = done;
-  Post(c);
+  PostField(&ViewChanges::done, done);
 }
 
 void CoreView::SetProgressRange(uint32_t maximum) {
-  ViewChanges c;
-  c.progress_range = maximum;
-  Post(c);
+  PostField(&ViewChanges::progress_range, maximum);
 }
 
 void CoreView::SetProgressPosition(uint32_t position) {
-  ViewChanges c;
-  c.progress_position = position;
-  Post(c);
+  PostField(&ViewChanges::progress_position, position);
 }
 
 void CoreView::SetStatus(bridge::PassStatus status) {
-  ViewChanges c;
-  c.status = updater_texts::StatusText(status, language_);
-  Post(c);
+  PostField(&ViewChanges::status, updater_texts::StatusText(status, language_));
 }
 
 void CoreView::SetPercentage(std::optional<bridge::Percentage> percentage) {
-  ViewChanges c;
-  c.percentage = updater_texts::PercentageText(percentage);
-  Post(c);
+  PostField(&ViewChanges::percentage, updater_texts::PercentageText(percentage));
 }
 
 void CoreView::SetActivity(bridge::Activity activity) {
-  ViewChanges c;
-  c.activity = updater_texts::ActivityText(activity, language_);
-  Post(c);
+  PostField(&ViewChanges::activity, updater_texts::ActivityText(activity, language_));
 }
 
 void CoreView::ShowFlashIdentity(const bridge::FlashIdentity& identity) {
-  ViewChanges c;
-  c.flash_identity = updater_texts::FlashIdentityFields(identity, language_);
-  Post(c);
+  PostField(&ViewChanges::flash_identity, updater_texts::FlashIdentityFields(identity, language_));
 }
 
 void CoreView::ReportNoDevice() {
@@ -178,9 +162,7 @@ void CoreView::ShowMessage(firmware::UpdaterMessage message) {
 }
 
 void CoreView::SetMessageLine(std::string_view text) {
-  ViewChanges c;
-  c.message_line = std::string(text);
-  Post(c);
+  PostField(&ViewChanges::message_line, std::string(text));
 }
 
 void CoreView::ShowProblems(const firmware::Problems& problems) {
@@ -194,21 +176,15 @@ void CoreView::SetCommandEnabled(firmware::Command command, bool enabled) {
 }
 
 void CoreView::SetBurnFileText(std::string_view text) {
-  ViewChanges c;
-  c.burn_file = std::string(text);
-  Post(c);
+  PostField(&ViewChanges::burn_file, std::string(text));
 }
 
 void CoreView::SetDeviceConnected(bool connected) {
-  ViewChanges c;
-  c.title = updater_texts::WindowTitle(connected, language_);
-  Post(c);
+  PostField(&ViewChanges::title, updater_texts::WindowTitle(connected, language_));
 }
 
 void CoreView::ShowVersions(const firmware::VersionFields& versions) {
-  ViewChanges c;
-  c.versions = versions;
-  Post(c);
+  PostField(&ViewChanges::versions, versions);
 }
 
 bool CoreView::Confirm(firmware::Question question) {

@@ -53,6 +53,13 @@ class CoreView final : public firmware::UpdaterView {
   void Shutdown();
   // Shows `changes` (any thread), as every call below does with its own.
   void Post(const ViewChanges& changes);
+  // Shows `value` in one field of the view.
+  template <typename T, typename V>
+  void PostField(std::optional<T> ViewChanges::*field, V&& value) {
+    ViewChanges changes;
+    changes.*field = T(std::forward<V>(value));
+    Post(changes);
+  }
   // Shows `box` and returns once the user has closed it (any thread; see above).
   void ShowBox(const updater_texts::MessageBox& box) { Ask(box, false); }
 

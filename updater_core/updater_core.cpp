@@ -77,16 +77,12 @@ std::string UpdaterCore::SettingsWarningsLine() const {
 }
 
 void UpdaterCore::ShowAreaSelection(const updater_settings::BurnAreaSelection& areas) {
-  ViewChanges changes;
-  changes.areas = areas;
-  view_.Post(changes);
+  view_.PostField(&ViewChanges::areas, areas);
   ctx_.areas = areas;
 }
 
 void UpdaterCore::SetPanelEnabled(bool enabled) {
-  ViewChanges changes;
-  changes.panel_enabled = enabled;
-  view_.Post(changes);
+  view_.PostField(&ViewChanges::panel_enabled, enabled);
 }
 
 void UpdaterCore::BeginBusy() {
@@ -164,8 +160,8 @@ void UpdaterCore::RunHeld(bool long_hold, std::function<void()> work) {
     // The window's thread takes the end from here; it joins this thread there.
     poster_.Post([this] { OnWorkerEnded(); });
   });
-  // A worker still running (never while the gate is busy) ends on its own: its end is taken
-  // as this one's once it is joined.
+  // Start refuses only while an earlier worker still runs, which the busy gate keeps from
+  // happening; should it, that worker's end is taken as this one's once it is joined.
   if (!started) poster_.Post([this] { OnWorkerEnded(); });
 }
 
@@ -499,9 +495,7 @@ void UpdaterCore::SetGpio(const engineering::AccessInputs& in) {
 
 void UpdaterCore::GetHdmiInfo() {
   if (gate_.busy() || !TakeDevice(false)) return;
-  ViewChanges changes;
-  changes.hdmi_info = engineering::HdmiInfoText(ctx_.device);
-  view_.Post(changes);
+  view_.PostField(&ViewChanges::hdmi_info, engineering::HdmiInfoText(ctx_.device));
   GiveDevice();
 }
 
@@ -541,9 +535,7 @@ void UpdaterCore::DumpFileChosen(const std::string& path, const std::string& sho
   if (gate_.busy()) return;
   ctx_.file.path = path;
   dump_target_ = path;
-  ViewChanges changes;
-  changes.dump_file = shown;
-  view_.Post(changes);
+  view_.PostField(&ViewChanges::dump_file, shown);
   view_.SetCommandEnabled(Command::kDump, true);
   view_.SetCommandEnabled(Command::kUsbBurn, false);
   firmware::ReleaseFirmwareFile(ctx_.file);

@@ -74,7 +74,7 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
   BuildUpdateScreen(units);
   panel_ = new EngineeringPanel(this);
   core_ = std::make_unique<updater_core::UpdaterCore>(
-      updater_core::UpdaterCoreParts{ui_thread_, *this, boxes_, *this, session, store, debug,
+      updater_core::UpdaterCoreParts{ui_thread_, *this, *this, *this, session, store, debug,
                                      options.directory, options.timings, language_});
   ConnectPanel();
 
@@ -137,7 +137,7 @@ void BurnboxWindow::StopWatching() {
   notifier_.reset();
 }
 
-void BurnboxWindow::Boxes::ShowBox(const updater_texts::MessageBox& box) {
+void BurnboxWindow::ShowBox(const updater_texts::MessageBox& box) {
   presenter_->ShowMessage(box.kind, FromCore(box.title), FromCore(box.text));
 }
 

@@ -62,6 +62,7 @@ struct UpdateScreen {
 // the user's commands to it.
 class BurnboxWindow : public desktop::SkinnedWindow,
                       public updater_core::ViewTarget,
+                      public updater_core::BoxPresenter,
                       public updater_core::UpdaterEvents {
   Q_OBJECT
 
@@ -92,6 +93,8 @@ class BurnboxWindow : public desktop::SkinnedWindow,
 
   // updater_core::ViewTarget
   void ApplyChanges(const updater_core::ViewChanges& changes) override;
+  // updater_core::BoxPresenter: the core's message boxes, shown by the presenter.
+  void ShowBox(const updater_texts::MessageBox& box) override;
   // updater_core::UpdaterEvents
   void OnRefreshFinished(firmware::RefreshOutcome outcome) override;
   void OnWorkerFinished(firmware::UpdateOutcome outcome) override;
@@ -136,16 +139,6 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   MessagePresenter* presenter_;
   UpdateScreen screen_;
   EngineeringPanel* panel_ = nullptr;
-  // The core's message boxes, shown by the presenter.
-  class Boxes final : public updater_core::BoxPresenter {
-   public:
-    explicit Boxes(MessagePresenter*& presenter) : presenter_(presenter) {}
-    void ShowBox(const updater_texts::MessageBox& box) override;
-
-   private:
-    MessagePresenter*& presenter_;
-  };
-  Boxes boxes_{presenter_};
   // Declared before the core: work the core posted dies with it, after the core.
   desktop::QtUiThread ui_thread_;
   std::unique_ptr<updater_core::UpdaterCore> core_;

@@ -169,7 +169,7 @@ TEST_F(UpdaterCoreTest, ARemovalWhileIdleRefreshesOnceItsTimerRunsOut) {
   ASSERT_TRUE(ui.RunUntil([&] { return window.refreshes.size() == 2; }));
 }
 
-TEST_F(UpdaterCoreTest, ASignalBeforeTheMcuPassEndsAtOnceAndDuringItAfterThePass) {
+TEST_F(UpdaterCoreTest, ASignalDuringTheUpdatesWaitEndsAtOnceAndStartsNothing) {
   WriteImages();
   Start();
   core->Update();
