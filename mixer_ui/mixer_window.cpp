@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMetaObject>
 #include <QRadioButton>
 
 #include "skin/artwork.h"
