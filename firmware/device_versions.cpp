@@ -8,8 +8,15 @@
 #include "firmware/versions.h"
 
 namespace firmware {
+namespace {
 
-std::optional<std::string> ReadUsbFirmwareVersion(bridge::FlashContext& ctx) {
+// One reading of the private area's version field.
+struct UsbVersionReading {
+  std::optional<std::string> text;  // nullopt: the window could not be opened
+  bool whole = false;               // the transfer brought every byte
+};
+
+UsbVersionReading ReadUsbVersionField(bridge::FlashContext& ctx) {
   const FlashArea& area = kFlashAreas[kPrivateArea];
   std::vector<uint8_t> buffer(area.length, 0);
   if (bridge::FlashAccess(ctx.device, bridge::AP_FLASH_BURST_LATER, bridge::kWindowDataArea,
@@ -17,15 +24,28 @@ std::optional<std::string> ReadUsbFirmwareVersion(bridge::FlashContext& ctx) {
     bridge::DebugPrintf(ctx.device.debug,
                         "Unknown error: Couldn't execute AP_FLASH_BURST_LATER--case %d\n",
                         bridge::kWindowDataArea);
-    return std::nullopt;
+    return {};
   }
   uint32_t done = 0;
-  if (bridge::BurstFlashTransfer(ctx, bridge::kBurstReadToMemory, area.length, buffer, 0, done) ==
-      0) {
+  const bool whole = bridge::BurstFlashTransfer(ctx, bridge::kBurstReadToMemory, area.length,
+                                                buffer, 0, done) == 0;
+  if (whole) {
     bridge::DebugPrintf(ctx.device.debug,
                         "FlashRead for Privated-- Transfer %u bytes to Firmware\n", done);
   }
-  return UsbVersionText(buffer);
+  return {UsbVersionText(buffer), whole};
+}
+
+}  // namespace
+
+std::optional<std::string> ReadUsbFirmwareVersion(bridge::FlashContext& ctx) {
+  return ReadUsbVersionField(ctx).text;
+}
+
+std::optional<std::string> ReadUsbFirmwareVersionWhole(bridge::FlashContext& ctx) {
+  UsbVersionReading reading = ReadUsbVersionField(ctx);
+  if (!reading.whole) return std::nullopt;
+  return reading.text;
 }
 
 McuVersionReading ReadMcuFirmwareVersion(McuRegisters& registers, bool with_boot_version) {

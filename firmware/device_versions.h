@@ -16,6 +16,10 @@ namespace firmware {
 // then be empty.
 std::optional<std::string> ReadUsbFirmwareVersion(bridge::FlashContext& ctx);
 
+// The same reading for a decision that rests on it: nullopt unless the window opened and the
+// transfer brought every byte of the area.
+std::optional<std::string> ReadUsbFirmwareVersionWhole(bridge::FlashContext& ctx);
+
 // Result of reading the MCU version; nullopt members leave their value as it was.
 struct McuVersionReading {
   std::optional<std::string> mcu_version;  // comparison text "%02x.%02x"

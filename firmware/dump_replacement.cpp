@@ -1,6 +1,7 @@
 #include "firmware/dump_replacement.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace firmware {
 namespace {
@@ -16,13 +18,50 @@ std::filesystem::path FolderOf(const std::filesystem::path& target) {
   return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
-// A new, uniquely named file beside `target`; invalid with `error` set.
+// The longest file name a Linux file system takes.
+constexpr size_t kNameMax = 255;
+constexpr std::string_view kUniqueEnding = "XXXXXX";
+
+// The name of a new file beside `target` before its unique ending: "." + the target's name +
+// ".", the name cut short where the whole would be longer than a file name can be.
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  std::string name = target.filename().string();
+  const size_t room = kNameMax - 2 - kUniqueEnding.size();
+  if (name.size() > room) name.resize(room);
+  return "." + name + ".";
+}
+
+// A new, uniquely named file beside `target`, locked while it is open so that a later dump can
+// tell it from one a killed dump left behind; invalid with `error` set.
 platform::UniqueFd MakeTemporary(const std::string& target, std::string& path, std::string& error) {
   const std::filesystem::path target_path(target);
-  path = (FolderOf(target_path) / ("." + target_path.filename().string() + ".XXXXXX")).string();
+  path = (FolderOf(target_path) / (TemporaryPrefix(target_path) + std::string(kUniqueEnding)))
+             .string();
   platform::UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));
-  if (!fd.valid()) error = FolderOf(target_path).string() + ": " + std::strerror(errno);
+  if (!fd.valid()) {
+    error = FolderOf(target_path).string() + ": " + std::strerror(errno);
+    return fd;
+  }
+  (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
   return fd;
+}
+
+// Removes the new files that dumps to `target` left behind when they were killed: files named
+// as MakeTemporary names them that no running dump holds locked.
+void RemoveLeftTemporaries(const std::string& target) {
+  const std::filesystem::path target_path(target);
+  const std::string prefix = TemporaryPrefix(target_path);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(FolderOf(target_path), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kUniqueEnding.size() || !name.starts_with(prefix)) continue;
+    platform::UniqueFd fd(
+        ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace
@@ -43,6 +82,7 @@ bool DumpReplacement::CheckTarget(const std::string& target, std::string& error)
 
 bool DumpReplacement::Open(FirmwareFile& file, const std::string& target, std::string& error) {
   if (!CheckTarget(target, error)) return false;
+  RemoveLeftTemporaries(target);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   platform::UniqueFd fd = MakeTemporary(target, temporary_, error);

@@ -8,7 +8,8 @@ namespace firmware {
 
 // A dump never empties the file it is to replace before it is complete: it goes into a new
 // file beside the target ("." + its name + a unique ending), which replaces the target only
-// once the dump has passed. A failed or interrupted dump leaves an earlier backup as it was.
+// once the dump has passed. A failed or interrupted dump leaves an earlier backup as it was,
+// and the next dump to the same target removes what a killed one left beside it.
 class DumpReplacement {
  public:
   // Whether `target` can be replaced by a dump: a regular file or no file, in a folder where a

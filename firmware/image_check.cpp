@@ -34,6 +34,13 @@ std::optional<Problem> LoadProblem(const FirmwareFile& file, const std::string& 
 std::optional<Problem> ImageProblem(const FirmwareFile& file, const std::string& name,
                                     ImageKind kind) {
   if (auto problem = LoadProblem(file, name)) return problem;
+  if (kind == ImageKind::kMcu && file.length > kMcuImageMaxLength) {
+    return Problem{.kind = ProblemKind::kMcuImageTooLarge,
+                   .name = name,
+                   .size = file.length,
+                   .limit = kMcuImageMaxLength,
+                   .image = kind};
+  }
   const uint32_t version_offset =
       kind == ImageKind::kUsb ? kImageVersionOffset : kMcuImageVersionOffset;
   const uint32_t version_end =

@@ -16,29 +16,32 @@ enum class ImageKind {
 // What stops an image, a setting, the device's USB string or a dump file from being used, or
 // what the user should know about them. Each kind names the values of Problem it fills in.
 enum class ProblemKind {
-  kSettingsNotRegular,     // path: setting.cfg, which is there but is a folder, pipe, ...
-  kSettingsUnreadable,     // path: setting.cfg, which is there but cannot be read
-  kSettingsTooLarge,       // path: setting.cfg, which is larger than a settings file can be
-  kImageIsFolder,          // name
-  kImageNotRegular,        // name: a pipe or a device
-  kImageTooLarge,          // name: larger than any flash
-  kImageUnreadable,        // name, error_number
-  kImageEmpty,             // name
-  kImageTruncated,         // name, size: its length; limit: where its version lies
-  kImageEmptyOrUnread,     // name: the USB update found no bytes of it to write
-  kUnknownChipForWrite,    // chip_id: a flash chip whose size and sectors are not known
-  kImageLargerThanFlash,   // size: the image's length; limit: the flash's size
-  kNoFittingFirmwareArea,  // size: the firmware area's length from the image header (0: none)
-  kImageEndsBeforeArea,    // area: kPrivateArea or kCustomizedArea
-  kStringUnreadable,       // the device's USB string could not be read, and would be overwritten
-  kStringCopyFailed,       // path, error_number: where keeping its copy failed (path empty: no
-                           // state folder is known); the update would overwrite the string
-  kStringNotRestored,      // text: the string; path: where its copy is (empty: none was kept)
-  kDumpNotReadBack,        // path: the dump file
-  kDumpUnreliable,         // path: the dump file, which does not hold what the flash holds
-  kDumpNotWrittenWhole,    // path: the dump file
-  kSeveralImages,          // image, name: the image used; others: the ones not used, by name
-  kNoImage,                // path: the folder that holds no firmware image at all
+  kSettingsNotRegular,       // path: setting.cfg, which is there but is a folder, pipe, ...
+  kSettingsUnreadable,       // path: setting.cfg, which is there but cannot be read
+  kSettingsTooLarge,         // path: setting.cfg, which is larger than a settings file can be
+  kSettingsBadValue,         // path: setting.cfg; name: the key; text: its value; size: the line
+  kDeviceVersionUnreadable,  // no two readings of the device's versions agreed
+  kImageIsFolder,            // name
+  kImageNotRegular,          // name: a pipe or a device
+  kImageTooLarge,            // name: larger than any flash
+  kImageUnreadable,          // name, error_number
+  kImageEmpty,               // name
+  kImageTruncated,           // name, size: its length; limit: where its version lies
+  kImageEmptyOrUnread,       // name: the USB update found no bytes of it to write
+  kMcuImageTooLarge,         // name, size: its length; limit: the most the MCU holds
+  kUnknownChipForWrite,      // chip_id: a flash chip whose size and sectors are not known
+  kImageLargerThanFlash,     // size: the image's length; limit: the flash's size
+  kNoFittingFirmwareArea,    // size: the firmware area's length from the image header (0: none)
+  kImageEndsBeforeArea,      // area: kPrivateArea or kCustomizedArea
+  kStringUnreadable,         // the device's USB string could not be read, and would be overwritten
+  kStringCopyFailed,         // path, error_number: where keeping its copy failed (path empty: no
+                             // state folder is known); the update would overwrite the string
+  kStringNotRestored,        // text: the string; path: where its copy is (empty: none was kept)
+  kDumpNotReadBack,          // path: the dump file
+  kDumpUnreliable,           // path: the dump file, which does not hold what the flash holds
+  kDumpNotWrittenWhole,      // path: the dump file
+  kSeveralImages,            // image, name: the image used; others: the ones not used, by name
+  kNoImage,                  // path: the folder that holds no firmware image at all
 };
 
 // One problem as data; the program that shows it picks the words. The members of class type

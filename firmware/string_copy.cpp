@@ -13,6 +13,7 @@ namespace firmware {
 namespace {
 
 constexpr const char* kCopyFileName = "usb-strings.txt";
+constexpr const char* kToRestoreFileName = "usb-string-to-restore.txt";
 
 std::string HexBytes(const StringRecord& record) {
   std::string text;
@@ -22,6 +23,23 @@ std::string HexBytes(const StringRecord& record) {
     text += hex;
   }
   return text;
+}
+
+// The record of a line "text<TAB>26 bytes in hexadecimal"; nothing when it is not one.
+std::optional<StringRecord> ParseRecordLine(const std::string& line) {
+  const size_t tab = line.rfind('\t');
+  if (tab == std::string::npos) return std::nullopt;
+  StringRecord record{};
+  const char* at = line.c_str() + tab + 1;
+  for (uint8_t& byte : record) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(at, &end, 16);
+    if (end == at || value > 0xFF) return std::nullopt;
+    byte = static_cast<uint8_t>(value);
+    at = end;
+  }
+  if (*at != '\0' || record[0] != kStringRecordLength || record[1] != 3) return std::nullopt;
+  return record;
 }
 
 // The last line of the file, or empty when there is none.
@@ -79,6 +97,35 @@ std::optional<StringCopyError> KeepStringCopy(const std::string& state_directory
   out.flush();
   if (!out) return StringCopyError{path, errno != 0 ? errno : EIO};
   return std::nullopt;
+}
+
+std::optional<StringCopyError> MarkStringToRestore(const std::string& state_directory,
+                                                   const StringRecord& record) {
+  if (state_directory.empty()) return StringCopyError{};
+  const std::filesystem::path path = std::filesystem::path(state_directory) / kToRestoreFileName;
+  const std::filesystem::path fresh = path.string() + ".new";
+  {
+    std::ofstream out(fresh, std::ios::trunc);
+    out << StringRecordText(record) << '\t' << HexBytes(record) << '\n';
+    out.flush();
+    if (!out) return StringCopyError{fresh.string(), errno != 0 ? errno : EIO};
+  }
+  std::error_code error;
+  std::filesystem::rename(fresh, path, error);
+  if (error) return StringCopyError{path.string(), error.value()};
+  return std::nullopt;
+}
+
+std::optional<StringRecord> StringToRestore(const std::string& state_directory) {
+  if (state_directory.empty()) return std::nullopt;
+  return ParseRecordLine(
+      LastLine((std::filesystem::path(state_directory) / kToRestoreFileName).string()));
+}
+
+void ClearStringToRestore(const std::string& state_directory) {
+  if (state_directory.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(state_directory) / kToRestoreFileName, ignored);
 }
 
 std::string StringCopyErrorTrace(const StringCopyError& error) {

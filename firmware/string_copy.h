@@ -35,6 +35,17 @@ struct StringCopyError {
 std::optional<StringCopyError> KeepStringCopy(const std::string& state_directory,
                                               const StringRecord& record);
 
+// The record an update is about to write over, marked in the state folder (beside the copies)
+// until the update has put it back: an update that fails or is killed half-way may leave the
+// device without its string, and the next update gives the device that record back. Written
+// whole or not at all. Returns nothing on success, else where and why it failed.
+std::optional<StringCopyError> MarkStringToRestore(const std::string& state_directory,
+                                                   const StringRecord& record);
+// The marked record; nothing when none is marked (or the mark is not a record).
+std::optional<StringRecord> StringToRestore(const std::string& state_directory);
+// The device holds its record again: the mark goes.
+void ClearStringToRestore(const std::string& state_directory);
+
 // The failure as the debug trace writes it: "no state folder is known (...)" or the path and
 // the system's error text.
 std::string StringCopyErrorTrace(const StringCopyError& error);

@@ -34,17 +34,75 @@ void ReadDeviceVersions(UpdaterContext& ctx) {
   if (mcu.display) ctx.versions.mcu_device = *mcu.display;
 }
 
-// The refusal of an update while setting.cfg is there but cannot be read.
-Problem SettingsProblem(const UpdaterContext& ctx) {
+// Why the update cannot follow setting.cfg: the file is there but cannot be read, or lines
+// whose value their key does not take.
+Problems SettingsProblems(const UpdaterContext& ctx) {
   const std::string path = ctx.settings.file.string();
+  Problems problems;
   switch (ctx.settings.read_status) {
+    case updater_settings::KeyValueReadStatus::kRead:
+    case updater_settings::KeyValueReadStatus::kMissing:
+      break;
     case updater_settings::KeyValueReadStatus::kNotRegularFile:
-      return {.kind = ProblemKind::kSettingsNotRegular, .path = path};
+      problems.push_back({.kind = ProblemKind::kSettingsNotRegular, .path = path});
+      break;
     case updater_settings::KeyValueReadStatus::kTooLarge:
-      return {.kind = ProblemKind::kSettingsTooLarge, .path = path};
-    default:
-      return {.kind = ProblemKind::kSettingsUnreadable, .path = path};
+      problems.push_back({.kind = ProblemKind::kSettingsTooLarge, .path = path});
+      break;
+    case updater_settings::KeyValueReadStatus::kUnreadable:
+      problems.push_back({.kind = ProblemKind::kSettingsUnreadable, .path = path});
+      break;
   }
+  for (const updater_settings::BadSetting& bad : ctx.settings.bad_values) {
+    problems.push_back({.kind = ProblemKind::kSettingsBadValue,
+                        .name = bad.key,
+                        .path = path,
+                        .text = bad.value,
+                        .size = bad.line});
+  }
+  return problems;
+}
+
+// The device's versions from one reading whose every read was whole; nullopt when one failed.
+std::optional<VersionFields> ReadDeviceVersionsWhole(UpdaterContext& ctx) {
+  bridge::FlashContext flash{ctx.device, ctx.flash, ctx.view};
+  const std::optional<std::string> usb = ReadUsbFirmwareVersionWhole(flash);
+  if (!usb) return std::nullopt;
+  BridgeMcuRegisters registers(ctx.device);
+  const McuVersionReading mcu =
+      ReadMcuFirmwareVersion(registers, updater_settings::ShowBootCodeVersion(ctx.settings));
+  if (!mcu.mcu_version || !mcu.display) return std::nullopt;
+  VersionFields fields = ctx.versions;
+  fields.usb_device = *usb;
+  fields.mcu_version = *mcu.mcu_version;
+  fields.mcu_device = *mcu.display;
+  return fields;
+}
+
+bool SameDeviceVersions(const VersionFields& a, const VersionFields& b) {
+  return a.usb_device == b.usb_device && a.mcu_version == b.mcu_version;
+}
+
+// How many more readings a decision on the device's versions may take.
+constexpr int kVersionRereads = 3;
+
+// A decision that keeps the update from the user or questions it (up to date, a downgrade)
+// rests on the device's versions, and HID reports carry no checksum: a reading garbled on the
+// wire must not make it. The versions are read again until a reading agrees with the one
+// before it; the agreed versions then stand in ctx.versions. False when no two readings in a
+// row agreed.
+bool ConfirmDeviceVersions(UpdaterContext& ctx) {
+  VersionFields last = ctx.versions;
+  for (int i = 0; i < kVersionRereads; ++i) {
+    const std::optional<VersionFields> now = ReadDeviceVersionsWhole(ctx);
+    if (!now) continue;
+    if (SameDeviceVersions(*now, last)) {
+      ctx.versions = *now;
+      return true;
+    }
+    last = *now;
+  }
+  return false;
 }
 
 // Finds the images and reads their versions; the last one loaded stays in the file slot. An
@@ -76,6 +134,21 @@ void ReadFileVersions(UpdaterContext& ctx, Problems& problems) {
   }
 }
 
+// Whether the policy's decision keeps the update from the user or asks about it, so that it
+// rests on the device's versions.
+bool VersionsDecide(const UpdaterContext& ctx, updater_settings::FwOverwritePolicy policy) {
+  const VersionFields& v = ctx.versions;
+  switch (policy) {
+    case updater_settings::FwOverwritePolicy::kOfferNewerOnly:
+      return !UpdateOffered(v.usb_file, v.usb_device, v.mcu_file, v.mcu_version);
+    case updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade:
+      return DowngradeQuestions(ctx) > 0;
+    case updater_settings::FwOverwritePolicy::kNoVersionCheck:
+      break;
+  }
+  return false;
+}
+
 // Applies the update policy; true when Update stays enabled. A setting.cfg that could not be
 // read or an image that cannot be used offers no update, whatever the policy.
 bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
@@ -91,9 +164,16 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
     result.message_shown = true;
     return false;
   }
+  const updater_settings::FwOverwritePolicy policy =
+      updater_settings::FwOverwritePolicyFromSettings(ctx.settings);
+  if (VersionsDecide(ctx, policy) && !ConfirmDeviceVersions(ctx)) {
+    result.problems.push_back({.kind = ProblemKind::kDeviceVersionUnreadable});
+    ctx.view.ShowProblems(result.problems);
+    result.message_shown = true;
+    return false;
+  }
   bool enabled = true;
-  if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
-          updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
+  if (policy == updater_settings::FwOverwritePolicy::kOfferNewerOnly &&
       !UpdateOffered(v.usb_file, v.usb_device, v.mcu_file, v.mcu_version)) {
     ctx.view.ShowMessage(UpdaterMessage::kUpToDate);
     result.up_to_date = true;
@@ -105,6 +185,16 @@ bool ApplyPolicy(UpdaterContext& ctx, RefreshResult& result) {
 }
 
 }  // namespace
+
+int DowngradeQuestions(const UpdaterContext& ctx) {
+  if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) !=
+      updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
+    return 0;
+  }
+  const VersionFields& v = ctx.versions;
+  return (UsbDowngradeWarned(v.usb_file, v.usb_device) ? 1 : 0) +
+         (McuDowngradeWarned(v.mcu_file, v.mcu_version) ? 1 : 0);
+}
 
 RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
                       platform::UsbTreeBackend& usb) {
@@ -151,7 +241,7 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
   }
   ctx.view.SetDeviceConnected(true);
   ReadDeviceVersions(ctx);
-  if (ctx.settings.Unreadable()) result.problems.push_back(SettingsProblem(ctx));
+  result.problems = SettingsProblems(ctx);
   ReadFileVersions(ctx, result.problems);
   result.update_enabled = ApplyPolicy(ctx, result);
   ctx.view.SetCommandEnabled(Command::kUpdate, result.update_enabled);
@@ -163,18 +253,15 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
 
 UpdateStart BeginUpdateCommand(UpdaterContext& ctx) {
   ctx.failure.Clear();
-  if (ctx.settings.Unreadable()) {
-    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {SettingsProblem(ctx)}};
+  if (ctx.settings.Unusable()) {
+    ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = SettingsProblems(ctx)};
     ctx.view.Report(*ctx.failure.refusal);
     ctx.outcome = UpdateOutcome::kNotStarted;
     return UpdateStart::kNothing;
   }
-  const VersionFields& v = ctx.versions;
-  if (updater_settings::FwOverwritePolicyFromSettings(ctx.settings) ==
-      updater_settings::FwOverwritePolicy::kWarnBeforeDowngrade) {
-    const Question warning = Question::kNewerFirmware;
-    if ((DowngradeWarned(v.usb_file, v.usb_device) && !ctx.view.Confirm(warning)) ||
-        (DowngradeWarned(v.mcu_file, v.mcu_version) && !ctx.view.Confirm(warning))) {
+  // One warning for each firmware older than the device's.
+  for (int i = DowngradeQuestions(ctx); i > 0; --i) {
+    if (!ctx.view.Confirm(Question::kNewerFirmware)) {
       ctx.outcome = UpdateOutcome::kNotStarted;
       return UpdateStart::kNothing;
     }

@@ -33,6 +33,10 @@ struct RefreshResult {
 RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
                       platform::UsbTreeBackend& usb);
 
+// How many downgrade warnings the Update command asks after this refresh: under policy "1",
+// one for each firmware whose image is older than the device's.
+int DowngradeQuestions(const UpdaterContext& ctx);
+
 // The Update command after a refresh: the downgrade warnings of policy "1", then the MCU update
 // (which hands over to the USB update) or the USB update alone. Returns false when nothing was
 // started (also when setting.cfg is there but could not be read, or the MCU image cannot be

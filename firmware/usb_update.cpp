@@ -1,6 +1,8 @@
 #include "firmware/usb_update.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "firmware/image_check.h"
 #include "firmware/lighting.h"
 #include "firmware/preserved_string.h"
+#include "firmware/string_copy.h"
 #include "firmware/versions.h"
 
 namespace firmware {
@@ -125,6 +128,28 @@ bool WritesStringBlock(const UpdaterContext& ctx, const Pass& firmware_pass) {
           TouchesStringBlock(customized.start, customized.length));
 }
 
+// An update that failed or was killed after it wrote over the string left the device without
+// its own string: the block holds none, or the record of the image it was writing. The record
+// that update marked before it wrote is then the device's, and this update puts it back. A
+// device that holds another record keeps it.
+void TakeMarkedString(UpdaterContext& ctx) {
+  const std::optional<StringRecord> marked = StringToRestore(ctx.state_directory);
+  if (!marked) return;
+  const std::span<const uint8_t> image = ctx.file.Bytes();
+  const size_t at = size_t{kStringBlockAddress} + kStringRecordOffset;
+  const bool image_record =
+      ctx.string_state == PreservedStringState::kRead && image.size() >= at + kStringRecordLength &&
+      std::equal(ctx.preserved_record.begin(), ctx.preserved_record.end(), image.begin() + at);
+  if (ctx.string_state != PreservedStringState::kAbsent && !image_record) return;
+  bridge::DebugPrintf(&ctx.debug, "The device lost its USB string in an earlier update: %s\n",
+                      StringRecordText(*marked).c_str());
+  ctx.preserved_record = *marked;
+  for (size_t i = 0; i < ctx.preserved_string.size(); ++i)
+    ctx.preserved_string[i] = ctx.preserved_record[2 + 2 * i];
+  ctx.preserved_string_read = true;
+  ctx.string_state = PreservedStringState::kRead;
+}
+
 // Makes sure that the device's USB string outlives the update: reads it again when the refresh
 // could not tell what the device holds, and keeps a copy in the user's state folder before
 // anything is written. Returns why the update must not start (only when it writes over the
@@ -136,12 +161,19 @@ std::optional<Problem> KeepDeviceString(UpdaterContext& ctx, bool writes_block,
     if (!writes_block) return std::nullopt;
     return Problem{.kind = ProblemKind::kStringUnreadable};
   }
+  if (writes_block) TakeMarkedString(ctx);
   if (ctx.string_state != PreservedStringState::kRead) return std::nullopt;
   const std::optional<StringCopyError> error =
       KeepStringCopy(ctx.state_directory, ctx.preserved_record);
   if (!error) {
     copy_path = StringCopyPath(ctx.state_directory);
     bridge::DebugPrintf(&ctx.debug, "Kept a copy of the USB string in %s\n", copy_path.c_str());
+    // Only an update that may write over the string needs to find it again.
+    if (!writes_block) return std::nullopt;
+    if (const auto mark = MarkStringToRestore(ctx.state_directory, ctx.preserved_record)) {
+      bridge::DebugPrintf(&ctx.debug, "Could not mark the USB string to restore: %s\n",
+                          StringCopyErrorTrace(*mark).c_str());
+    }
     return std::nullopt;
   }
   bridge::DebugPrintf(&ctx.debug, "Could not keep a copy of the USB string: %s\n",
@@ -218,6 +250,8 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
     result = 0;
     NoteStepFailure(ctx);
   }
+  if (restore == StringRestore::kKept || restore == StringRestore::kRestored)
+    ClearStringToRestore(ctx.state_directory);
   ReleaseFirmwareFile(ctx.file);
   ctx.view.SetStatus(bridge::PassStatus::kWait);
   ctx.view.SetCommandEnabled(Command::kUsbBurn, false);

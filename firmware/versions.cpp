@@ -47,8 +47,21 @@ bool VersionAtLeast(std::string_view a, std::string_view b) {
   return !VersionLess(a, b);
 }
 
+bool IsUsbDeviceVersion(std::string_view device_version) {
+  if (device_version.empty()) return false;
+  return std::none_of(device_version.begin(), device_version.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || byte == 0xFF;
+  });
+}
+
+bool IsMcuDeviceVersion(std::string_view mcu_version) {
+  return !mcu_version.empty() && mcu_version != kMcuVersionBlank;
+}
+
 bool UsbUpdateOffered(std::string_view file_version, std::string_view device_version) {
-  return !file_version.empty() && VersionAtLeast(file_version, device_version);
+  return !file_version.empty() &&
+         (!IsUsbDeviceVersion(device_version) || VersionAtLeast(file_version, device_version));
 }
 
 bool McuUpdateOffered(std::string_view file_version, std::string_view mcu_version) {
@@ -62,8 +75,14 @@ bool UpdateOffered(std::string_view usb_file_version, std::string_view usb_devic
          McuUpdateOffered(mcu_file_version, mcu_version);
 }
 
-bool DowngradeWarned(std::string_view file_version, std::string_view device_version) {
-  return !file_version.empty() && VersionLess(file_version, device_version);
+bool UsbDowngradeWarned(std::string_view file_version, std::string_view device_version) {
+  return !file_version.empty() && IsUsbDeviceVersion(device_version) &&
+         VersionLess(file_version, device_version);
+}
+
+bool McuDowngradeWarned(std::string_view file_version, std::string_view mcu_version) {
+  return !file_version.empty() && IsMcuDeviceVersion(mcu_version) &&
+         VersionLess(file_version, mcu_version);
 }
 
 std::optional<ImageHeader> ReadImageHeader(std::span<const uint8_t> image) {

@@ -35,7 +35,18 @@ bool VersionLess(std::string_view a, std::string_view b);
 // True when `a` is not less than `b`.
 bool VersionAtLeast(std::string_view a, std::string_view b);
 
-// The USB update is worth offering: the file has a version, at least the device's.
+// Whether the USB firmware version the device reported is a version at all. A blank field
+// (nothing before the first zero byte), an erased or half-written one (0xFF bytes) and one with
+// control characters are not: the device then holds no firmware worth keeping, and every image
+// with a version counts as newer than it. This is what lets an update that failed half-way be
+// run again.
+bool IsUsbDeviceVersion(std::string_view device_version);
+// Whether the MCU version the device reported is one: not empty and not "ff.ff" (no
+// application).
+bool IsMcuDeviceVersion(std::string_view mcu_version);
+
+// The USB update is worth offering: the file has a version, at least the device's, or the
+// device's is no version.
 bool UsbUpdateOffered(std::string_view file_version, std::string_view device_version);
 // The MCU update is worth offering: the file has a version, and it is at least `mcu_version`
 // or the MCU holds no application ("ff.ff").
@@ -44,8 +55,9 @@ bool McuUpdateOffered(std::string_view file_version, std::string_view mcu_versio
 bool UpdateOffered(std::string_view usb_file_version, std::string_view usb_device_version,
                    std::string_view mcu_file_version, std::string_view mcu_version);
 // The user is warned before writing this firmware: the file has a version older than the
-// device's.
-bool DowngradeWarned(std::string_view file_version, std::string_view device_version);
+// device's, and the device's is a version (a blank or erased one is older than every image).
+bool UsbDowngradeWarned(std::string_view file_version, std::string_view device_version);
+bool McuDowngradeWarned(std::string_view file_version, std::string_view mcu_version);
 
 // The header fields of a bridge flash image that size the firmware-area update.
 struct ImageHeader {

@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (firmware::VersionLess(usb, field) && firmware::VersionLess(field, usb)) std::abort();
   if (firmware::VersionAtLeast(usb, field) == firmware::VersionLess(usb, field)) std::abort();
   firmware::UpdateOffered(usb, field, mcu, device);
-  firmware::DowngradeWarned(usb, field);
+  firmware::UsbDowngradeWarned(usb, field);
+  firmware::McuDowngradeWarned(mcu, device);
 
   for (size_t place : kPlaces) {
     std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(place), kPlaceSize, uint8_t{0});

@@ -79,19 +79,36 @@ bool CoreView::Ask(const updater_texts::MessageBox& box, bool confirm) {
     Present(*request);
     return true;
   }
-  std::future<bool> answer = request->answer.get_future();
+  // A worker waits only for a question's answer. A box that asks nothing is shown while the
+  // worker goes on, so that it gives the device back while the user reads.
+  std::future<bool> answer;
+  if (confirm) answer = request->answer.get_future();
   {
     std::lock_guard lock(mutex_);
     if (shut_down_) return !confirm;
     requests_.push_back(request);
   }
   poster_.Post([this] { ServeRequests(); });
-  return answer.get();
+  return confirm ? answer.get() : true;
+}
+
+void CoreView::AfterBoxes(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (serving_ || !requests_.empty()) {
+      after_boxes_.push_back(std::move(work));
+      return;
+    }
+  }
+  work();
 }
 
 void CoreView::ServeRequests() {
-  if (serving_) return;  // a box is open; its loop serves the next one when it closes
-  serving_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (serving_) return;  // a box is open; its loop serves the next one when it closes
+    serving_ = true;
+  }
   for (;;) {
     std::shared_ptr<BoxRequest> request;
     {
@@ -106,7 +123,13 @@ void CoreView::ServeRequests() {
     presenting_.reset();
     if (!std::exchange(request->answered, true)) request->answer.set_value(true);
   }
-  serving_ = false;
+  std::vector<std::function<void()>> after;
+  {
+    std::lock_guard lock(mutex_);
+    serving_ = false;
+    after.swap(after_boxes_);
+  }
+  for (auto& work : after) work();
 }
 
 void CoreView::SetTotal(uint32_t total) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "firmware/updater_view.h"
 #include "platform/latest_value.h"
@@ -36,8 +38,9 @@ class BoxPresenter {
 // panel) reach the controls at once. Calls from a worker thread never touch a control: they
 // are merged into the waiting changes, which the window's thread applies at most once per
 // frame, so a fast pass repaints at most once per frame whatever it reports. A message box
-// asked for by a worker is shown by the window's thread, and the worker waits until the user
-// has closed it.
+// asked for by a worker is shown by the window's thread; the worker waits only for a
+// question's answer and goes on at once after a box that asks nothing, so that it never holds
+// the device while a person reads.
 class CoreView final : public firmware::UpdaterView {
  public:
   CoreView(platform::UiThread& ui, ViewTarget& target, BoxPresenter& presenter,
@@ -60,8 +63,13 @@ class CoreView final : public firmware::UpdaterView {
     changes.*field = T(std::forward<V>(value));
     Post(changes);
   }
-  // Shows `box` and returns once the user has closed it (any thread; see above).
+  // Shows `box`: on the window's thread it returns once the user has closed it, from a worker
+  // at once (see above).
   void ShowBox(const updater_texts::MessageBox& box) { Ask(box, false); }
+  // Runs `work` on the window's thread once no box of a worker is open or waiting to be shown
+  // (at once when none is): what ends the program must let the user read the last box first.
+  // Window's thread only.
+  void AfterBoxes(std::function<void()> work);
 
   // bridge::UpdateView
   void SetTotal(uint32_t total) override;
@@ -109,8 +117,9 @@ class CoreView final : public firmware::UpdaterView {
   std::mutex mutex_;
   bool shut_down_ = false;
   std::deque<std::shared_ptr<BoxRequest>> requests_;
-  std::shared_ptr<BoxRequest> presenting_;  // the box on screen
-  bool serving_ = false;
+  std::shared_ptr<BoxRequest> presenting_;          // the box on screen
+  bool serving_ = false;                            // under mutex_
+  std::vector<std::function<void()>> after_boxes_;  // under mutex_
   platform::OwnedPoster poster_;  // the view may be gone when its posted work comes
 };
 

@@ -273,7 +273,8 @@ void UpdaterCore::FinishRefresh() {
   if (result.outcome == firmware::RefreshOutcome::kCloseProgram) {
     SetPanelEnabled(true);
     gate_.EndBusy();
-    poster_.Post([this] { events_.OnProgramEndRequested(); });
+    // The port or mode notice that asked for the end is read first.
+    view_.AfterBoxes([this] { poster_.Post([this] { events_.OnProgramEndRequested(); }); });
     return;
   }
   EndBusy();

@@ -83,13 +83,24 @@ KeyValueReadStatus ReadWhole(int fd, std::string& content) {
 
 }  // namespace
 
-void KeyValueTable::Set(std::string_view key, std::string_view value) {
+void KeyValueTable::Set(std::string_view key, std::string_view value, size_t line) {
   auto found = entries_.find(key);
   if (found != entries_.end()) {
     found->second.assign(value);
   } else {
     entries_.emplace(std::string(key), std::string(value));
   }
+  auto line_found = lines_.find(key);
+  if (line_found != lines_.end()) {
+    line_found->second = line;
+  } else {
+    lines_.emplace(std::string(key), line);
+  }
+}
+
+size_t KeyValueTable::Line(std::string_view key) const {
+  const auto found = lines_.find(key);
+  return found == lines_.end() ? 0 : found->second;
 }
 
 std::string_view KeyValueTable::Value(std::string_view key) const {
@@ -99,14 +110,16 @@ std::string_view KeyValueTable::Value(std::string_view key) const {
 
 void MergeKeyValueLines(std::string_view text, KeyValueTable& table) {
   size_t start = 0;
+  size_t number = 0;
   while (start < text.size()) {
+    ++number;
     const size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos || equals + 1 == line.size()) continue;
-    table.Set(line.substr(0, equals), line.substr(equals + 1));
+    table.Set(line.substr(0, equals), line.substr(equals + 1), number);
   }
 }
 
@@ -114,8 +127,12 @@ KeyValueReadStatus MergeKeyValueFile(const std::filesystem::path& path, KeyValue
   // O_NONBLOCK keeps a FIFO in the file's place from blocking the open; it is refused below.
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
-    return errno == ENOENT || errno == ENOTDIR ? KeyValueReadStatus::kMissing
-                                               : KeyValueReadStatus::kUnreadable;
+    if (errno != ENOENT && errno != ENOTDIR) return KeyValueReadStatus::kUnreadable;
+    // A link whose target is gone is a file the user put there, not a missing one: its
+    // settings cannot be followed.
+    struct stat link {};
+    return ::lstat(path.c_str(), &link) == 0 ? KeyValueReadStatus::kUnreadable
+                                             : KeyValueReadStatus::kMissing;
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) < 0) return KeyValueReadStatus::kUnreadable;

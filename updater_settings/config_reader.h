@@ -17,20 +17,27 @@ class KeyValueTable {
  public:
   using Entries = std::map<std::string, std::string, std::less<>>;
 
-  // Sets `key` to `value`; a later call for the same key replaces the earlier value.
-  void Set(std::string_view key, std::string_view value);
+  // Sets `key` to `value`; a later call for the same key replaces the earlier value. `line` is
+  // the file's line (from 1) that set it, 0 when it came from elsewhere.
+  void Set(std::string_view key, std::string_view value, size_t line = 0);
   // The value of `key`, empty when the key was never set. The view lives until the next Set
   // or Clear.
   std::string_view Value(std::string_view key) const;
   bool Present(std::string_view key) const { return !Value(key).empty(); }
+  // The line of the file that set `key` last; 0 when none did.
+  size_t Line(std::string_view key) const;
 
   const Entries& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    lines_.clear();
+  }
 
  private:
   Entries entries_;
+  std::map<std::string, size_t, std::less<>> lines_;
 };
 
 // Files larger than this are not settings files; they are refused as a whole.

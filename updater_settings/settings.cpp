@@ -1,5 +1,6 @@
 #include "updater_settings/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 
@@ -52,6 +53,7 @@ KeyValueReadStatus LoadSettings(Settings& settings,
   settings.table.Clear();
   settings.read_status = KeyValueReadStatus::kMissing;
   settings.warnings.clear();
+  settings.bad_values.clear();
   std::error_code error;
   const bool is_directory = std::filesystem::is_directory(file_or_directory, error);
   const std::filesystem::path file =
@@ -59,7 +61,15 @@ KeyValueReadStatus LoadSettings(Settings& settings,
   const KeyValueReadStatus status = MergeKeyValueFile(file, settings.table);
   settings.file = file;
   settings.read_status = status;
+  settings.bad_values = BadOptionValues(settings);
+  // A value with white space around it that its key does not take is told about once, as a
+  // bad value.
   settings.warnings = WhiteSpaceWarnings(settings.table);
+  std::erase_if(settings.warnings, [&settings](const SettingsWarning& warning) {
+    return !warning.key_spaced &&
+           std::any_of(settings.bad_values.begin(), settings.bad_values.end(),
+                       [&warning](const BadSetting& bad) { return bad.key == warning.name; });
+  });
   return status;
 }
 

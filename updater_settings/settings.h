@@ -25,6 +25,17 @@ struct SettingsWarning {
   bool operator==(const SettingsWarning&) const = default;
 };
 
+// A line of setting.cfg whose value its key does not take (USB_Burn_Area other than an area
+// number, FW_Overwrite other than a policy): the update would have to guess what was meant, so it
+// is refused until the line is corrected.
+struct BadSetting {
+  std::string key;    // the key as the updater reads it
+  std::string value;  // the value as the file gives it
+  size_t line = 0;    // the file's line (from 1)
+
+  bool operator==(const BadSetting&) const = default;
+};
+
 struct Settings {
   KeyValueTable table;
   // The file last read, and how: kNotRegularFile, kUnreadable or kTooLarge when it is there but
@@ -34,11 +45,16 @@ struct Settings {
   KeyValueReadStatus read_status = KeyValueReadStatus::kMissing;
   // The lines with white space around a key the updater reads or its value.
   std::vector<SettingsWarning> warnings;
+  // The lines whose value their key does not take.
+  std::vector<BadSetting> bad_values;
 
   // Whether setting.cfg is there but could not be read.
   bool Unreadable() const {
     return read_status != KeyValueReadStatus::kRead && read_status != KeyValueReadStatus::kMissing;
   }
+  // Whether the update cannot follow setting.cfg: it cannot be read, or a value is not one its
+  // key takes.
+  bool Unusable() const { return Unreadable() || !bad_values.empty(); }
 };
 
 inline constexpr const char* kSettingsFileName = "setting.cfg";

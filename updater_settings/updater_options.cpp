@@ -64,6 +64,45 @@ FwOverwritePolicy FwOverwritePolicyFromSettings(const Settings& settings) {
   return FwOverwritePolicyFor(SettingText(settings, kKeyFwOverwrite));
 }
 
+namespace {
+
+bool AllDigits(std::string_view text, std::string_view digits) {
+  return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
+}
+
+// The whole text is one integer literal as C writes it: an optional sign, then "0x" and
+// hexadecimal digits, "0" and octal digits, or decimal digits. No white space around it.
+bool IsWholeIntegerLiteral(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.starts_with("0x") || text.starts_with("0X"))
+    return AllDigits(text.substr(2), "0123456789abcdefABCDEF");
+  if (text.starts_with('0')) return text.size() == 1 || AllDigits(text.substr(1), "01234567");
+  return AllDigits(text, "0123456789");
+}
+
+bool IsBurnAreaValue(std::string_view text) {
+  if (!IsWholeIntegerLiteral(text)) return false;
+  const std::optional<int32_t> value = ParseSignedNumber(text, 0);
+  return value && *value >= 0 && *value <= 4;
+}
+
+bool IsOverwritePolicyValue(std::string_view text) {
+  return text == "0" || text == "1" || text == "2";
+}
+
+}  // namespace
+
+std::vector<BadSetting> BadOptionValues(const Settings& settings) {
+  std::vector<BadSetting> bad;
+  for (const auto& [key, valid] : {std::pair{kKeyUsbBurnArea, &IsBurnAreaValue},
+                                   std::pair{kKeyFwOverwrite, &IsOverwritePolicyValue}}) {
+    const std::string_view value = settings.table.Value(key);
+    if (!value.empty() && !valid(value))
+      bad.push_back({std::string(key), std::string(value), settings.table.Line(key)});
+  }
+  return bad;
+}
+
 bool ShowBootCodeVersion(const Settings& settings) {
   return SettingSigned(settings, kKeyBootCodeVer, 10).value_or(0) != 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "updater_settings/settings.h"
 #include "updater_settings/settings_store.h"
@@ -51,6 +52,11 @@ enum class FwOverwritePolicy {
 };
 FwOverwritePolicy FwOverwritePolicyFor(std::string_view text);
 FwOverwritePolicy FwOverwritePolicyFromSettings(const Settings& settings);
+
+// The lines of `settings` whose USB_Burn_Area is not an area number (0 to 4, written as a C
+// integer literal with nothing around it) or whose FW_Overwrite is not a policy ("0", "1" or
+// "2"); values the file does not set are the defaults and fine.
+std::vector<BadSetting> BadOptionValues(const Settings& settings);
 
 // True when `Boot_code_ver` is a non-zero decimal number: the MCU version is then shown with
 // the boot loader version in front. Absent or not a number is 0.

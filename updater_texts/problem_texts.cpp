@@ -53,6 +53,11 @@ std::optional<std::string> ImageFileText(const firmware::Problem& problem,
                                      "version (which lies at 0x%3), so it is not a complete "
                                      "image."),
                   {name, std::to_string(problem.size), Hex(problem.limit, true)});
+    case ProblemKind::kMcuImageTooLarge:
+      return Fill(language.Translate("ProblemTexts",
+                                     "The MCU image %1 is %2 bytes long, more than the %3 bytes "
+                                     "the MCU holds, so it is not written."),
+                  {name, std::to_string(problem.size), std::to_string(problem.limit)});
     case ProblemKind::kImageEmptyOrUnread:
       return Fill(
           language.Translate("ProblemTexts", "The firmware image %1 is empty or cannot be read."),
@@ -146,27 +151,37 @@ std::string AreaName(size_t area, const Language& language) {
 // The problems that are not about one image or the dump file.
 std::string UpdateText(const firmware::Problem& problem, const Language& language) {
   switch (problem.kind) {
+    // The cause comes first and the file's path last: a window's message line that cuts a
+    // long text short still says what is wrong.
     case ProblemKind::kSettingsNotRegular:
       return Fill(language.Translate("ProblemTexts",
-                                     "The settings file %1 is there but is not a regular file, so "
-                                     "its USB_Burn_Area and FW_Overwrite cannot be followed; the "
-                                     "update is not offered until the file can be read or is "
-                                     "removed."),
+                                     "setting.cfg is not a regular file, so the update is not "
+                                     "offered until it is removed (%1)."),
                   {problem.path});
     case ProblemKind::kSettingsUnreadable:
       return Fill(language.Translate("ProblemTexts",
-                                     "The settings file %1 is there but cannot be read, so its "
-                                     "USB_Burn_Area and FW_Overwrite cannot be followed; the "
-                                     "update is not offered until the file can be read or is "
-                                     "removed."),
+                                     "setting.cfg cannot be read, so the update is not offered "
+                                     "until it can be read or is removed (%1)."),
                   {problem.path});
     case ProblemKind::kSettingsTooLarge:
       return Fill(language.Translate("ProblemTexts",
-                                     "The settings file %1 is there but is larger than a settings "
-                                     "file can be, so its USB_Burn_Area and FW_Overwrite cannot "
-                                     "be followed; the update is not offered until the file can "
-                                     "be read or is removed."),
+                                     "setting.cfg is larger than a settings file can be, so the "
+                                     "update is not offered until it is removed (%1)."),
                   {problem.path});
+    case ProblemKind::kSettingsBadValue:
+      return Fill(language.Translate("ProblemTexts",
+                                     "setting.cfg, line %4: %2 \"%3\" is not one of its values "
+                                     "(%5), so nothing is written until the line is corrected "
+                                     "(%1)."),
+                  {problem.path, problem.name, problem.text, std::to_string(problem.size),
+                   problem.name == "FW_Overwrite"
+                       ? language.Translate("ProblemTexts", "0, 1 or 2")
+                       : language.Translate("ProblemTexts", "an area number from 0 to 4")});
+    case ProblemKind::kDeviceVersionUnreadable:
+      return language.Translate("ProblemTexts",
+                                "The device's firmware versions could not be read reliably, so "
+                                "the updater cannot tell whether an update is needed. Reconnect "
+                                "the device and try again.");
     case ProblemKind::kUnknownChipForWrite:
       return Fill(language.Translate("ProblemTexts",
                                      "The flash chip (ID %1) is not one the updater knows, so its "

@@ -249,6 +249,43 @@ int RunInfo(CommandEnv& env) {
   return cli::kExitSuccess;
 }
 
+namespace {
+
+// The update's questions, asked before it begins while the device is left to other programs:
+// a person may take their time to answer. Then the device is taken again and read again, and
+// the update goes on only when it is still the device, with the versions, that the questions
+// were about. Nothing when no person is asked; else an exit status when the run ends here.
+std::optional<int> AskBeforeUpdate(CommandEnv& env) {
+  const int questions = firmware::DowngradeQuestions(env.ctx);
+  if (questions == 0 || !env.view.AsksPerson()) return std::nullopt;
+  const std::string asked_path = env.ctx.device.record.device_path;
+  const firmware::VersionFields asked = env.ctx.versions;
+  std::string error;
+  hid::CloseHidDevice(env.ctx.device.record);
+  if (!env.session.Save(error)) return Fail(env, cli::kExitFailure, error);
+  bool yes = true;
+  for (int i = 0; i < questions && yes; ++i)
+    yes = env.view.AskNow(firmware::Question::kNewerFirmware);
+  env.view.AnswerAhead(yes);
+  if (!env.session.HoldAgain(env.args, error)) return Fail(env, cli::kExitFailure, error);
+  if (!yes) return std::nullopt;  // the Update command is declined and says so
+  firmware::RefreshResult again;
+  if (auto status = RefreshOrFail(env, again)) return status;
+  const firmware::VersionFields& now = env.ctx.versions;
+  if (env.ctx.device.record.device_path != asked_path || now.usb_device != asked.usb_device ||
+      now.mcu_version != asked.mcu_version || now.usb_file != asked.usb_file ||
+      now.mcu_file != asked.mcu_file) {
+    return Fail(env, cli::kExitFailure,
+                "the device or the images changed while the question was open; nothing was "
+                "written. Run the update again.");
+  }
+  if (!again.problems.empty())
+    return Fail(env, cli::kExitFailure, updater_texts::ProblemsText(again.problems));
+  return std::nullopt;
+}
+
+}  // namespace
+
 // The reason a failed update or dump gives: its result message and, when known, its cause.
 std::string FailureReason(const CommandEnv& env, const std::string& message) {
   const std::string cause = updater_texts::FailureText(env.ctx.failure);
@@ -273,6 +310,7 @@ int RunUpdate(CommandEnv& env) {
     Print(env, "Nothing to do: the firmware is up to date.");
     return cli::kExitNothingToDo;
   }
+  if (auto status = AskBeforeUpdate(env)) return *status;
   PrintVersions(env, "Updating:");
   if (!firmware::RunUpdateCommand(env.ctx)) {
     return Fail(env, cli::kExitFailure, FailureReason(env, "The update was not started."));

@@ -67,6 +67,10 @@ bool DeviceSession::Open(const CliArgs& args, uint16_t vendor_id, uint16_t produ
   session_ = app_session::OpenUpdaterSession(args.session, vendor_id, product_id,
                                              app_session::SimTime::kVirtual, error);
   if (!session_) return false;
+  return HoldAgain(args, error);
+}
+
+bool DeviceSession::HoldAgain(const CliArgs& args, std::string& error) {
   if (!app_session::HoldForRun(*session_, {0, "burnbox-cli", true}, args.session.wait, error))
     return false;
   backends_ = session_->Backends();

@@ -25,6 +25,10 @@ class DeviceSession {
   bool Open(const CliArgs& args, uint16_t vendor_id, uint16_t product_id, std::string& error);
   // Ends the hold; false with `error` when a change of the simulated device was not written.
   bool Save(std::string& error);
+  // Takes the device again after Save, for the rest of the run, as Open did (waiting when the
+  // options say so). False with `error` when it is in use or cannot be locked. The backends
+  // may be new ones: the device must be opened again.
+  bool HoldAgain(const CliArgs& args, std::string& error);
   bool TraceWritten() { return !session_ || session_->TraceWritten(); }
   void Replug() { session_->Replug(); }
 

@@ -106,6 +106,15 @@ void TerminalView::SetMessageLine(std::string_view text) {
 }
 
 bool TerminalView::Confirm(firmware::Question question) {
+  if (answered_ahead_) return *answered_ahead_;
+  return AskNow(question);
+}
+
+bool TerminalView::AsksPerson() const {
+  return !assume_yes_ && mode_ != OutputMode::kJson && isatty(STDIN_FILENO);
+}
+
+bool TerminalView::AskNow(firmware::Question question) {
   const updater_texts::MessageBox box = updater_texts::QuestionMessage(question);
   std::lock_guard lock(mutex_);
   Say(box.title + ": " + box.text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,18 @@ class TerminalView final : public firmware::UpdaterView {
   void SetBurnFileText(std::string_view) override {}
   void SetDeviceConnected(bool) override {}
   void ShowVersions(const firmware::VersionFields&) override {}
+  // The update's questions: answered ahead (AnswerAhead), by --yes, by the user at a terminal,
+  // or declined where nobody can be asked.
   bool Confirm(firmware::Question question) override;
+
+  // Whether a question would wait for a person at the terminal (no --yes, no JSON, standard
+  // input a terminal).
+  bool AsksPerson() const;
+  // Asks `question` at the terminal now; true when the user answered yes.
+  bool AskNow(firmware::Question question);
+  // The answer the next questions get without being shown again: the program asked them
+  // already, before the update began, while it did not hold the device.
+  void AnswerAhead(bool yes) { answered_ahead_ = yes; }
 
   // What was shown, for the JSON document and the exit status.
   std::vector<std::string> Messages() const;
@@ -95,6 +107,7 @@ class TerminalView final : public firmware::UpdaterView {
 
   OutputMode mode_;
   bool assume_yes_;
+  std::optional<bool> answered_ahead_;
   const updater_settings::Settings& settings_;
   FILE* out_;
   mutable std::mutex mutex_;

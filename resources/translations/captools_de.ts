@@ -280,16 +280,36 @@
         <translation>In %1 wurde kein Firmware-Abbild (*.hex oder *.bin) gefunden.</translation>
     </message>
     <message>
-        <source>The settings file %1 is there but is not a regular file, so its USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered until the file can be read or is removed.</source>
-        <translation>Die Einstellungsdatei %1 ist vorhanden, aber keine normale Datei; ihre Werte USB_Burn_Area und FW_Overwrite können daher nicht befolgt werden. Die Aktualisierung wird erst angeboten, wenn die Datei gelesen werden kann oder entfernt ist.</translation>
+        <source>setting.cfg is not a regular file, so the update is not offered until it is removed (%1).</source>
+        <translation>setting.cfg ist keine gewöhnliche Datei; die Aktualisierung wird daher erst angeboten, wenn sie entfernt ist (%1).</translation>
     </message>
     <message>
-        <source>The settings file %1 is there but cannot be read, so its USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered until the file can be read or is removed.</source>
-        <translation>Die Einstellungsdatei %1 ist vorhanden, kann aber nicht gelesen werden; ihre Werte USB_Burn_Area und FW_Overwrite können daher nicht befolgt werden. Die Aktualisierung wird erst angeboten, wenn die Datei gelesen werden kann oder entfernt ist.</translation>
+        <source>setting.cfg cannot be read, so the update is not offered until it can be read or is removed (%1).</source>
+        <translation>setting.cfg kann nicht gelesen werden; die Aktualisierung wird daher erst angeboten, wenn sie gelesen werden kann oder entfernt ist (%1).</translation>
     </message>
     <message>
-        <source>The settings file %1 is there but is larger than a settings file can be, so its USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered until the file can be read or is removed.</source>
-        <translation>Die Einstellungsdatei %1 ist vorhanden, aber größer, als eine Einstellungsdatei sein kann; ihre Werte USB_Burn_Area und FW_Overwrite können daher nicht befolgt werden. Die Aktualisierung wird erst angeboten, wenn die Datei gelesen werden kann oder entfernt ist.</translation>
+        <source>setting.cfg is larger than a settings file can be, so the update is not offered until it is removed (%1).</source>
+        <translation>setting.cfg ist größer, als eine Einstellungsdatei sein kann; die Aktualisierung wird daher erst angeboten, wenn sie entfernt ist (%1).</translation>
+    </message>
+    <message>
+        <source>setting.cfg, line %4: %2 &quot;%3&quot; is not one of its values (%5), so nothing is written until the line is corrected (%1).</source>
+        <translation>setting.cfg, Zeile %4: %2 „%3“ ist keiner seiner Werte (%5); daher wird nichts geschrieben, bis die Zeile berichtigt ist (%1).</translation>
+    </message>
+    <message>
+        <source>0, 1 or 2</source>
+        <translation>0, 1 oder 2</translation>
+    </message>
+    <message>
+        <source>an area number from 0 to 4</source>
+        <translation>eine Bereichsnummer von 0 bis 4</translation>
+    </message>
+    <message>
+        <source>The device&apos;s firmware versions could not be read reliably, so the updater cannot tell whether an update is needed. Reconnect the device and try again.</source>
+        <translation>Die Firmware-Versionen des Geräts konnten nicht verlässlich gelesen werden, daher kann das Aktualisierungsprogramm nicht feststellen, ob eine Aktualisierung nötig ist. Schließen Sie das Gerät erneut an und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>The MCU image %1 is %2 bytes long, more than the %3 bytes the MCU holds, so it is not written.</source>
+        <translation>Das MCU-Abbild %1 ist %2 Bytes lang, mehr als die %3 Bytes, die die MCU fasst; es wird daher nicht geschrieben.</translation>
     </message>
     <message>
         <source>setting.cfg: the key &quot;%1&quot; has white space around %2; the key is read as written, so that line does not set %2.</source>

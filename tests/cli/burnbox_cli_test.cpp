@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -123,14 +126,15 @@ TEST_F(BurnboxCliTest, ProblemsWithTheFilesAreFailuresThatNameThem) {
   fs::create_directory(dir / "images" / "setting.cfg");
   const RunResult folder = CliErrors("update");
   EXPECT_EQ(folder.status, 1);
-  EXPECT_NE(folder.out.find((dir / "images" / "setting.cfg").string() +
-                            " is there but is not a regular file"),
+  EXPECT_NE(folder.out.find("setting.cfg is not a regular file, so the update is not offered "
+                            "until it is removed (" +
+                            (dir / "images" / "setting.cfg").string() + ")."),
             std::string::npos)
       << folder.out;
   fs::remove(dir / "images" / "setting.cfg");
 
-  std::ofstream(dir / "images" / "setting.cfg") << "FW_Overwrite= 0\r\n";
-  const std::string warning = "the value of FW_Overwrite has white space around it";
+  std::ofstream(dir / "images" / "setting.cfg") << "USB_VID= 0x1234\r\n";
+  const std::string warning = "the value of USB_VID has white space around it";
   EXPECT_EQ(Count(CliErrors("info").out, warning), 1u);
   EXPECT_EQ(Count(CliErrors("--verbose info").out, warning), 1u);
 }
@@ -200,6 +204,103 @@ TEST_F(BurnboxCliTest, UnplugHidesTheDeviceAndPlugBringsItBackWithWhatWasWritten
   EXPECT_EQ(RunShell(std::string(BURNBOX_CLI) + " unplug 2>/dev/null").status, 64)
       << "needs --simulate";
   EXPECT_EQ(Cli("plug now").status, 64);
+}
+
+}  // namespace
+
+namespace {
+
+// burnbox-cli on a terminal of its own (a pseudo-terminal), so that it asks its questions.
+class TerminalRun {
+ public:
+  explicit TerminalRun(const std::string& command_line) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      ::execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) Wait();
+    if (master_ >= 0) ::close(master_);
+  }
+  // Reads what the program writes until `text` has come (true) or it ended or a minute passed.
+  bool ReadUntil(const std::string& text) {
+    while (output_.find(text) == std::string::npos) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) <= 0) return false;
+      char buffer[512];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void Type(const std::string& text) {
+    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  int Wait() {
+    ReadUntil(std::string(1, '\0'));  // the rest of the output, to its end
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+// The downgrade question waits for a person; the device does not wait with it: another program
+// works on the device meanwhile. After the answer the update goes on only when the device is
+// still as it was when asked.
+TEST_F(BurnboxCliTest, TheDeviceIsFreeWhileTheDowngradeQuestionIsOpen) {
+  MakeImages("--usb-version 1.0.0.1");
+  fs::remove(dir / "images" / "mcu.bin");
+  std::ofstream(dir / "images" / "setting.cfg") << "FW_Overwrite=1\n";
+  const std::string question = "Proceed? [y/N]";
+  {
+    TerminalRun asking(CliLine("update"));
+    ASSERT_TRUE(asking.ReadUntil(question)) << asking.output();
+    EXPECT_EQ(Cli("info").status, 0) << "the device is held while the question is open";
+    asking.Type("y\n");
+    EXPECT_EQ(asking.Wait(), 0) << asking.output();
+  }
+  // Images in their own folder, USB alone, under the policy `settings` gives.
+  const auto images = [this](const std::string& name, const std::string& version,
+                             const std::string& settings) {
+    const fs::path folder = dir / name;
+    fs::create_directories(folder);
+    EXPECT_EQ(RunShell(std::string(MAKE_SIM_IMAGES) + " " + folder.string() + " --usb-version " +
+                       version + " >/dev/null")
+                  .status,
+              0);
+    fs::remove(folder / "mcu.bin");
+    std::ofstream(folder / "setting.cfg") << settings;
+    return "XDG_STATE_HOME=" + (dir / "state").string() + " " + std::string(BURNBOX_CLI) +
+           " --simulate --sim-dir " + (dir / "sim").string() + " --dir " + folder.string();
+  };
+  const std::string older = images("older", "1.0.0.0", "FW_Overwrite=1\n");
+  const std::string newer = images("newer", "1.0.9.0", "");
+  {
+    TerminalRun asking(older + " update");
+    ASSERT_TRUE(asking.ReadUntil(question)) << asking.output();
+    // Another program updates the device while the question is open: the answer was about
+    // another device.
+    const RunResult other = RunShell(newer + " --yes update >/dev/null 2>&1");
+    EXPECT_EQ(other.status, 0);
+    asking.Type("y\n");
+    EXPECT_EQ(asking.Wait(), 1) << asking.output();
+    EXPECT_NE(asking.output().find("changed while the question was open"), std::string::npos)
+        << asking.output();
+  }
+  const RunResult info = Cli("--json info");
+  EXPECT_NE(info.out.find("\"usb_device\":\"1.0.9.0\""), std::string::npos)
+      << "the older image was not written over the other program's update\n"
+      << info.out;
 }
 
 }  // namespace

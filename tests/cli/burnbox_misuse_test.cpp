@@ -1,8 +1,10 @@
 // burnbox-cli tried as a hostile user would: two programs on one device, signals during an
 // update, usage errors under --json, bad state folders, output that cannot be written, faults
 // from the command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -353,6 +355,29 @@ TEST_F(BurnboxMisuse, AFailedDumpKeepsTheEarlierBackup) {
 
   ASSERT_EQ(Run(a, {"dump", backup.string()}).status, 0);
   EXPECT_EQ(fs::file_size(backup), 0x800000u);
+}
+
+// A dump to a file name as long as a name can be works (its new file beside it is named
+// shorter), and what a killed dump left beside its file is removed by the next dump to it,
+// while a file another running dump holds is left alone.
+TEST_F(BurnboxMisuse, DumpsToLongNamesWorkAndClearWhatAKilledDumpLeft) {
+  const std::string a = MakeImages("a", "1.0.3.0", "01.06");
+  const fs::path longest = dir / (std::string(254, 'd') + ".");
+  ASSERT_EQ(Run(a, {"dump", longest.string()}).status, 0);
+  EXPECT_EQ(fs::file_size(longest), 0x800000u);
+
+  const fs::path backup = dir / "backup.bin";
+  const fs::path left = dir / ".backup.bin.Ab12Cd";  // a killed dump's
+  const fs::path running = dir / ".backup.bin.Zz98Yy";
+  std::ofstream(left) << "half a dump";
+  std::ofstream(running) << "a dump that runs";
+  const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(Run(a, {"dump", backup.string()}).status, 0);
+  EXPECT_FALSE(fs::exists(left)) << "left behind";
+  EXPECT_TRUE(fs::exists(running)) << "another dump's file was taken away";
+  ::close(held);
 }
 
 TEST_F(BurnboxMisuse, TheTraceNeverOverwritesAnImageOrTheState) {

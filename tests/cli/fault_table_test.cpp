@@ -221,16 +221,35 @@ TEST_F(FaultTable, BurnboxEngineeringWritesEndingWithZeroReachedTheBridge) {
 
 // ---- burnbox-cli: update --------------------------------------------------------------------
 
-TEST_F(FaultTable, BurnboxUpdateEndingWithZeroLeavesTheDeviceHoldingTheImages) {
+// One shape of the terminal tool's update: which images lie in the folder, what the MCU holds
+// after a passed update, and the exchanges at which a fault strikes.
+struct UpdateShape {
+  const char* name;
+  bool with_mcu;
+  const char* mcu_after;
+  std::vector<int> at;
+};
+
+void PrintTo(const UpdateShape& shape, std::ostream* out) {
+  *out << shape.name;
+}
+
+class BurnboxUpdateFaultTable : public FaultTable,
+                                public ::testing::WithParamInterface<UpdateShape> {};
+
+// An update that ends with 0 leaves the device holding the images; one that fails is run again
+// with nothing going wrong, on the device as the failure left it, and that run passes: a user
+// can always try again.
+TEST_P(BurnboxUpdateFaultTable, EndsHoldingTheImagesOrCanBeRunAgain) {
+  const UpdateShape& shape = GetParam();
   const std::string images = (dir / "images").string();
   const Finished made =
       RunToEnd({MAKE_SIM_IMAGES, images, "--usb-version", "1.0.4.0", "--mcu-version", "01.07"});
   ASSERT_EQ(made.status, 0) << made.err;
+  if (!shape.with_mcu) fs::remove(fs::path(images) / "mcu.bin");
   const std::string image = ReadText(fs::path(images) / "firmware.hex");
   Tally tally;
-  // Exchanges in the MCU update (program frames, verification), the USB update (flash windows,
-  // data reports, verification) and the closing lighting commands of a run of about 5100.
-  for (const int at : {1, 60, 400, 1500, 2500, 4000, 5037, 5100}) {
+  for (const int at : shape.at) {
     for (const std::string& kind : kFaultKinds) {
       const std::string fault = kind + "@" + std::to_string(at);
       const std::string device = FreshDevice();
@@ -242,14 +261,21 @@ TEST_F(FaultTable, BurnboxUpdateEndingWithZeroLeavesTheDeviceHoldingTheImages) {
       ExpectAnEnd(run, fault);
       if (run.status != 0) {
         ++tally.failed;
-        continue;
+        std::vector<std::string> again = cli;
+        again.insert(again.end(), {"--yes", "update"});
+        const Finished retried = RunToEnd(again);
+        ASSERT_EQ(retried.status, 0) << fault << ": the update run again did not pass\n"
+                                     << retried.out << retried.err;
+      } else {
+        ++tally.succeeded;
       }
-      ++tally.succeeded;
       std::vector<std::string> info = cli;
       info.insert(info.end(), {"--json", "info"});
       const Finished versions = RunToEnd(info);
       EXPECT_EQ(Member(versions.out, "usb_device"), "\"usb_device\":\"1.0.4.0\"") << fault;
-      EXPECT_EQ(Member(versions.out, "mcu_device"), "\"mcu_device\":\"01.07\"") << fault;
+      EXPECT_EQ(Member(versions.out, "mcu_device"),
+                std::string("\"mcu_device\":\"") + shape.mcu_after + "\"")
+          << fault;
       const std::string dump = (dir / "dump.bin").string();
       std::vector<std::string> dumping = cli;
       dumping.insert(dumping.end(), {"dump", dump});
@@ -260,5 +286,15 @@ TEST_F(FaultTable, BurnboxUpdateEndingWithZeroLeavesTheDeviceHoldingTheImages) {
   EXPECT_GT(tally.failed, 0);
   EXPECT_GT(tally.succeeded, 0);
 }
+
+// Exchanges in the MCU update (program frames, verification), the USB update (flash windows,
+// data reports, verification) and the closing lighting commands of a run of about 5100; the
+// USB update alone, in its version read, its erase and its write.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BurnboxUpdateFaultTable,
+    ::testing::Values(UpdateShape{"McuThenUsbEarly", true, "01.07", {1, 60, 400, 5037}},
+                      UpdateShape{"McuThenUsbLate", true, "01.07", {1500, 2500, 4000, 5100}},
+                      UpdateShape{"UsbAlone", false, "01.02", {9, 1000, 3000, 5040}}),
+    [](const ::testing::TestParamInfo<UpdateShape>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -65,11 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
                       OfferCase{"10.00", "9.00", "01.06", "", false, true}));
 
 TEST(VersionTest, DowngradeWarning) {
-  EXPECT_TRUE(firmware::DowngradeWarned("01.05", "01.06"));
-  EXPECT_FALSE(firmware::DowngradeWarned("01.06", "01.06"));
-  EXPECT_FALSE(firmware::DowngradeWarned("", "01.06")) << "no file version, no warning";
-  EXPECT_TRUE(firmware::DowngradeWarned("10.00", "9.00"));
+  EXPECT_TRUE(firmware::McuDowngradeWarned("01.05", "01.06"));
+  EXPECT_FALSE(firmware::McuDowngradeWarned("01.06", "01.06"));
+  EXPECT_FALSE(firmware::McuDowngradeWarned("", "01.06")) << "no file version, no warning";
+  EXPECT_FALSE(firmware::McuDowngradeWarned("01.05", "ff.ff")) << "no application is older";
+  EXPECT_TRUE(firmware::UsbDowngradeWarned("10.00", "9.00"));
+  EXPECT_FALSE(firmware::UsbDowngradeWarned("", "9.00"));
 }
+
+// What the device's USB version field may hold after a failure: a field that is blank,
+// erased (0xFF) or holds control characters is no version, and every image is newer than it,
+// so the update that failed is offered again and asks no downgrade question.
+struct DeviceVersionCase {
+  std::string device;
+  bool is_version;
+};
+
+class DeviceVersionTest : public ::testing::TestWithParam<DeviceVersionCase> {};
+
+TEST_P(DeviceVersionTest, ANonVersionIsOlderThanEveryImage) {
+  const DeviceVersionCase& c = GetParam();
+  EXPECT_EQ(firmware::IsUsbDeviceVersion(c.device), c.is_version);
+  // An image older than any real version: offered exactly when the device holds no version.
+  EXPECT_EQ(firmware::UsbUpdateOffered("0.0.0.1", c.device), !c.is_version);
+  EXPECT_EQ(firmware::UsbDowngradeWarned("0.0.0.1", c.device), c.is_version);
+  EXPECT_FALSE(firmware::UsbUpdateOffered("", c.device)) << "an image without a version never is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DeviceVersionTest,
+    ::testing::Values(DeviceVersionCase{"1.0.3.0", true}, DeviceVersionCase{"V2 build\xE9", true},
+                      DeviceVersionCase{"", false},
+                      DeviceVersionCase{std::string(16, '\xFF'), false},  // erased
+                      DeviceVersionCase{"1.0\xFF\xFF", false},            // half-written
+                      DeviceVersionCase{"1.0\n3", false}, DeviceVersionCase{"\x7F", false}));
 
 TEST(ImageVersionTest, UsbVersionFieldEndsAtZeroOrAfterSixteenBytes) {
   std::vector<uint8_t> image(0x4F0010, 0xFF);

@@ -386,6 +386,8 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
   const Case cases[] = {
       {"a folder", [&] { std::filesystem::create_directory(file); }, "is not a regular file"},
       {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(dir / "gone", file); },
+       "cannot be read"},
       {"too large",
        [&] { std::ofstream(file) << "USB_Burn_Area=1\n"
                                  << std::string(2u << 20, '#') << "\n"; },
@@ -399,8 +401,9 @@ TEST_F(UpdateFailuresTest, AnUnreadableSettingsFileStopsTheUpdate) {
     ctx.areas = updater_settings::BurnAreaFromSettings(ctx.settings);
     const firmware::RefreshResult refreshed = Refresh();
     EXPECT_FALSE(refreshed.update_enabled);
-    EXPECT_NE(ProblemsText(refreshed.problems).find(file.string() + " is there but " + c.what),
-              std::string::npos)
+    const std::string text = ProblemsText(refreshed.problems);
+    EXPECT_EQ(text.find(std::string("setting.cfg ") + c.what), 0u) << text;
+    EXPECT_NE(text.find("(" + file.string() + ")."), std::string::npos)
         << ProblemsText(refreshed.problems);
     EXPECT_EQ(view.LastMessageLine(), ProblemsText(refreshed.problems));
     if (firmware::RunUpdateCommand(ctx)) {
@@ -466,6 +469,96 @@ TEST_F(UpdateFailuresTest, ImagesThatCannotBeUsedAreNamed) {
   EXPECT_EQ(LastBox(), "Several *.hex images are in the folder: A.hex is used, b.hex is not.");
   EXPECT_TRUE(
       debug.Contains("Several *.hex images are in the folder: A.hex is used, b.hex is not.\n"));
+}
+
+}  // namespace
+
+namespace {
+
+bool FlashDataRead(const Exchange& e) {
+  return e.kind == ExchangeKind::kGetInput && e.report_id == kFlashId;
+}
+
+// A version read that the wire garbled does not decide: the device's versions are read again
+// before the update is refused as up to date, and a device whose versions cannot be read is
+// never called up to date.
+TEST_F(UpdateFailuresTest, AGarbledVersionReadIsReadAgainBeforeUpToDate) {
+  WriteUsbImage({.version = "1.0.2.5"});  // the device's own version: offered
+  const std::vector<Exchange> trace = CleanTrace([](firmware::UpdaterContext&) {});
+  const uint64_t version_data = Find(trace, FlashDataRead, 1, WindowAt(3, 0x4F0000));
+  for (const uint64_t at : {version_data, version_data + 1}) {
+    SCOPED_TRACE(at);
+    machine.faults->SetPlan({.corrupt_at = at});
+    const firmware::RefreshResult refreshed = Refresh();
+    EXPECT_FALSE(refreshed.up_to_date) << view.LastMessageLine();
+    EXPECT_TRUE(refreshed.update_enabled);
+    EXPECT_EQ(view.versions.usb_device, "1.0.2.5");
+  }
+  // Gone after its first reading: its versions cannot be read again.
+  WriteUsbImage({.version = "1.0.0.1"});  // older: only the reading can refuse it
+  machine.faults->SetPlan({.disconnect_at = version_data + 1});
+  const firmware::RefreshResult refreshed = Refresh();
+  EXPECT_FALSE(refreshed.up_to_date);
+  EXPECT_FALSE(refreshed.update_enabled);
+  EXPECT_NE(ProblemsText(refreshed.problems).find("could not be read reliably"), std::string::npos)
+      << view.LastMessageLine();
+}
+
+// setting.cfg values the updater does not take stop the update before anything is written, and
+// the message names the file, the key, the value and the line; the values it takes still work.
+TEST_F(UpdateFailuresTest, ASettingsValueThatIsNoneOfItsValuesStopsTheUpdate) {
+  WriteUsbImage({.version = "1.0.0.1"});
+  const std::vector<uint8_t> before = machine.flash->Contents();
+  const std::string file = (dir / "setting.cfg").string();
+  struct Case {
+    const char* line;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"USB_Burn_Area=firmware", false},  {"USB_Burn_Area=firmwre", false},
+      {"USB_Burn_Area=5", false},         {"USB_Burn_Area=-1", false},
+      {"USB_Burn_Area=1 ", false},        {"USB_Burn_Area=0x4", true},
+      {"USB_Burn_Area=0", true},          {"FW_Overwrite=00", false},
+      {"FW_Overwrite=01", false},         {"FW_Overwrite=0x0", false},
+      {"FW_Overwrite=false", false},      {"FW_Overwrite=-1", false},
+      {"FW_Overwrite=0 ;comment", false}, {"FW_Overwrite= 0", false},
+      {"FW_Overwrite=2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteSettings(std::string("msg_update_pass=Done\n") + c.line + "\n");
+    const firmware::RefreshResult refreshed = Refresh();
+    const std::string text = ProblemsText(refreshed.problems);
+    if (c.taken) {
+      EXPECT_TRUE(refreshed.problems.empty()) << text;
+      continue;
+    }
+    const std::string line(c.line);
+    const std::string key = line.substr(0, line.find('='));
+    EXPECT_EQ(text.find("setting.cfg, line 2: " + key + " \"" + line.substr(line.find('=') + 1) +
+                        "\" is not one of its values"),
+              0u)
+        << text;
+    EXPECT_NE(text.find("(" + file + ")."), std::string::npos) << text;
+    EXPECT_FALSE(refreshed.update_enabled);
+    EXPECT_TRUE(ctx.settings.warnings.empty()) << "told once, as a bad value";
+    if (firmware::RunUpdateCommand(ctx)) {
+      ctx.worker.Join();
+      ADD_FAILURE() << "the update ran";
+    }
+    EXPECT_TRUE(machine.flash->Contents() == before);
+  }
+}
+
+// An MCU image larger than the MCU's program area is refused with its reason, before anything
+// is written.
+TEST_F(UpdateFailuresTest, AnMcuImageLargerThanTheMcuIsRefusedWithItsReason) {
+  WriteMcuImage({.size = 114689});
+  const firmware::RefreshResult refreshed = Refresh();
+  EXPECT_FALSE(refreshed.update_enabled);
+  EXPECT_EQ(ProblemsText(refreshed.problems),
+            "The MCU image mcu.bin is 114689 bytes long, more than the 114688 bytes the MCU holds, "
+            "so it is not written.");
 }
 
 }  // namespace

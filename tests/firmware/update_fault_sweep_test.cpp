@@ -2,7 +2,8 @@
 // refused, dropped (acknowledged but never delivered), answered with corrupted data, or with the
 // device disconnected from there on. Whatever goes wrong on the wire, the updater must never
 // claim a success the device does not hold, never lose the device's data (its USB string, the
-// areas it did not choose to write), always release the bridge's IIC bus and always end.
+// areas it did not choose to write), always release the bridge's IIC bus and always end; and
+// after every failed update the same update, run again on the device the failure left, passes.
 //
 // Repeated work (runs of flash data reports, the MCU's blocks, busy polls, the lighting writes)
 // and most of the refresh, which every shape shares, are sampled with a stride, their first and
@@ -169,6 +170,7 @@ struct Observed {
   bool claims_success = false;
   std::string failure;
   std::vector<uint8_t> mcu_application;
+  bool mcu_holds_application = false;
   uint32_t iic_control = 0;
   std::vector<uint8_t> dump_file;
   std::string string_copy;         // the copies kept in the state folder
@@ -413,13 +415,25 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // The update (refresh, then the Update command) or the dump, with `plan` on the wire from
-  // its first exchange on. `trace`, when given, receives every exchange.
+  // its first exchange on. `trace`, when given, receives every exchange. `left`, when given,
+  // is the run before, on whose device (its flash, its MCU, the copies kept in the state
+  // folder) this one runs after a re-plug; else the device is as it was at the start.
   Observed Run(const devsim::FaultPlan& plan, const Budget& budget,
-               std::vector<Exchange>* trace = nullptr) {
-    std::filesystem::remove_all(dir_ / "state");
+               std::vector<Exchange>* trace = nullptr, const Observed* left = nullptr) {
     std::filesystem::remove(dir_ / "dump.img");
-    flash_->Reset(device_flash_);
+    if (left == nullptr) {
+      std::filesystem::remove_all(dir_ / "state");
+      flash_->Reset(device_flash_);
+    }
     Session session(dir_, shape_, flash_);
+    if (left != nullptr) {
+      if (left->mcu_holds_application) {
+        session.machine.mcu->SetApplication(left->mcu_application);
+      } else {
+        session.machine.mcu->EraseApplication();
+      }
+      session.machine.mcu->Restart();
+    }
     updater_settings::LoadSettings(session.ctx.settings, dir_);
     session.machine.trace->SetRecording(trace != nullptr);
     // A run that uses more exchanges than its budget loses the device there and counts as hung.
@@ -446,6 +460,7 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
                                       [](const auto& box) { return box.text == kDumpFinished; });
     seen.failure = updater_texts::FailureText(session.ctx.failure);
     seen.mcu_application = session.machine.mcu->Application();
+    seen.mcu_holds_application = session.machine.mcu->HoldsApplication();
     seen.iic_control = session.machine.bridge->Register(firmware::kBridgeIicControl);
     if (shape_.dump) seen.dump_file = ReadWhole(dir_ / "dump.img");
     const std::vector<uint8_t> copy = ReadWhole(dir_ / "state" / "usb-strings.txt");
@@ -570,6 +585,27 @@ class UpdateFaultSweep : public ::testing::TestWithParam<std::tuple<Shape, Fault
     return clean;
   }
 
+  // After a failed update the user runs it again, with nothing going wrong this time, on the
+  // device as the failure left it: the update must be offered and must pass, whatever the
+  // failure left half-written.
+  void ExpectRecovery(const Observed& failed, const Budget& budget) {
+    if (shape_.dump || failed.claims_success) return;
+    const Observed again = Run({}, budget, nullptr, &failed);
+    EXPECT_TRUE(again.offered) << "the update is not offered again after the failure";
+    EXPECT_TRUE(again.claims_success) << "the update run again did not pass: " << again.failure;
+    for (const Range& range : shape_.written) {
+      EXPECT_TRUE(Holds(usb_image_, range.start, range.length))
+          << "the update run again left the flash without the image at " << range.start;
+    }
+    if (shape_.mcu) {
+      EXPECT_TRUE(McuHoldsImage(again.mcu_application)) << "run again, but not in the MCU";
+    }
+    EXPECT_TRUE(flash_->Holds(
+        kStringRecord,
+        std::span<const uint8_t>(device_flash_).subspan(kStringRecord, kStringRecordLength)))
+        << "the update run again did not give the device its own USB string back";
+  }
+
   static Budget BudgetFor(const Observed& clean) {
     return {clean.elapsed_ms + 60'000, clean.exchanges * 3 + 1000};
   }
@@ -614,6 +650,7 @@ TEST_P(UpdateFaultSweep, NoFalseSuccessAndNothingLost) {
                  devsim::FormatExchange(trace[exchange - 1]).substr(0, 64));
     const Observed seen = Run(PlanFor(fault, exchange), BudgetFor(clean));
     ExpectSound(seen, fault);
+    ExpectRecovery(seen, BudgetFor(clean));
     if (::testing::Test::HasFailure()) break;  // one broken run tells enough
   }
   RecordProperty("runs", static_cast<int>(chosen.size()));

@@ -74,31 +74,36 @@ TEST(CoreView, AWorkersReportsReachTheTargetOnTheWindowsThreadMergedIntoOneFrame
   EXPECT_EQ(f.target.latest.title, "burnbox");
 }
 
-TEST(CoreView, AWorkersMessageBoxHoldsItUntilTheBoxIsClosedAndShutdownReleasesWaiters) {
+// A box that asks nothing does not keep its worker (and the device it holds) waiting while a
+// person reads it: the worker goes on before the window's thread has even shown it. A
+// question's worker waits for the answer; after the shutdown nobody answers, so it is declined
+// at once.
+TEST(CoreView, AWorkerGoesOnWhileItsBoxIsReadAndWaitsOnlyForAnAnswer) {
   ViewFixture f;
-  std::atomic<int> step{0};
-  f.boxes.on_box = [&] {
-    EXPECT_EQ(step.load(), 1) << "the worker is still waiting while the box is open";
-    EXPECT_TRUE(f.target.latest.activity.has_value()) << "what came before the box is shown first";
-  };
   std::thread worker([&] {
     f.view.SetActivity(bridge::Activity::kUsbDownloading);
-    step = 1;
     f.view.Report({firmware::NoticeId::kDumpFinished});
-    step = 2;
   });
+  worker.join();  // the window's thread has not run: nobody has seen the box yet
+  EXPECT_TRUE(f.boxes.boxes.empty());
+  f.boxes.on_box = [&] {
+    EXPECT_TRUE(f.target.latest.activity.has_value()) << "what came before the box is shown first";
+  };
   ASSERT_TRUE(f.ui.RunUntil([&] { return !f.boxes.boxes.empty(); }));
-  worker.join();
-  EXPECT_EQ(step.load(), 2);
   ASSERT_EQ(f.boxes.boxes.size(), 1u);
   EXPECT_EQ(f.boxes.boxes[0].title, "Info");
 
-  // After the shutdown nobody will answer: a worker's question returns at once, declined.
+  bool answer = false;
+  std::thread asking([&] { answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
+  ASSERT_TRUE(f.ui.RunUntil([&] { return f.boxes.boxes.size() == 2; }));
+  asking.join();
+  EXPECT_TRUE(answer) << "the question's OK";
+
   f.view.Shutdown();
-  bool answer = true;
-  std::thread late([&] { answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
+  bool late_answer = true;
+  std::thread late([&] { late_answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
   late.join();
-  EXPECT_FALSE(answer);
+  EXPECT_FALSE(late_answer);
 }
 
 TEST(CoreView, WorkPostedForAViewThatIsGoneIsDropped) {

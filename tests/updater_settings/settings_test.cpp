@@ -213,19 +213,32 @@ TEST_F(SettingsFileTest, NonRegularFilesAreRefusedWithoutBlocking) {
 
 TEST_F(SettingsFileTest, WhiteSpaceAroundAKeyTheUpdaterReadsIsToldOncePerKey) {
   Write(
-      "USB_VID = 0x1234\nFW_Overwrite= 0\nmsg_update_pass=Done \nOther key =x\n"
-      "USB_PID=0x5678\nFW_Overwrite= 0\n");
+      "USB_VID = 0x1234\nBoot_code_ver= 1\nmsg_update_pass=Done \nOther key =x\n"
+      "USB_PID=0x5678\nBoot_code_ver= 1\nFW_Overwrite= 0\n");
   ASSERT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kRead);
   const std::vector<updater_settings::SettingsWarning> expected = {
-      {"FW_Overwrite", "FW_Overwrite", " 0", false},
+      {"Boot_code_ver", "Boot_code_ver", " 1", false},
       {"USB_VID ", "USB_VID", " 0x1234", true},
       {"msg_update_pass", "msg_update_pass", "Done ", false},
   };
   EXPECT_EQ(settings.warnings, expected);
+  // A policy with white space around it is none of the policies: told once, as a bad value.
+  const std::vector<updater_settings::BadSetting> bad = {{"FW_Overwrite", " 0", 7}};
+  EXPECT_EQ(settings.bad_values, bad);
   EXPECT_FALSE(settings.Unreadable());
+  EXPECT_TRUE(settings.Unusable());
   Write("USB_VID=0x1234\r\n");
   ASSERT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kRead);
   EXPECT_TRUE(settings.warnings.empty()) << "a CRLF line end is no white space";
+  EXPECT_FALSE(settings.Unusable());
+}
+
+// A link whose target is gone was put there by someone: it is a file that cannot be read, not
+// a missing one whose defaults apply.
+TEST_F(SettingsFileTest, ADanglingLinkIsUnreadableNotMissing) {
+  std::filesystem::create_symlink(dir / "gone.cfg", File());
+  EXPECT_EQ(updater_settings::LoadSettings(settings, dir), KeyValueReadStatus::kUnreadable);
+  EXPECT_TRUE(settings.Unreadable());
 }
 
 TEST_F(SettingsFileTest, OversizedFileIsRefusedAndOldTableLeftAlone) {

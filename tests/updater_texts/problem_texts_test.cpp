@@ -23,17 +23,21 @@ TEST(ProblemTextsTest, EachKindHasItsSentence) {
   };
   const Case cases[] = {
       {{.kind = ProblemKind::kSettingsUnreadable, .path = "/x/setting.cfg"},
-       "The settings file /x/setting.cfg is there but cannot be read, so its USB_Burn_Area and "
-       "FW_Overwrite cannot be followed; the update is not offered until the file can be read or "
-       "is removed."},
+       "setting.cfg cannot be read, so the update is not offered until it can be read or is "
+       "removed (/x/setting.cfg)."},
       {{.kind = ProblemKind::kSettingsNotRegular, .path = "setting.cfg"},
-       "The settings file setting.cfg is there but is not a regular file, so its USB_Burn_Area "
-       "and FW_Overwrite cannot be followed; the update is not offered until the file can be "
-       "read or is removed."},
+       "setting.cfg is not a regular file, so the update is not offered until it is removed "
+       "(setting.cfg)."},
       {{.kind = ProblemKind::kSettingsTooLarge, .path = "setting.cfg"},
-       "The settings file setting.cfg is there but is larger than a settings file can be, so its "
-       "USB_Burn_Area and FW_Overwrite cannot be followed; the update is not offered until the "
-       "file can be read or is removed."},
+       "setting.cfg is larger than a settings file can be, so the update is not offered until it "
+       "is removed (setting.cfg)."},
+      {{.kind = ProblemKind::kSettingsBadValue,
+        .name = "USB_Burn_Area",
+        .path = "/x/setting.cfg",
+        .text = "firmware",
+        .size = 3},
+       "setting.cfg, line 3: USB_Burn_Area \"firmware\" is not one of its values (an area number "
+       "from 0 to 4), so nothing is written until the line is corrected (/x/setting.cfg)."},
       {{.kind = ProblemKind::kImageIsFolder, .name = "fw.hex"},
        "The firmware image fw.hex is a folder, not a file."},
       {{.kind = ProblemKind::kImageNotRegular, .name = "fw.hex"},

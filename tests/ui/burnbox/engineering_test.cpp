@@ -290,7 +290,7 @@ TEST_F(EngineeringTest, UsbBurnWritesTheChosenImageAfterGetId) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&flash[0x4F0000]), 7), "1.0.3.7");
 }
 
-TEST_F(EngineeringTest, DumpWritesTheWholeFlashAndHoldsTheWorkerUntilTheBoxIsClosed) {
+TEST_F(EngineeringTest, DumpWritesTheWholeFlashAndTellsSoInABox) {
   OpenPanel();
   const std::filesystem::path file = dir / "dump.bin";
   { std::ofstream(file) << "an earlier backup"; }
@@ -301,14 +301,8 @@ TEST_F(EngineeringTest, DumpWritesTheWholeFlashAndHoldsTheWorkerUntilTheBoxIsClo
   EXPECT_FALSE(Enabled(panel().usb_burn));
   EXPECT_EQ(std::filesystem::file_size(file), 17u) << "choosing the file leaves it as it is";
   Click(panel().get_id);
-  bool worker_waited = false;
-  presenter.on_message = [&](const RecordingPresenter::Box& box) {
-    if (box.text == QStringLiteral("Dump firmware has finished!"))
-      worker_waited = ctx().worker.Running();
-  };
   EXPECT_EQ(ClickAndWaitForWorker(panel().dump), firmware::UpdateOutcome::kDumpPassed);
-  EXPECT_TRUE(worker_waited) << "the worker waits for the box to be closed";
-  ASSERT_FALSE(presenter.boxes.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.boxes.empty(); }, 60000));
   EXPECT_EQ(presenter.boxes.back().title, QStringLiteral("Info"));
   EXPECT_EQ(std::filesystem::file_size(file), 0x800000u);
   EXPECT_FALSE(Enabled(panel().dump));

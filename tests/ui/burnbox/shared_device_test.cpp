@@ -304,5 +304,57 @@ TEST_F(SharedDeviceTest, ASignalWhileABoxIsOpenEndsTheWindow) {
   EXPECT_FALSE(core().context().worker.Running());
 }
 
+// The start-up notice waits for a person to read it; the device does not wait with it: the
+// refresh goes on and gives the device back, so a terminal tool runs while the box is open.
+TEST_F(SharedDeviceTest, TheDeviceIsFreeWhileTheStartNoticeIsRead) {
+  const std::string images = CliImages("images", nullptr, -1);
+  bool seen = false;
+  bool refresh_ended = false;
+  Finished cli;
+  presenter.on_message = [&](const RecordingPresenter::Box&) {
+    if (std::exchange(seen, true)) return;
+    refresh_ended = QTest::qWaitFor([&] { return !core().context().worker.Running(); }, 60000);
+    cli = RunCli(images, "info");
+  };
+  Open("usb3", false, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 60000)) << "the refresh showed no box";
+  EXPECT_TRUE(refresh_ended) << "the refresh waited for the box to be closed";
+  EXPECT_EQ(cli.status, 0) << cli.output;
+}
+
+// A failed update leaves the flash half-written, its version field erased: the window started
+// again offers the update (never "up to date") and the update run again passes. A signal while
+// the failure's box is read ends the window at once: nothing runs any more.
+TEST_F(SharedDeviceTest, AfterAFailedUpdateTheWindowUpdatesAgain) {
+  OpenWithImages("1.0.3.0", -1);
+  std::string error;
+  const auto fault = devsim::ParseExchangeFault("disconnect@1000", error);
+  ASSERT_TRUE(fault) << error;
+  machine().faults->SetPlan({.at_exchange = {*fault}});
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kUsbFailed);
+  EXPECT_EQ(Folder().usb.find("1.0"), std::string::npos) << "the version field was erased";
+
+  window.reset();
+  session.reset();
+  bool ended_at_once = false;
+  presenter.on_message = [&](const RecordingPresenter::Box& box) {
+    if (box.title != QStringLiteral("Error")) return;
+    (void)QTest::qWaitFor([&] { return !core().context().worker.Running(); }, 60000);
+    ended_at_once = window->StopForSignal("SIGTERM");
+  };
+  Open();
+  EXPECT_TRUE(Enabled(screen().update)) << Text(screen().message).toStdString();
+  machine().faults->SetPlan({.at_exchange = {*fault}});
+  ClickAndWaitForWorker(screen().update);
+  EXPECT_TRUE(ended_at_once) << "a signal while the failure is read ends the window at once";
+
+  window.reset();
+  session.reset();
+  presenter.on_message = nullptr;
+  Open();
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(Folder().usb, "1.0.3.0");
+}
+
 }  // namespace
 }  // namespace burnbox_test
