@@ -298,6 +298,12 @@ TEST_F(BurnboxMisuse, ExitStatusesTellFailures) {
   EXPECT_EQ(RunToEnd(Cli(a, {"info"}), "/dev/full").status, 1);
   EXPECT_EQ(RunToEnd(Cli(a, {"--json", "info"}), "/dev/full").status, 1);
   EXPECT_EQ(Run(a, {"--trace", "/dev/full", "info"}).status, 1);
+  // ... and the document says so (the fixture checks that it agrees with the exit status).
+  const Finished trace_full = Run(a, {"--json", "--trace", "/dev/full", "info"});
+  EXPECT_EQ(trace_full.status, 1);
+  EXPECT_NE(trace_full.out.find("\"error\":\"the trace or recording file could not be written"),
+            std::string::npos)
+      << trace_full.out;
 
   // A failed update says why, never with an empty message.
   const Finished failed = Run(a, {"--json", "--sim-fault", "disconnect@900", "update"});
