@@ -54,12 +54,14 @@ ChannelCheck ReadChannelBack(Value expected, Read read, Field field) {
   ChannelCheck check;
   check.prepared = true;
   check.sent = true;
+  check.written = expected;
   Value held{};
   check.read = read(held);
   if (check.read && held != expected) check.read = read(held);
   if (!check.read) return check;
   check.kept = held == expected;
   check.value = field(held);
+  check.held = held;
   return check;
 }
 

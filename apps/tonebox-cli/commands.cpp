@@ -322,8 +322,11 @@ std::optional<std::string> SendAndReadBack(audio::AudioContext& context, const C
   if (check.value && *check.value != wanted)
     return "the device did not keep " + what + ": " + channel + " " +
            setting.held_text(*check.value);
+  char registers[64];
+  std::snprintf(registers, sizeof registers, " holds 0x%02X, not 0x%02X", check.held,
+                check.written);
   return "the device did not keep " + what + ": the register that holds " + channel +
-         setting.field + " does not hold what was sent";
+         setting.field + registers;
 }
 
 int RunSet(const CliArgs& args, AudioSession& session) {
