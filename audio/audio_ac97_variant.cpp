@@ -1,9 +1,10 @@
 #include "audio/audio_ac97_variant.h"
 
 #include <array>
+#include <optional>
 
 #include "audio/audio_transports.h"
-#include "audio/switch_read_back.h"
+#include "audio/read_back.h"
 
 namespace audio::ac97_ops {
 namespace {
@@ -39,28 +40,12 @@ bool ReadSwitchRegister(AudioContext& audio, uint8_t& value) {
   return true;
 }
 
-// The switch register read until two readings agree (at most three readings), so that one
-// garbled answer is not written back into the register's other bits.
-bool ReadSwitchRegisterTwice(AudioContext& audio, uint8_t& value) {
-  uint8_t first = 0;
-  uint8_t second = 0;
-  if (!ReadSwitchRegister(audio, first) || !ReadSwitchRegister(audio, second)) return false;
-  if (first != second) {
-    uint8_t third = 0;
-    if (!ReadSwitchRegister(audio, third) || (third != first && third != second)) return false;
-    second = third;
-  }
-  value = second;
-  return true;
-}
-
-// Sets or clears the switch bit, keeping the register's other bits as read (with `confirmed`,
-// as two readings agree); `written` is the byte sent.
-bool WriteSwitchBit(AudioContext& audio, uint8_t flag, bool confirmed, uint8_t& written) {
+// Sets or clears the switch bit, keeping the register's other bits as two readings that agree
+// show them; `written` is the byte sent.
+bool WriteSwitchBit(AudioContext& audio, uint8_t flag, uint8_t& written) {
   uint8_t data[1] = {0};
-  const bool read =
-      confirmed ? ReadSwitchRegisterTwice(audio, data[0]) : ReadSwitchRegister(audio, data[0]);
-  if (!read) return false;
+  if (!ReadAgreeing(data[0], [&](uint8_t& held) { return ReadSwitchRegister(audio, held); }))
+    return false;
   data[0] = flag != 0 ? static_cast<uint8_t>(data[0] | kSwitchBit)
                       : static_cast<uint8_t>(data[0] & ~kSwitchBit);
   uint8_t subaddress[1] = {kSwitchI2cRegister};
@@ -68,41 +53,101 @@ bool WriteSwitchBit(AudioContext& audio, uint8_t flag, bool confirmed, uint8_t& 
   return audio.adapter.LibI2CWrite(kSwitchI2cSlave, subaddress, data) == kSOk;
 }
 
+// The codec register a read-modify-write keeps the other fields from: two readings that agree.
+bool ReadCodecTrusted(AudioContext& audio, uint8_t reg, uint16_t& value) {
+  return ReadAgreeing(value, [&](uint16_t& held) { return Ac97Read(audio, reg, held); });
+}
+
+// The codec register with the attenuation of `step` (below kSteps), the other fields of `old`.
+uint16_t WithStep(const ChannelMap& map, uint16_t old, uint8_t step) {
+  return map.ac97_mono ? static_cast<uint16_t>((old & kMonoKeep) | kMonoTable[step])
+                       : static_cast<uint16_t>((old & kStereoKeep) | kStereoTable[step]);
+}
+
+uint16_t WithMute(uint16_t old, uint8_t flag) {
+  return flag != 0 ? static_cast<uint16_t>(old | kMuteBit) : static_cast<uint16_t>(old & ~kMuteBit);
+}
+
+// The step whose attenuation the codec register holds; nullopt when none does (left and right
+// differ, or the microphone's left byte is not 0).
+std::optional<uint8_t> StepOf(const ChannelMap& map, uint16_t value) {
+  const uint16_t attenuation = value & kAttenuationBits;
+  const auto& table = map.ac97_mono ? kMonoTable : kStereoTable;
+  for (size_t v = 0; v < table.size(); ++v) {
+    if (table[v] == attenuation) return static_cast<uint8_t>(v);
+  }
+  return std::nullopt;
+}
+
+// Reads the channel's codec register (trusted), writes what `change` makes of it and traces
+// the value written under `label`. `written` receives it. False when a step fails.
+template <typename Change>
+bool ChangeCodec(AudioContext& audio, const ChannelMap& map, Change change, const char* label,
+                 const char* format, bool& prepared, uint16_t& written) {
+  uint16_t old_value = 0;
+  prepared = ReadCodecTrusted(audio, map.ac97_register, old_value);
+  if (!prepared) return false;
+  written = change(old_value);
+  if (!Ac97Write(audio, map.ac97_register, written)) return false;
+  if (label != nullptr) audio.trace(format, label, written);
+  return true;
+}
+
+// ChangeCodec, then the whole codec register read back; `field` gives the channel's value in it.
+template <typename Change, typename Field>
+ChannelCheck ChangeCodecChecked(AudioContext& audio, const ChannelMap& map, Change change,
+                                const char* label, const char* format, Field field) {
+  ChannelCheck check;
+  uint16_t written = 0;
+  if (!ChangeCodec(audio, map, change, label, format, check.prepared, written)) return check;
+  return ReadChannelBack(
+      written, [&](uint16_t& held) { return Ac97Read(audio, map.ac97_register, held); }, field);
+}
+
+constexpr const char* kVolumeTrace = "%s:0x%04X";
+constexpr const char* kMuteTrace = "%s:0x%X";
+
 }  // namespace
 
 bool VolumeSet(AudioContext& audio, const ChannelMap& map, uint8_t step) {
   if (step >= kSteps) return false;
-  uint16_t old_value = 0;
-  if (!Ac97Read(audio, map.ac97_register, old_value)) return false;
-  const uint16_t new_value =
-      map.ac97_mono ? static_cast<uint16_t>((old_value & kMonoKeep) | kMonoTable[step])
-                    : static_cast<uint16_t>((old_value & kStereoKeep) | kStereoTable[step]);
-  if (!Ac97Write(audio, map.ac97_register, new_value)) return false;
-  if (map.ac97_volume_label != nullptr) audio.trace("%s:0x%04X", map.ac97_volume_label, new_value);
-  return true;
+  bool prepared = false;
+  uint16_t written = 0;
+  return ChangeCodec(
+      audio, map, [&](uint16_t old) { return WithStep(map, old, step); }, map.ac97_volume_label,
+      kVolumeTrace, prepared, written);
+}
+
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t step) {
+  if (step >= kSteps) return {.prepared = true};
+  return ChangeCodecChecked(
+      audio, map, [&](uint16_t old) { return WithStep(map, old, step); }, map.ac97_volume_label,
+      kVolumeTrace, [&](uint16_t held) { return StepOf(map, held); });
 }
 
 bool VolumeGet(AudioContext& audio, const ChannelMap& map, uint8_t& step) {
   uint16_t value = 0;
   if (!Ac97Read(audio, map.ac97_register, value)) return false;
-  const uint16_t attenuation = value & kAttenuationBits;
-  const auto& table = map.ac97_mono ? kMonoTable : kStereoTable;
-  for (size_t v = 0; v < table.size(); ++v) {
-    if (table[v] != attenuation) continue;
-    step = static_cast<uint8_t>(v);
-    return true;
-  }
-  return false;  // left and right differ: no step matches
+  const std::optional<uint8_t> held = StepOf(map, value);
+  if (held) step = *held;
+  return held.has_value();
 }
 
 bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
-  uint16_t value = 0;
-  if (!Ac97Read(audio, map.ac97_register, value)) return false;
-  value = flag != 0 ? static_cast<uint16_t>(value | kMuteBit)
-                    : static_cast<uint16_t>(value & ~kMuteBit);
-  if (!Ac97Write(audio, map.ac97_register, value)) return false;
-  if (map.ac97_mute_label != nullptr) audio.trace("%s:0x%X", map.ac97_mute_label, value);
-  return true;
+  bool prepared = false;
+  uint16_t written = 0;
+  return ChangeCodec(
+      audio, map, [&](uint16_t old) { return WithMute(old, flag); }, map.ac97_mute_label,
+      kMuteTrace, prepared, written);
+}
+
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
+  return ChangeCodecChecked(
+      audio, map, [&](uint16_t old) { return WithMute(old, flag); }, map.ac97_mute_label,
+      kMuteTrace,
+      [](uint16_t held) -> std::optional<uint8_t> {
+        return static_cast<uint8_t>((held & kMuteBit) != 0 ? 1 : 0);
+      });
 }
 
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
@@ -114,12 +159,12 @@ bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
 
 bool Switch(AudioContext& audio, uint8_t flag) {
   uint8_t written = 0;
-  return WriteSwitchBit(audio, flag, false, written);
+  return WriteSwitchBit(audio, flag, written);
 }
 
 SwitchCheck SwitchChecked(AudioContext& audio, uint8_t flag) {
   uint8_t written = 0;
-  if (!WriteSwitchBit(audio, flag, true, written)) return {};
+  if (!WriteSwitchBit(audio, flag, written)) return {};
   return ReadSwitchBack(written, kSwitchBit,
                         [&](uint8_t& held) { return ReadSwitchRegister(audio, held); });
 }

@@ -95,6 +95,16 @@ bool ChannelMute(AudioContext& audio, AudioChannel channel, uint8_t direction, u
   return false;
 }
 
+ChannelCheck SetVolumeAndReadBack(AudioContext& audio, AudioChannel channel, uint8_t volume) {
+  std::lock_guard lock(audio.operation_mutex);
+  return VariantOf(audio.device_type).volume_set_checked(audio, ChannelMapOf(channel), volume);
+}
+
+ChannelCheck SetMuteAndReadBack(AudioContext& audio, AudioChannel channel, uint8_t flag) {
+  std::lock_guard lock(audio.operation_mutex);
+  return VariantOf(audio.device_type).mute_set_checked(audio, ChannelMapOf(channel), flag);
+}
+
 bool TAVRO_Audio_Aux_Set_Volume(AudioContext& audio, uint8_t direction, uint8_t& value) {
   return ChannelVolume(audio, AudioChannel::kInput, direction, value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "audio/audio_context.h"
 
@@ -32,6 +33,30 @@ bool TAVRO_Audio_MIC_Mute(AudioContext& audio, uint8_t direction, uint8_t& value
 // The same operations by channel.
 bool ChannelVolume(AudioContext& audio, AudioChannel channel, uint8_t direction, uint8_t& value);
 bool ChannelMute(AudioContext& audio, AudioChannel channel, uint8_t direction, uint8_t& value);
+
+// How a channel send ended, read back from the whole register that holds the channel, not
+// only the channel's field: a send that landed garbled, or a read-modify-write that put
+// something else into the register's other fields, is not kept.
+struct ChannelCheck {
+  // The value the send keeps the register's other fields from (type 2) was read and trusted;
+  // when false nothing was sent. True where the send needs no reading.
+  bool prepared = false;
+  bool sent = false;  // the device took the send
+  bool read = false;  // the register could be read back afterwards
+  bool kept = false;  // it holds exactly what the send left there
+  // The channel's volume or mute (1 muted, 0 sounding) in what was read back; nullopt when it
+  // was not read or the register shows none (type 2: left and right attenuation differ).
+  std::optional<uint8_t> value;
+  uint32_t written = 0;  // the whole register as the send meant to leave it
+  uint32_t held = 0;     // the whole register as read back (when `read`)
+};
+
+// Sends the channel's volume (or mute flag, 0 or 1) as the set direction of ChannelVolume (or
+// ChannelMute) does, then reads the register that holds it back. The mixer never reads back;
+// the terminal tool uses these to tell whether the device holds what it sent. Type 3 counts a
+// send as taken whatever the module answered (its read-back decides); type 4 sends nothing.
+ChannelCheck SetVolumeAndReadBack(AudioContext& audio, AudioChannel channel, uint8_t volume);
+ChannelCheck SetMuteAndReadBack(AudioContext& audio, AudioChannel channel, uint8_t flag);
 
 // Status reads; each may update `status` and returns true when the read succeeded.
 // Headset: 1 when a headset is plugged in (types 0, 5: 0x0116; 1: selector 0x1B; 6: IIC 0x16).

@@ -1,7 +1,7 @@
 #include "audio/audio_hid_variant.h"
 
 #include "audio/audio_transports.h"
-#include "audio/switch_read_back.h"
+#include "audio/read_back.h"
 
 namespace audio::hid_ops {
 namespace {
@@ -28,6 +28,18 @@ bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
 
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
   return IicRegisterRead(audio, map.iic_mute_read, flag);
+}
+
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t value) {
+  if (!IicRegisterWrite(audio, map.iic_volume, value)) return {.prepared = true};
+  return ReadByteChannelBack(
+      value, false, [&](uint8_t& held) { return IicRegisterRead(audio, map.iic_volume, held); });
+}
+
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
+  if (!IicRegisterWrite(audio, map.iic_mute_write, flag)) return {.prepared = true};
+  return ReadByteChannelBack(
+      flag, true, [&](uint8_t& held) { return IicRegisterRead(audio, map.iic_mute_read, held); });
 }
 
 bool HeadsetStatus(AudioContext& audio, uint8_t& status) {

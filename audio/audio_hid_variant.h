@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "audio/audio_channel_map.h"
+#include "audio/audio_channels.h"
 #include "audio/audio_context.h"
 #include "audio/audio_switch.h"
 
@@ -16,6 +17,9 @@ bool VolumeGet(AudioContext& audio, const ChannelMap& map, uint8_t& value);
 // The mutes are written to registers of their own and read back from the register file.
 bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag);
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag);
+// The same writes, then the register that reads see read back whole.
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t value);
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag);
 // IIC registers 0x16, 0x17 and 0x0C, taken as read.
 bool HeadsetStatus(AudioContext& audio, uint8_t& status);
 bool InputStatus(AudioContext& audio, uint8_t& status);

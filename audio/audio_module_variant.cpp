@@ -1,6 +1,7 @@
 #include "audio/audio_module_variant.h"
 
 #include "audio/audio_transports.h"
+#include "audio/read_back.h"
 
 namespace audio::module_ops {
 namespace {
@@ -28,6 +29,18 @@ bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
 
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
   return ModuleRead(audio, map.module_mute, flag);
+}
+
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t value) {
+  VolumeSet(audio, map, value);
+  return ReadByteChannelBack(
+      value, false, [&](uint8_t& held) { return ModuleRead(audio, map.module_volume, held); });
+}
+
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
+  MuteSet(audio, map, flag);
+  return ReadByteChannelBack(
+      flag, true, [&](uint8_t& held) { return ModuleRead(audio, map.module_mute, held); });
 }
 
 bool ControllerStatus(AudioContext& audio, uint8_t& status) {

@@ -6,7 +6,7 @@
 #include "audio/audio_channel_map.h"
 #include "audio/audio_context.h"
 #include "audio/audio_transports.h"
-#include "audio/switch_read_back.h"
+#include "audio/read_back.h"
 
 // The register variants (types 0, 4 and 5): the audio registers are reached by register
 // commands through one custom command, `kCommand` (10 for type 0, 26 for types 4 and 5). The
@@ -52,6 +52,25 @@ bool MuteSet(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
 template <uint8_t kCommand>
 bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
   return FlagRead(audio, kCommand, map.mute_register, flag);
+}
+
+// The volume written, then its register read back: it must hold the value.
+template <uint8_t kCommand>
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t value) {
+  if (!RegisterWrite(audio, kCommand, map.volume_register, value)) return {.prepared = true};
+  return ReadByteChannelBack(value, false, [&](uint8_t& held) {
+    return ByteRead(audio, kCommand, map.volume_register, held);
+  });
+}
+
+// The mute flag written, then its register read back whole: it must hold the flag byte itself,
+// not just some non-zero byte that a mute get would take for "muted".
+template <uint8_t kCommand>
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
+  if (!RegisterWrite(audio, kCommand, map.mute_register, flag)) return {.prepared = true};
+  return ReadByteChannelBack(flag, true, [&](uint8_t& held) {
+    return ByteRead(audio, kCommand, map.mute_register, held);
+  });
 }
 
 template <uint8_t kCommand>

@@ -31,6 +31,8 @@ constexpr AudioVariant RegisterVariant(AudioDeviceType type, const char* name) {
       .volume_get = register_ops::VolumeGet<kCommand>,
       .mute_set = register_ops::MuteSet<kCommand>,
       .mute_get = register_ops::MuteGet<kCommand>,
+      .volume_set_checked = register_ops::VolumeSetChecked<kCommand>,
+      .mute_set_checked = register_ops::MuteSetChecked<kCommand>,
       .headset_status = register_ops::HeadsetStatus<kCommand>,
       .input_status = register_ops::InputStatus<kCommand>,
       .controller_status = register_ops::ControllerStatus<kCommand>,
@@ -58,6 +60,8 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .volume_get = xu_ops::VolumeGet,
         .mute_set = xu_ops::MuteSet,
         .mute_get = xu_ops::MuteGet,
+        .volume_set_checked = xu_ops::VolumeSetChecked,
+        .mute_set_checked = xu_ops::MuteSetChecked,
         .headset_status = xu_ops::HeadsetStatus,
         .input_status = NoStatusRead,
         .controller_status = NoStatusRead,
@@ -80,6 +84,8 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .volume_get = ac97_ops::VolumeGet,
         .mute_set = ac97_ops::MuteSet,
         .mute_get = ac97_ops::MuteGet,
+        .volume_set_checked = ac97_ops::VolumeSetChecked,
+        .mute_set_checked = ac97_ops::MuteSetChecked,
         .headset_status = NoStatusRead,
         .input_status = NoStatusRead,
         .controller_status = NoStatusRead,
@@ -102,6 +108,8 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .volume_get = module_ops::VolumeGet,
         .mute_set = module_ops::MuteSet,
         .mute_get = module_ops::MuteGet,
+        .volume_set_checked = module_ops::VolumeSetChecked,
+        .mute_set_checked = module_ops::MuteSetChecked,
         .headset_status = NoStatusRead,
         .input_status = NoStatusRead,
         .controller_status = module_ops::ControllerStatus,
@@ -124,6 +132,8 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .volume_get = NoChannelGet,
         .mute_set = NoChannelSet,
         .mute_get = NoChannelGet,
+        .volume_set_checked = NoChannelCheck,
+        .mute_set_checked = NoChannelCheck,
         .headset_status = NoStatusRead,
         .input_status = NoStatusRead,
         .controller_status = register_ops::ControllerStatus<kCustomRegister2>,
@@ -147,6 +157,8 @@ constexpr std::array<AudioVariant, 7> kVariants{{
         .volume_get = hid_ops::VolumeGet,
         .mute_set = hid_ops::MuteSet,
         .mute_get = hid_ops::MuteGet,
+        .volume_set_checked = hid_ops::VolumeSetChecked,
+        .mute_set_checked = hid_ops::MuteSetChecked,
         .headset_status = hid_ops::HeadsetStatus,
         .input_status = hid_ops::InputStatus,
         .controller_status = hid_ops::ControllerStatus,
@@ -167,6 +179,8 @@ constexpr AudioVariant kUnknownVariant{
     .volume_get = NoChannelGet,
     .mute_set = NoChannelSet,
     .mute_get = NoChannelGet,
+    .volume_set_checked = NoChannelCheck,
+    .mute_set_checked = NoChannelCheck,
     .headset_status = NoStatusRead,
     .input_status = NoStatusRead,
     .controller_status = NoStatusRead,
@@ -212,6 +226,10 @@ bool NoChannelSet(AudioContext&, const ChannelMap&, uint8_t) {
 
 bool NoChannelGet(AudioContext&, const ChannelMap&, uint8_t&) {
   return false;
+}
+
+ChannelCheck NoChannelCheck(AudioContext&, const ChannelMap&, uint8_t) {
+  return {};
 }
 
 bool NoStatusRead(AudioContext&, uint8_t&) {

@@ -18,6 +18,9 @@ namespace audio {
 // the variant's own, see audio_channels.h).
 using ChannelSet = bool (*)(AudioContext& audio, const ChannelMap& map, uint8_t value);
 using ChannelGet = bool (*)(AudioContext& audio, const ChannelMap& map, uint8_t& value);
+// A channel set, then the register that holds the channel read back whole.
+using ChannelSetChecked = ChannelCheck (*)(AudioContext& audio, const ChannelMap& map,
+                                           uint8_t value);
 // Status reads: may update `status`; true when the read succeeded.
 using StatusRead = bool (*)(AudioContext& audio, uint8_t& status);
 // The on/off switch; true on success.
@@ -39,6 +42,8 @@ struct AudioVariant {
   ChannelGet volume_get = nullptr;
   ChannelSet mute_set = nullptr;
   ChannelGet mute_get = nullptr;
+  ChannelSetChecked volume_set_checked = nullptr;
+  ChannelSetChecked mute_set_checked = nullptr;
   StatusRead headset_status = nullptr;
   StatusRead input_status = nullptr;
   StatusRead controller_status = nullptr;
@@ -61,6 +66,8 @@ std::span<const AudioVariant> AudioVariants();
 // False; nothing is sent and `value` is left alone.
 bool NoChannelSet(AudioContext& audio, const ChannelMap& map, uint8_t value);
 bool NoChannelGet(AudioContext& audio, const ChannelMap& map, uint8_t& value);
+// Nothing sent, nothing read.
+ChannelCheck NoChannelCheck(AudioContext& audio, const ChannelMap& map, uint8_t value);
 // False; the status is left alone.
 bool NoStatusRead(AudioContext& audio, uint8_t& status);
 // False; nothing is sent.

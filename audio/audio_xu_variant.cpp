@@ -3,6 +3,7 @@
 #include <array>
 
 #include "audio/audio_transports.h"
+#include "audio/read_back.h"
 
 namespace audio::xu_ops {
 namespace {
@@ -28,6 +29,13 @@ bool GetChannel(AudioContext& audio, uint8_t channel, uint8_t& value) {
   return true;
 }
 
+// The channel set, then the channel's byte read back.
+ChannelCheck SetChannelChecked(AudioContext& audio, uint8_t channel, uint8_t value, bool mute) {
+  if (!SetChannel(audio, channel, value)) return {.prepared = true};
+  return ReadByteChannelBack(value, mute,
+                             [&](uint8_t& held) { return GetChannel(audio, channel, held); });
+}
+
 }  // namespace
 
 bool VolumeSet(AudioContext& audio, const ChannelMap& map, uint8_t value) {
@@ -47,6 +55,14 @@ bool MuteGet(AudioContext& audio, const ChannelMap& map, uint8_t& flag) {
   if (!GetChannel(audio, map.xu_mute, byte)) return false;
   flag = byte != 0 ? 1 : 0;
   return true;
+}
+
+ChannelCheck VolumeSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t value) {
+  return SetChannelChecked(audio, map.xu_volume, value, false);
+}
+
+ChannelCheck MuteSetChecked(AudioContext& audio, const ChannelMap& map, uint8_t flag) {
+  return SetChannelChecked(audio, map.xu_mute, flag, true);
 }
 
 bool HeadsetStatus(AudioContext& audio, uint8_t& status) {

@@ -83,14 +83,21 @@ cli::JsonValue VersionsJson(const firmware::VersionFields& v) {
   return json;
 }
 
+// A version or file name within a line: "-" when empty, and never more than that one line.
+std::string Field(const std::string& text) {
+  return text.empty() ? "-" : cli::FieldSafe(text);
+}
+
 void PrintVersions(const CommandEnv& env, const char* heading) {
   const firmware::VersionFields& v = env.ctx.versions;
   const firmware::FirmwareSearch& s = env.ctx.search;
   Print(env, heading);
-  Print(env, "  USB firmware: device " + (v.usb_device.empty() ? "-" : v.usb_device) + ", file " +
-                 (v.usb_file.empty() ? "-" : v.usb_file + " (" + s.usb_image_name + ")"));
-  Print(env, "  MCU firmware: device " + (v.mcu_device.empty() ? "-" : v.mcu_device) + ", file " +
-                 (v.mcu_file.empty() ? "-" : v.mcu_file + " (" + s.mcu_image_name + ")"));
+  Print(env,
+        "  USB firmware: device " + Field(v.usb_device) + ", file " +
+            (v.usb_file.empty() ? "-" : Field(v.usb_file) + " (" + Field(s.usb_image_name) + ")"));
+  Print(env,
+        "  MCU firmware: device " + Field(v.mcu_device) + ", file " +
+            (v.mcu_file.empty() ? "-" : Field(v.mcu_file) + " (" + Field(s.mcu_image_name) + ")"));
 }
 
 // The refresh, with its outcome turned into an exit status when it cannot go on.
@@ -452,6 +459,13 @@ int RunGpio(CommandEnv& env, const std::vector<std::string>& op) {
       : write ? bridge::WriteGpio(device, number, op[2] == "1" ? 1 : 0)
               : bridge::ReadGpio(device, number, level);
   if (!result.ok()) return AccessFailed(env, result);
+  if (set) {
+    // Every other write is read back; a direction cannot be, so the user is told it was sent,
+    // not that the pin holds it.
+    env.doc.Set("read_back", false);
+    Print(env, "GPIO_" + std::to_string(number) + " direction " + op[2] +
+                   " sent (the bridge does not report a pin's direction, so it is not read back)");
+  }
   if (!set && !write) {
     env.doc.Set("level", static_cast<int>(level));
     Print(env, std::to_string(level));

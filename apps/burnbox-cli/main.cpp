@@ -14,6 +14,7 @@
 #include "apps/cli_common/signal_guard.h"
 #include "apps/cli_common/sim_options.h"
 #include "apps/cli_common/text_safety.h"
+#include "apps/device_session/record_replay.h"
 #include "captools_version.h"
 #include "updater_settings/settings.h"
 #include "updater_settings/updater_options.h"
@@ -59,18 +60,31 @@ int UsageError(bool json, const std::string& command, const std::string& error) 
   return cli::kExitUsage;
 }
 
+constexpr const char* kTraceNotWritten =
+    "the trace or recording file could not be written completely";
+
+// A failure found after the command ended (the device's state or the trace not written): the
+// run fails, and its document says why unless the command's own error is there already.
+void FailAfterCommand(cli::JsonValue& doc, int& status, const std::string& error) {
+  std::fprintf(stderr, "burnbox-cli: %s\n", cli::TerminalSafe(error).c_str());
+  if (!doc.Has("error")) doc.Set("error", error);
+  if (status == cli::kExitSuccess || status == cli::kExitNothingToDo) status = cli::kExitFailure;
+}
+
+// Standard output must have taken everything the run printed.
+int CheckStdout(int status) {
+  if (cli::StreamWritten(stdout)) return status;
+  std::fprintf(stderr, "burnbox-cli: standard output could not be written\n");
+  return cli::kExitFailure;
+}
+
 // What the run did not get written: standard output, the trace file, the recording.
 int CheckOutputs(burnbox_cli::DeviceSession& session, int status) {
   if (!session.TraceWritten()) {
-    std::fprintf(stderr,
-                 "burnbox-cli: the trace or recording file could not be written completely\n");
+    std::fprintf(stderr, "burnbox-cli: %s\n", kTraceNotWritten);
     status = cli::kExitFailure;
   }
-  if (!cli::StreamWritten(stdout)) {
-    std::fprintf(stderr, "burnbox-cli: standard output could not be written\n");
-    status = cli::kExitFailure;
-  }
-  return status;
+  return CheckStdout(status);
 }
 
 // What the signal thread may reach of a running command.
@@ -142,11 +156,12 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
   guard.SetWriting(false);
   view.FinishProgress();
   if (!session.Save(error)) {
-    std::fprintf(stderr, "burnbox-cli: the simulated device's state was not saved: %s\n",
-                 cli::TerminalSafe(error).c_str());
     doc.Set("state_error", error);
-    if (status == cli::kExitSuccess || status == cli::kExitNothingToDo) status = cli::kExitFailure;
+    FailAfterCommand(doc, status, "the simulated device's state was not saved: " + error);
   }
+  // The document tells the run's end: a trace or recording that was not written fails it here,
+  // before the document is printed.
+  if (!session.TraceWritten()) FailAfterCommand(doc, status, kTraceNotWritten);
   state.Attach(nullptr, nullptr);
   if (!guard.ClaimFinalOutput()) return status;  // a signal is ending the run
   if (args.json) {
@@ -156,7 +171,7 @@ int Run(const burnbox_cli::CliArgs& args, cli::SignalGuard& guard, RunState& sta
     doc.Set("messages", std::move(messages)).Set("exit_status", status);
     std::printf("%s\n", doc.Dump().c_str());
   }
-  return CheckOutputs(session, status);
+  return CheckStdout(status);
 }
 
 }  // namespace
@@ -165,8 +180,14 @@ int main(int argc, char** argv) {
   cli::IgnoreBrokenPipe();
   std::string error;
   const bool json = burnbox_cli::WantsJson(argc, argv);
-  const auto args = burnbox_cli::ParseCliArgs(argc, argv, error);
+  auto args = burnbox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return UsageError(json, "", error);
+  // A replay that differs from its recording ends the run at once; its document says why.
+  if (args->json) {
+    args->session.on_replay_left = [command = args->command](const std::string& message) {
+      PrintErrorDocument(command, message, app_session::kExitReplayDiffers);
+    };
+  }
   if (args->version) {
     if (args->json) {
       cli::JsonValue doc = cli::JsonValue::Object();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/cli_common/option_table.h"
+#include "apps/device_session/output_files.h"
 #include "captools_version.h"
 
 namespace burnbox_app {
@@ -47,7 +48,8 @@ bool AnswerInformationOptions(int argc, char** argv) {
 std::optional<BurnboxArgs> ParseBurnboxArgs(int argc, char** argv, std::string& error) {
   BurnboxArgs args;
   if (!WindowOptions(args).Parse(argc, argv, error)) return std::nullopt;
-  if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error))
+  if (!app_session::CheckSessionOptions(args.session, app_session::Family::kUpdater, error) ||
+      !app_session::CheckOutputFiles(args.session, {}, error))
     return std::nullopt;
   return args;
 }

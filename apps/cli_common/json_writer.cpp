@@ -70,6 +70,13 @@ JsonValue& JsonValue::Set(std::string_view key, JsonValue value) {
   return *this;
 }
 
+bool JsonValue::Has(std::string_view key) const {
+  for (const auto& member : members_) {
+    if (member.first == key) return true;
+  }
+  return false;
+}
+
 JsonValue& JsonValue::Push(JsonValue value) {
   items_.push_back(std::move(value));
   return *this;

@@ -27,6 +27,8 @@ class JsonValue {
   JsonValue& Set(std::string_view key, unsigned value) { return Set(key, Number(value)); }
   JsonValue& Set(std::string_view key, bool value) { return Set(key, Bool(value)); }
   JsonValue& Push(JsonValue value);
+  // Whether an object has the member `key`.
+  bool Has(std::string_view key) const;
 
   std::string Dump() const;
 

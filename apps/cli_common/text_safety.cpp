@@ -7,6 +7,11 @@
 namespace cli {
 namespace {
 
+// C0 controls, DEL and the C1 controls.
+bool IsControl(uint32_t code_point) {
+  return code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point <= 0x9F);
+}
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 template <typename Emit>
@@ -36,9 +41,17 @@ std::string ValidUtf8(std::string_view text) {
 
 std::string TerminalSafe(std::string_view text) {
   return Rewrite(text, [](std::string& out, std::string_view sequence, uint32_t code_point) {
-    const bool control =
-        code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point <= 0x9F);
-    if (control && code_point != '\n' && code_point != '\t') {
+    if (IsControl(code_point) && code_point != '\n' && code_point != '\t') {
+      out += '?';
+    } else {
+      out += sequence;
+    }
+  });
+}
+
+std::string FieldSafe(std::string_view text) {
+  return Rewrite(text, [](std::string& out, std::string_view sequence, uint32_t code_point) {
+    if (IsControl(code_point)) {
       out += '?';
     } else {
       out += sequence;

@@ -17,4 +17,9 @@ std::string ValidUtf8(std::string_view text);
 // tabs stay; every other C0 control, DEL and the C1 controls (U+0080 to U+009F) become '?'.
 std::string TerminalSafe(std::string_view text);
 
+// A field from a file or the device (a version, a file name) shown within a line of terminal
+// text: as TerminalSafe, but line feeds and tabs become '?' too, so that a field cannot start
+// a line of its own that looks like the tool's.
+std::string FieldSafe(std::string_view text);
+
 }  // namespace cli

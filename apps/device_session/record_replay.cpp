@@ -43,10 +43,14 @@ void WriteTraceLine(FILE* file, const record::HidTraceExchange& exchange) {
 }
 
 // The program leaves a replay at its first difference: what it would do next has no answer.
-[[noreturn]] void LeaveReplay(const SharedFile& trace, const std::string& message) {
+// `last_word` writes the program's own last output (its JSON document) first.
+[[noreturn]] void LeaveReplay(const SharedFile& trace, const std::string& message,
+                              const std::function<void(const std::string&)>& last_word) {
   if (trace) std::fflush(trace.get());
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
   std::fflush(stderr);
+  if (last_word) last_word(message);
+  std::fflush(stdout);
   std::_Exit(kExitReplayDiffers);
 }
 
@@ -111,7 +115,9 @@ std::unique_ptr<platform::DeviceSession> OpenReplaySession(const SessionOptions&
   }
   record::ReplayerOptions replay;
   replay.end_is_unplug = window;
-  replay.on_divergence = [trace](const std::string& message) { LeaveReplay(trace, message); };
+  replay.on_divergence = [trace, last_word = options.on_replay_left](const std::string& message) {
+    LeaveReplay(trace, message, last_word);
+  };
   if (trace) {
     replay.on_hid_exchange = [trace](const record::HidTraceExchange& exchange) {
       WriteTraceLine(trace.get(), exchange);

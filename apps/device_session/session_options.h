@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct SessionOptions {
   bool wait = false;                              // --wait: wait for a device another program uses
   std::string record_file;  // --record FILE: every exchange with the device, as pcapng
   std::string replay_file;  // --replay FILE: the device answers from this recording
+  // What the program says last when a replay ends it at its first difference (the terminal
+  // tools' JSON document), given the difference's message; null: only the message on standard
+  // error. Set by the program, not by an option.
+  std::function<void(const std::string& message)> on_replay_left;
 };
 
 // Adds the rows of the session's options to `table`, which fill `options`:

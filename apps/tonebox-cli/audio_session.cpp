@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/device_session/audio_session.h"
+#include "apps/device_session/output_files.h"
 #include "apps/device_session/record_replay.h"
 #include "apps/device_session/run_hold.h"
 #include "audio/hid_identities.h"
@@ -30,6 +31,7 @@ AudioSession::~AudioSession() {
 }
 
 bool AudioSession::Open(const CliArgs& args, std::string& error) {
+  if (!app_session::CheckOutputFiles(args.session, {}, error)) return false;
   session_ = app_session::OpenMixerSession(args.session, args.presence,
                                            app_session::SimTime::kVirtual, error);
   if (!session_) return false;

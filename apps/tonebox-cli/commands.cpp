@@ -94,7 +94,9 @@ std::string StatusText(const StatusReading& reading, const char* yes, const char
   return std::string(reading.value != 0 ? yes : no) + " (" + std::to_string(reading.value) + ")";
 }
 
-void PrintJson(const cli::JsonValue& document) {
+// The run's one document, which ends with the exit status the run ends with.
+void PrintJson(cli::JsonValue document, int status) {
+  document.Set("exit_status", status);
   std::printf("%s\n", document.Dump().c_str());
 }
 
@@ -105,7 +107,7 @@ int Fail(const CliArgs& args, const AudioSession& session, int status, const std
     cli::JsonValue document = cli::JsonValue::Object();
     document.Set("ok", false);
     document.Set("error", message);
-    PrintJson(document);
+    PrintJson(std::move(document), status);
   } else {
     std::fprintf(stderr, "tonebox-cli: %s\n", cli::TerminalSafe(message).c_str());
   }
@@ -170,9 +172,13 @@ StatusReport ReadStatusReport(audio::AudioContext& context) {
   return report;
 }
 
-void PrintStatusJson(const StatusReport& report, const SimulatedValues& sim) {
+constexpr const char* kReadingsMissing =
+    "the device did not answer every reading (the members it did not answer are null)";
+
+void PrintStatusJson(const StatusReport& report, const SimulatedValues& sim, int status) {
   cli::JsonValue document = cli::JsonValue::Object();
   document.Set("ok", report.Complete());
+  if (!report.Complete()) document.Set("error", kReadingsMissing);
   document.Set("device_type", static_cast<int64_t>(report.type));
   document.Set("device_type_name", audio::AudioDeviceTypeName(report.type));
   document.Set("product_kind", static_cast<int64_t>(report.product_kind));
@@ -188,7 +194,7 @@ void PrintStatusJson(const StatusReport& report, const SimulatedValues& sim) {
   document.Set("controller", StatusJson(report.controller));
   document.Set("switch", cli::JsonValue::Null());  // the device takes it but never reports it
   if (sim) document.Set("simulated_device", SimulatedCells(*sim));
-  PrintJson(document);
+  PrintJson(std::move(document), status);
 }
 
 void PrintStatusText(const StatusReport& report, const SimulatedValues& sim) {
@@ -212,42 +218,59 @@ void PrintStatusText(const StatusReport& report, const SimulatedValues& sim) {
 
 int RunStatus(const CliArgs& args, AudioSession& session) {
   const StatusReport report = ReadStatusReport(session.Audio());
-  if (!session.ClaimOutput()) return cli::kExitFailure;
   const SimulatedValues sim = session.SimulatedValues();
+  std::string error;
+  if (!session.Save(error)) return Fail(args, session, cli::kExitFailure, error);
+  if (!session.ClaimOutput()) return cli::kExitFailure;
+  const int status = report.Complete() ? cli::kExitSuccess : cli::kExitFailure;
   if (args.json)
-    PrintStatusJson(report, sim);
+    PrintStatusJson(report, sim, status);
   else
     PrintStatusText(report, sim);
-  return report.Complete() ? cli::kExitSuccess : cli::kExitFailure;
+  return status;
 }
 
 int RunGet(const CliArgs& args, AudioSession& session) {
   audio::AudioContext& context = session.Audio();
   const ChannelReading reading = ReadChannel(context, args.channel);
   if (!reading.supported) return Unsupported(args, session, "volume or mute");
+  std::string error;
+  if (!session.Save(error)) return Fail(args, session, cli::kExitFailure, error);
   if (!session.ClaimOutput()) return cli::kExitFailure;
+  const int status = reading.Complete() ? cli::kExitSuccess : cli::kExitFailure;
   if (args.json) {
     cli::JsonValue document = cli::JsonValue::Object();
     document.Set("ok", reading.Complete());
+    if (!reading.Complete()) {
+      document.Set("error", "the device's " + args.channel_name + " " +
+                                (reading.volume_read ? "mute"
+                                 : reading.mute_read ? "volume"
+                                                     : "volume and mute") +
+                                " could not be read");
+    }
     document.Set("channel", args.channel_name);
     document.Set("volume", reading.volume_read ? cli::JsonValue::Number(reading.volume)
                                                : cli::JsonValue::Null());
     document.Set("muted", reading.mute_read ? cli::JsonValue::Bool(reading.mute != 0)
                                             : cli::JsonValue::Null());
-    PrintJson(document);
+    PrintJson(std::move(document), status);
   } else {
     std::printf("%s: %s\n", args.channel_name.c_str(), ChannelText(reading).c_str());
   }
-  return reading.Complete() ? cli::kExitSuccess : cli::kExitFailure;
+  return status;
 }
 
 // A set, mute or switch command that the device holds; `document` holds what was asked for.
+// The device is given back first (as by status and get): a change the simulated device's state
+// folder (or the recording) could not take fails the command, and the report says so instead.
 int Report(const CliArgs& args, AudioSession& session, const std::string& what,
            cli::JsonValue document) {
+  std::string error;
+  if (!session.Save(error)) return Fail(args, session, cli::kExitFailure, error);
   if (!session.ClaimOutput()) return cli::kExitSuccess;
   if (args.json) {
     document.Set("ok", true);
-    PrintJson(document);
+    PrintJson(std::move(document), cli::kExitSuccess);
   } else {
     std::printf("%s\n", what.c_str());
   }
@@ -263,18 +286,12 @@ cli::JsonValue ChannelDocument(const CliArgs& args) {
 
 // A channel's volume or mute as the set and mute commands send it and read it back.
 struct ChannelSetting {
-  // ChannelVolume or ChannelMute.
-  bool (*operation)(audio::AudioContext&, AudioChannel, uint8_t direction, uint8_t& value);
-  bool (*same)(uint8_t wanted, uint8_t held);
+  // SetVolumeAndReadBack or SetMuteAndReadBack.
+  audio::ChannelCheck (*send)(audio::AudioContext&, AudioChannel, uint8_t value);
+  const char* field;                       // "volume", "" (what the register holds)
   std::string (*held_text)(uint8_t held);  // "volume is 0", "is muted"
 };
 
-bool SameValue(uint8_t wanted, uint8_t held) {
-  return wanted == held;
-}
-bool SameFlag(uint8_t wanted, uint8_t held) {
-  return (wanted != 0) == (held != 0);
-}
 std::string VolumeHeld(uint8_t held) {
   return "volume is " + std::to_string(held);
 }
@@ -282,31 +299,34 @@ std::string MuteHeld(uint8_t held) {
   return held != 0 ? "is muted" : "is sounding";
 }
 
-constexpr ChannelSetting kVolume{audio::ChannelVolume, SameValue, VolumeHeld};
-constexpr ChannelSetting kMute{audio::ChannelMute, SameFlag, MuteHeld};
+constexpr ChannelSetting kVolume{audio::SetVolumeAndReadBack, " volume", VolumeHeld};
+constexpr ChannelSetting kMute{audio::SetMuteAndReadBack, "", MuteHeld};
 
-// Sends `wanted` (`what` in words) and reads the channel back: every variant with channels can
-// report them, so a send the device refused, or one it acknowledged but does not hold, fails
-// the command, naming what the device holds. A reading that differs is taken once more, so
-// that one garbled answer does not fail a send the device kept. Nullopt when the device holds
-// the setting; otherwise the failure's text.
+// Sends `wanted` (`what` in words) and reads back the whole register that holds the channel:
+// every variant with channels can report them, so a send the device refused, one it
+// acknowledged but does not hold, or one that left anything else in the register fails the
+// command, naming what the device holds. Nullopt when the device holds the setting; otherwise
+// the failure's text.
 std::optional<std::string> SendAndReadBack(audio::AudioContext& context, const CliArgs& args,
                                            const ChannelSetting& setting, uint8_t wanted,
                                            const std::string& what) {
-  uint8_t sent = wanted;
-  if (!setting.operation(context, args.channel, audio::kDirectionSet, sent))
-    return "the device did not take " + what;
-  uint8_t held = 0;
-  auto read_back = [&] {
-    return setting.operation(context, args.channel, audio::kDirectionGet, held);
-  };
-  bool read = read_back();
-  if (read && !setting.same(wanted, held)) read = read_back();
+  const audio::ChannelCheck check = setting.send(context, args.channel, wanted);
   const std::string channel = "the device's " + args.channel_name;
-  if (!read) return what + " was sent, but " + channel + " could not be read back";
-  if (!setting.same(wanted, held))
-    return "the device did not keep " + what + ": " + channel + " " + setting.held_text(held);
-  return std::nullopt;
+  if (!check.prepared) {
+    return "nothing was sent: " + channel + " could not be read reliably before the change (" +
+           what + ")";
+  }
+  if (!check.sent) return "the device did not take " + what;
+  if (!check.read) return what + " was sent, but " + channel + " could not be read back";
+  if (check.kept) return std::nullopt;
+  if (check.value && *check.value != wanted)
+    return "the device did not keep " + what + ": " + channel + " " +
+           setting.held_text(*check.value);
+  char registers[64];
+  std::snprintf(registers, sizeof registers, " holds 0x%02X, not 0x%02X", check.held,
+                check.written);
+  return "the device did not keep " + what + ": the register that holds " + channel +
+         setting.field + registers;
 }
 
 int RunSet(const CliArgs& args, AudioSession& session) {

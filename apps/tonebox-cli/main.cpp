@@ -9,6 +9,7 @@
 #include "apps/cli_common/signal_guard.h"
 #include "apps/cli_common/sim_options.h"
 #include "apps/cli_common/text_safety.h"
+#include "apps/device_session/record_replay.h"
 #include "apps/tonebox-cli/audio_session.h"
 #include "apps/tonebox-cli/cli_args.h"
 #include "apps/tonebox-cli/commands.h"
@@ -22,6 +23,7 @@ int EarlyFailure(bool json, const std::string& error, int status) {
     cli::JsonValue document = cli::JsonValue::Object();
     document.Set("ok", false);
     document.Set("error", error);
+    document.Set("exit_status", status);
     std::printf("%s\n", document.Dump().c_str());
   } else {
     std::fprintf(stderr, "tonebox-cli: %s\n", cli::TerminalSafe(error).c_str());
@@ -43,12 +45,18 @@ int main(int argc, char** argv) {
   cli::IgnoreBrokenPipe();
   std::string error;
   const bool json = tonebox_cli::WantsJson(argc, argv);
-  const auto args = tonebox_cli::ParseCliArgs(argc, argv, error);
+  auto args = tonebox_cli::ParseCliArgs(argc, argv, error);
   if (!args) return CheckOutput(EarlyFailure(json, error, cli::kExitUsage));
+  // A replay that differs from its recording ends the run at once; its document says why.
+  if (args->json) {
+    args->session.on_replay_left = [](const std::string& message) {
+      EarlyFailure(true, message, app_session::kExitReplayDiffers);
+    };
+  }
   if (args->command == "version") {
     if (args->json) {
       cli::JsonValue document = cli::JsonValue::Object();
-      document.Set("ok", true).Set("version", CAPTOOLS_VERSION);
+      document.Set("ok", true).Set("version", CAPTOOLS_VERSION).Set("exit_status", 0);
       std::printf("%s\n", document.Dump().c_str());
     } else {
       std::printf("tonebox-cli (capture tools %s)\n", CAPTOOLS_VERSION);
@@ -58,7 +66,7 @@ int main(int argc, char** argv) {
   if (args->command == "help") {
     if (args->json) {
       cli::JsonValue document = cli::JsonValue::Object();
-      document.Set("ok", true).Set("help", tonebox_cli::HelpText());
+      document.Set("ok", true).Set("help", tonebox_cli::HelpText()).Set("exit_status", 0);
       std::printf("%s\n", document.Dump().c_str());
     } else {
       std::fputs(tonebox_cli::HelpText().c_str(), stdout);
@@ -74,7 +82,7 @@ int main(int argc, char** argv) {
     std::string line;
     if (json) {
       cli::JsonValue document = cli::JsonValue::Object();
-      document.Set("ok", false).Set("error", text);
+      document.Set("ok", false).Set("error", text).Set("exit_status", 128 + signal);
       line = document.Dump() + "\n";
     } else {
       line = "tonebox-cli: " + text + "\n";

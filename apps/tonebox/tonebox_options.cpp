@@ -5,6 +5,7 @@
 
 #include "apps/cli_common/option_table.h"
 #include "apps/device_session/audio_session.h"
+#include "apps/device_session/output_files.h"
 #include "captools_version.h"
 #include "devsim/audio_variants.h"
 
@@ -41,7 +42,8 @@ std::optional<ToneboxOptions> ParseToneboxOptions(int argc, char** argv, std::st
     return std::nullopt;
   }
   if (!app_session::CheckSessionOptions(options.session, app_session::Family::kMixer, error) ||
-      !app_session::CheckMixerSessionOptions(options.session, error)) {
+      !app_session::CheckMixerSessionOptions(options.session, error) ||
+      !app_session::CheckOutputFiles(options.session, {}, error)) {
     return std::nullopt;
   }
   if (options.session.simulate)

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "devsim/audio_state_file.h"
+#include "tests/cli/json_check.h"
 #include "tests/support/vendorlib_fixture.h"
 
 namespace {
@@ -50,6 +52,9 @@ RunResult RunCli(const std::vector<std::string>& arguments) {
   if (pid > 0 && ::waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   }
+  // A --json run's document agrees with how the run ended.
+  if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
+    EXPECT_EQ(cli_test::DocumentDisagreement(result.out, result.status), "") << result.out;
   return result;
 }
 

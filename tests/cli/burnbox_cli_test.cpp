@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/json_check.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ RunResult RunShell(const std::string& command) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
   const int raw = pclose(pipe);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  // A --json run's document agrees with how the run ended.
+  if (command.find(" --json ") != std::string::npos)
+    EXPECT_EQ(cli_test::DocumentDisagreement(result.out, result.status), "") << command;
   return result;
 }
 

@@ -273,6 +273,23 @@ TEST_F(BurnboxMisuse, TextFromImagesIsValidJsonAndHasNoControlCharactersOnATermi
   EXPECT_EQ(text.status, 0);
   EXPECT_TRUE(cli_test::HasNoControlCharacters(text.out)) << text.out;
   EXPECT_NE(text.out.find("file 1.0\xEF\xBF\xBD?[2J?"), std::string::npos) << text.out;
+  // A version field cannot start a line of its own that looks like the tool's.
+  const std::string b = MakeImages("b", "1.0\nUSB: 9.9\t", "01.06");
+  const Finished line = Run(b, {"info"});
+  EXPECT_EQ(line.status, 0);
+  EXPECT_NE(line.out.find("file 1.0?USB: 9.9? ("), std::string::npos) << line.out;
+}
+
+// A pin's direction cannot be read back from the bridge: the tool says it sent it, and no more.
+TEST_F(BurnboxMisuse, AGpioDirectionIsReportedAsSentNotAsHeld) {
+  const std::string a = MakeImages("a", "1.0.3.0", "01.06");
+  const Finished set = Run(a, {"gpio", "set", "1", "out"});
+  EXPECT_EQ(set.status, 0);
+  EXPECT_EQ(set.out,
+            "GPIO_1 direction out sent (the bridge does not report a pin's direction, so it is "
+            "not read back)\n");
+  EXPECT_NE(Run(a, {"--json", "gpio", "set", "1", "in"}).out.find("\"read_back\":false"),
+            std::string::npos);
 }
 
 // --- Exit statuses ------------------------------------------------------------------------
@@ -300,6 +317,12 @@ TEST_F(BurnboxMisuse, ExitStatusesTellFailures) {
   EXPECT_EQ(RunToEnd(Cli(a, {"info"}), "/dev/full").status, 1);
   EXPECT_EQ(RunToEnd(Cli(a, {"--json", "info"}), "/dev/full").status, 1);
   EXPECT_EQ(Run(a, {"--trace", "/dev/full", "info"}).status, 1);
+  // ... and the document says so (the fixture checks that it agrees with the exit status).
+  const Finished trace_full = Run(a, {"--json", "--trace", "/dev/full", "info"});
+  EXPECT_EQ(trace_full.status, 1);
+  EXPECT_NE(trace_full.out.find("\"error\":\"the trace or recording file could not be written"),
+            std::string::npos)
+      << trace_full.out;
 
   // A failed update says why, never with an empty message.
   const Finished failed = Run(a, {"--json", "--sim-fault", "disconnect@900", "update"});
@@ -380,17 +403,23 @@ TEST_F(BurnboxMisuse, DumpsToLongNamesWorkAndClearWhatAKilledDumpLeft) {
   ::close(held);
 }
 
-TEST_F(BurnboxMisuse, TheTraceNeverOverwritesAnImageOrTheState) {
+TEST_F(BurnboxMisuse, TheTraceNeverOverwritesAnImageTheStateOrTheLock) {
   const std::string a = MakeImages("a", "1.0.3.0", "01.06");
   const std::string image = (fs::path(a) / "firmware.hex").string();
   const std::string before = ReadText(image);
-  for (const std::string& target :
-       {image, (fs::path(a) / "mcu.bin").string(), sim + "/flash.bin"}) {
-    const Finished run = Run(a, {"--trace", target, "update"});
-    EXPECT_EQ(run.status, 1) << target;
-    EXPECT_NE(run.err.find("--trace"), std::string::npos) << run.err;
+  ASSERT_EQ(Run(a, {"info"}).status, 0);  // the state folder and its lock exist
+  const std::string lock = sim + "/.lock";
+  const std::string holder = ReadText(lock);
+  for (const std::string& target : {image, (fs::path(a) / "mcu.bin").string(), sim + "/flash.bin",
+                                    lock, sim + "/audio-state-type0", sim + "/plugged"}) {
+    for (const char* option : {"--trace", "--record"}) {
+      const Finished run = Run(a, {option, target, "update"});
+      EXPECT_EQ(run.status, 1) << option << " " << target;
+      EXPECT_NE(run.err.find(option), std::string::npos) << run.err;
+    }
   }
   EXPECT_TRUE(ReadText(image) == before);
+  EXPECT_EQ(ReadText(lock), holder);
 }
 
 // --- State folder ---------------------------------------------------------------------------
@@ -439,6 +468,7 @@ TEST_F(BurnboxMisuse, AnEngineeringCommandWhoseReportIsRefusedOrLostFailsWithIts
       {{"gpio", "write", "1", "1"}, "refuse@1", "refused by the device"},
       {{"gpio", "write", "1", "1"}, "drop@1", "GPIO_1 reads level 0"},
       {{"gpio", "set", "1", "out"}, "disconnect@1", "the device is gone"},
+      {{"gpio", "set", "1", "out"}, "refuse@1", "refused by the device"},
       {{"gpio", "read", "1"}, "refuse@2", "refused by the device"},
       {{"iic", "write", "1a", "30", "5c"}, "refuse@1", "refused by the device"},
       {{"iic", "read", "1a", "a0"}, "refuse@2", "refused by the device"},

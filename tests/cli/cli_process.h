@@ -8,6 +8,7 @@
 // not be run) by the time the constructor returns.
 #include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+#include "tests/cli/json_check.h"
 
 namespace cli_test {
 
@@ -28,6 +31,8 @@ class CliProcess {
   // instead of a pipe (for /dev/full); `trace_fifo`: a FIFO the tool will open as its trace.
   explicit CliProcess(const std::vector<std::string>& argv, const std::string& stdout_file = "",
                       const std::string& trace_fifo = "") {
+    for (const std::string& arg : argv) command_line_ += arg + " ";
+    json_on_stdout_ = stdout_file.empty() && HasJsonOption(argv);
     if (!trace_fifo.empty()) {
       ::mkfifo(trace_fifo.c_str(), 0600);
       // Open before the tool does, without blocking, so that its open never waits on us.
@@ -110,13 +115,18 @@ class CliProcess {
     return Pump([&] { return err.find(text) != std::string::npos; });
   }
   // Reads everything to the end (the trace too) and waits for the process. Returns the raw
-  // wait status.
+  // wait status. A --json run's document must agree with how the run ended (checked here, for
+  // every run of the tools that the tests make).
   int Finish() {
     trace_paused_ = false;
     Pump([] { return false; });
     int status = -1;
     if (pid_ > 0) ::waitpid(pid_, &status, 0);
     finished_ = true;
+    if (json_on_stdout_ && pid_ > 0) {
+      const int ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      EXPECT_EQ(DocumentDisagreement(out, ended), "") << command_line_ << "\n" << out;
+    }
     return status;
   }
   // The exit status, or -1 when it ended by a signal.
@@ -177,6 +187,17 @@ class CliProcess {
     if (fd == trace_fd_) trace_fd_ = -1;
   }
 
+  // Whether `argv` may ask for JSON ("--json" as the value of an option gives no document,
+  // which the check passes over).
+  static bool HasJsonOption(const std::vector<std::string>& argv) {
+    for (size_t i = 1; i < argv.size(); ++i) {
+      if (argv[i] == "--json") return true;
+    }
+    return false;
+  }
+
+  std::string command_line_;
+  bool json_on_stdout_ = false;
   pid_t pid_ = -1;
   bool finished_ = false;
   int out_fd_ = -1;

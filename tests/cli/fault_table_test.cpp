@@ -76,15 +76,16 @@ class FaultTable : public cli_test::ScratchFolderTest {
 
 struct ToneboxCommand {
   std::vector<std::string> arguments;
-  // What a second run reads back: `get CHANNEL`, or for the switch, which the tool does not
-  // report, the simulated device's state as `status` shows it.
+  // What a second run reads back: the whole simulated device as `status` shows it (every
+  // register, every bit: a change must leave the rest of its register as it was), and what
+  // `get` tells of the channel.
   std::vector<std::string> read_back;
   std::vector<std::string> members;  // of the read-back document that must match a clean run
 };
 
 const std::vector<ToneboxCommand> kToneboxCommands = {
-    {{"set", "mic", "12"}, {"get", "mic"}, {"volume", "muted"}},
-    {{"mute", "earphone", "on"}, {"get", "earphone"}, {"volume", "muted"}},
+    {{"set", "mic", "12"}, {"status"}, {"simulated_device"}},
+    {{"mute", "earphone", "on"}, {"status"}, {"simulated_device"}},
     {{"switch", "on"}, {"status"}, {"simulated_device"}},
 };
 
@@ -106,7 +107,7 @@ class ToneboxFaultTable : public FaultTable, public ::testing::WithParamInterfac
     const Finished read = Run(device, command.read_back);
     std::string held;
     for (const std::string& member : command.members) {
-      // The simulated device's state is the last member of `status`, an object of numbers.
+      // The simulated device's state ends `status` (an object of numbers, then exit_status).
       held += member == "simulated_device" ? Tail(read.out, member) : Member(read.out, member);
       held += " ";
     }
@@ -121,7 +122,8 @@ TEST_P(ToneboxFaultTable, ExitZeroMeansTheDeviceHoldsTheChange) {
     const std::string changed = HeldAfter(command, command.arguments, clean);
     if (clean.status != 0) continue;  // the variant has no such operation
     for (const std::string& kind : kFaultKinds) {
-      for (const int at : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14}) {
+      // ... and on type 2, 26: the reading a read-modify-write of the codec builds on.
+      for (const int at : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 20, 26}) {
         const std::string fault = kind + "@" + std::to_string(at);
         const std::string label = std::string(GetParam()) + " " + command.arguments[0] + " " +
                                   command.arguments[1] + " " + fault;

@@ -133,6 +133,26 @@ inline bool IsOneJsonDocument(const std::string& out) {
   return JsonChecker(std::string_view(out).substr(0, out.size() - 1)).Document();
 }
 
+// Whether a --json run's document agrees with how the run ended: its exit_status member is
+// `exit_status` (128 + the signal's number for a run a signal ended), a failed run has an error
+// member, and the mixer tool's ok member is true exactly when the run succeeded. Empty when it
+// agrees (or `out` is no document); otherwise what disagrees.
+inline std::string DocumentDisagreement(const std::string& out, int exit_status) {
+  if (!IsOneJsonDocument(out)) return {};
+  const std::string key = "\"exit_status\":";
+  const size_t at = out.rfind(key);
+  if (at == std::string::npos) return "no exit_status member";
+  const std::string told =
+      out.substr(at + key.size(), out.find_first_of(",}", at) - at - key.size());
+  if (told != std::to_string(exit_status))
+    return "exit_status " + told + ", but the run ended with " + std::to_string(exit_status);
+  if (exit_status != 0 && out.find("\"error\":\"") == std::string::npos)
+    return "a failed run's document has no error member";
+  if (out.starts_with("{\"ok\":") && out.starts_with("{\"ok\":true") != (exit_status == 0))
+    return "ok disagrees with exit status " + std::to_string(exit_status);
+  return {};
+}
+
 // No control character but line feeds and tabs (what a terminal may be shown).
 inline bool HasNoControlCharacters(const std::string& text) {
   for (const char ch : text) {

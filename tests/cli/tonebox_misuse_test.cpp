@@ -149,6 +149,20 @@ TEST_F(ToneboxMisuse, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(RunToEnd({TONEBOX_CLI, "--help"}, "/dev/full").status, 1);
 }
 
+// A disk that is full when the simulated device's state is saved (here: no file may grow): the
+// change is lost with the run, so the document reports the failure, not the change.
+TEST_F(ToneboxMisuse, AChangeTheStateFolderCannotTakeIsReportedAsAFailure) {
+  ASSERT_EQ(Run({"set", "mic", "10"}).status, 0);
+  std::string command = "trap '' XFSZ; ulimit -f 0; exec";
+  for (const std::string& arg : Cli({"--json", "set", "mic", "99"})) command += " '" + arg + "'";
+  const Finished full = RunToEnd({"/bin/sh", "-c", command});
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_TRUE(IsOneJsonDocument(full.out)) << full.out;
+  EXPECT_EQ(cli_test::DocumentDisagreement(full.out, full.status), "") << full.out;
+  EXPECT_NE(full.out.find("\"ok\":false,\"error\":\""), std::string::npos) << full.out;
+  EXPECT_NE(Run({"--json", "get", "mic"}).out.find("\"volume\":10,"), std::string::npos);
+}
+
 TEST_F(ToneboxMisuse, ASetIntoAClosedPipeReachesTheDeviceAndFails) {
   const cli_test::ClosedPipe pipe;
   const Finished cut = RunToEnd(Cli({"set", "mic", "9"}), pipe.Path());
@@ -210,6 +224,50 @@ TEST_F(ToneboxMisuse, ASetOrMuteTheDeviceDidNotKeepFailsNamingWhatItHolds) {
     const Finished get = Run({"--json", "get", "mic"}, c.profile);
     const std::string asked = c.command[0] == "set" ? "\"volume\":9," : "\"muted\":true";
     EXPECT_EQ(get.out.find(asked), std::string::npos) << label << ": " << get.out;
+  }
+}
+
+// A change that keeps the other fields of its register (type 2: one codec register holds a
+// channel's attenuation, its mute and more) is built on a reading that the device dropped
+// (exchange 26) or garbled: the run either keeps the rest of the register as it was, or fails.
+// And a change that reached the register garbled is never reported as made.
+TEST_F(ToneboxMisuse, ExitZeroOnlyWhenTheWholeRegisterHoldsTheChange) {
+  struct Case {
+    std::string profile;
+    std::vector<std::string> command;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"type2", {"mute", "earphone", "on"}, "drop@26"},
+      {"type2", {"mute", "earphone", "on"}, "corrupt@26"},
+      {"type2", {"mute", "input", "on"}, "drop@26"},
+      {"type2", {"set", "earphone", "20"}, "drop@26"},
+      {"type2", {"set", "earphone", "20"}, "corrupt@26"},
+      // Garbled into another non-zero byte, which a mute get alone would take for "muted".
+      {"type0", {"mute", "mic", "on"}, "corrupt@6"},
+  };
+  // Everything the simulated device holds, as the last member of `status` shows it.
+  auto held = [this](const std::string& profile) {
+    const std::string out = Run({"--json", "status"}, profile).out;
+    const size_t start = out.find("\"simulated_device\":");
+    return start == std::string::npos ? out : out.substr(start);
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.profile + " " + c.command[0] + " " + c.command[1] + " " + c.fault;
+    fs::remove_all(sim);
+    ASSERT_EQ(Run(c.command, c.profile).status, 0) << label;
+    const std::string changed = held(c.profile);
+    fs::remove_all(sim);
+    std::vector<std::string> arguments = {"--json", "--sim-fault", c.fault};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    const Finished faulted = Run(arguments, c.profile);
+    EXPECT_TRUE(IsOneJsonDocument(faulted.out)) << label << ": " << faulted.out;
+    if (faulted.status == 0) {
+      EXPECT_EQ(held(c.profile), changed) << label << ": exit 0, but the device holds otherwise";
+    } else {
+      EXPECT_EQ(faulted.status, 1) << label;
+      EXPECT_NE(faulted.out.find("\"error\":\""), std::string::npos) << label << faulted.out;
+    }
   }
 }
 

@@ -10,10 +10,12 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/json_check.h"
 #include "tests/record/recording_check.h"
 
 namespace {
@@ -147,6 +149,14 @@ TEST_F(ReplayTest, DifferingReplayNamesTheExchange) {
   // A command the recording never saw differs too (it ends before).
   const Finished other = RunToEnd({TONEBOX_CLI, "--replay", Path("run.pcapng"), "status"});
   EXPECT_EQ(other.status, 65) << other.err;
+  // With --json the difference is the run's one document, whichever tool meets it.
+  for (const auto& [tool, command] : {std::pair{TONEBOX_CLI, "status"}, {BURNBOX_CLI, "info"}}) {
+    const Finished json = RunToEnd({tool, "--json", "--replay", Path("run.pcapng"), command});
+    EXPECT_EQ(json.status, 65) << tool;
+    EXPECT_TRUE(cli_test::IsOneJsonDocument(json.out)) << tool << ": " << json.out;
+    EXPECT_NE(json.out.find("differs from the recording at exchange"), std::string::npos)
+        << json.out;
+  }
 }
 
 // A recording that cannot be written stops the program before the device is reached.
