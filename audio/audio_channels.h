@@ -46,7 +46,7 @@ struct ChannelCheck {
   bool kept = false;  // it holds exactly what the send left there
   // The channel's volume or mute (1 muted, 0 sounding) in what was read back; nullopt when it
   // was not read or the register shows none (type 2: left and right attenuation differ).
-  std::optional<uint8_t> value;
+  std::optional<uint8_t> value{};
   uint32_t written = 0;  // the whole register as the send meant to leave it
   uint32_t held = 0;     // the whole register as read back (when `read`)
 };

@@ -53,8 +53,9 @@ RunResult RunCli(const std::vector<std::string>& arguments) {
     result.status = WEXITSTATUS(wait_status);
   }
   // A --json run's document agrees with how the run ended.
-  if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end())
+  if (std::find(arguments.begin(), arguments.end(), "--json") != arguments.end()) {
     EXPECT_EQ(cli_test::DocumentDisagreement(result.out, result.status), "") << result.out;
+  }
   return result;
 }
 

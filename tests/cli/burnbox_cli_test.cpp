@@ -33,8 +33,9 @@ RunResult RunShell(const std::string& command) {
   const int raw = pclose(pipe);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   // A --json run's document agrees with how the run ended.
-  if (command.find(" --json ") != std::string::npos)
+  if (command.find(" --json ") != std::string::npos) {
     EXPECT_EQ(cli_test::DocumentDisagreement(result.out, result.status), "") << command;
+  }
   return result;
 }
 
