@@ -124,7 +124,7 @@ TEST(ToneboxWindow, StartsWithoutADeviceThenFollowsItsArrival) {
   EXPECT_TRUE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
   EXPECT_TRUE(rig.Button(kInput)->isEnabled());
   EXPECT_TRUE(rig.Slider(kInput)->isEnabled());
-  EXPECT_EQ(rig.Button(kInput)->ShownImage(), 134);  // first run: muted
+  EXPECT_EQ(rig.Button(kInput)->ShownImage(), 133);  // first run: as the device holds it
 
   ASSERT_TRUE(devsim::WriteSimPlugged(rig.sim_dir(), false, error));
   rig.app().DeviceRemoved();
@@ -159,12 +159,19 @@ void ShownAndActive(WindowRig& rig) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window(), 60000));
 }
 
+// The user muted every channel in an earlier run.
+void StoreEveryChannelMuted(WindowRig& rig) {
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits)
+    rig.store().WriteValue("", traits.mute_value, 1);
+}
+
 // What a screen reader and a keyboard user meet: named sliders, mute buttons that say whether
 // the channel is muted, named title buttons outside the focus chain, a slider focused first.
 TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
   WindowRig rig(0);
   rig.store().WriteValue("", "HeadPhonemute", 0);
   rig.store().WriteValue("", "MICmute", 1);
+  rig.store().WriteValue("", "AUXmute", 1);
   ShownAndActive(rig);  // as the program shows it, before the device is detected
   rig.app().Start();
   rig.Settle();
@@ -193,7 +200,8 @@ TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
 // With every channel muted no slider can be used: the first mute button takes the focus, never
 // Exit, which the toolkit focuses while nothing else can be used during the detection.
 TEST(ToneboxWindow, WithEveryChannelMutedTheFirstMuteButtonTakesTheFocus) {
-  WindowRig rig(0);  // a first run: every channel muted
+  WindowRig rig(0);
+  StoreEveryChannelMuted(rig);
   ShownAndActive(rig);
   rig.app().Start();
   rig.Settle();
@@ -231,6 +239,7 @@ TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
 
 TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
   WindowRig muted(0);
+  StoreEveryChannelMuted(muted);
   muted.app().Start();
   muted.Settle();
   for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
