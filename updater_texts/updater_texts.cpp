@@ -199,7 +199,13 @@ MessageBox QuestionMessage(firmware::Question question, const Language& language
   }
   return {MessageKind::kWarning, kProgramTitle,
           language.Translate("UpdaterTexts",
-                             "The current firmware version is newer !\nClick OK to proceed.")};
+                             "The current firmware version is newer !\nClick OK to proceed."),
+          true};
+}
+
+std::string DeclinedText(const Language& language) {
+  return language.Translate("UpdaterTexts",
+                            "The update was cancelled. Nothing was written to the device.");
 }
 
 std::string FailureText(const firmware::UpdateFailure& failure, const Language& language) {

@@ -137,8 +137,11 @@ void BurnboxWindow::StopWatching() {
   notifier_.reset();
 }
 
-void BurnboxWindow::ShowBox(const updater_texts::MessageBox& box) {
+bool BurnboxWindow::ShowBox(const updater_texts::MessageBox& box) {
+  if (box.can_cancel)
+    return presenter_->AskToProceed(box.kind, FromCore(box.title), FromCore(box.text));
   presenter_->ShowMessage(box.kind, FromCore(box.title), FromCore(box.text));
+  return true;
 }
 
 int BurnboxWindow::ScreenDotsPerInch() const {

@@ -94,7 +94,7 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // updater_core::ViewTarget
   void ApplyChanges(const updater_core::ViewChanges& changes) override;
   // updater_core::BoxPresenter: the core's message boxes, shown by the presenter.
-  void ShowBox(const updater_texts::MessageBox& box) override;
+  bool ShowBox(const updater_texts::MessageBox& box) override;
   // updater_core::UpdaterEvents
   void OnRefreshFinished(firmware::RefreshOutcome outcome) override;
   void OnWorkerFinished(firmware::UpdateOutcome outcome) override;

@@ -47,6 +47,17 @@ void DialogPresenter::ShowMessage(updater_texts::MessageKind kind, const QString
   box.exec();
 }
 
+bool DialogPresenter::AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                                   const QString& text) {
+  QMessageBox box(IconFor(kind), title, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  // Going on is the user's explicit choice: Enter on the opened box keeps to the safe side.
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  // Escape and the frame's close button end the box with its escape button, Cancel.
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Ok);
+}
+
 void DialogPresenter::ShowAbout(const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
   box.setIconPixmap(skin::BurnboxIcon().pixmap(48, 48));

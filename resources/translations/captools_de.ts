@@ -487,6 +487,10 @@ Klicken Sie auf OK, um fortzufahren.</translation>
         <translation>Das Gerät kann nicht benutzt werden: %1</translation>
     </message>
     <message>
+        <source>The update was cancelled. Nothing was written to the device.</source>
+        <translation>Das Update wurde abgebrochen. Auf das Gerät wurde nichts geschrieben.</translation>
+    </message>
+    <message>
         <source>Another program changed the device: burnbox has read it again.</source>
         <translation>Ein anderes Programm hat das Gerät verändert: burnbox hat es neu eingelesen.</translation>
     </message>

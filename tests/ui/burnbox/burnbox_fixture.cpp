@@ -21,6 +21,13 @@ void RecordingPresenter::ShowMessage(updater_texts::MessageKind kind, const QStr
   if (on_message) on_message(boxes.back());
 }
 
+bool RecordingPresenter::AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                                      const QString& text) {
+  boxes.push_back({kind, title, text, true});
+  if (on_message) on_message(boxes.back());
+  return proceed;
+}
+
 void RecordingPresenter::ShowAbout(const QString& /*title*/, const QString& text) {
   abouts.push_back(text);
 }

@@ -9,11 +9,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "burnbox_fixture.h"
@@ -231,6 +234,38 @@ TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolderWithTheirColumnsWhol
     EXPECT_FALSE(chosen.has_value());
     EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string()) << which;
     EXPECT_EQ(cut, "") << which << ": these columns are cut";
+  }
+}
+
+// The downgrade question: only OK goes on. Escape, Cancel, closing the box by its frame and
+// Enter on the opened box (its default is the safe button) all decline.
+TEST_F(DesktopUserTest, TheQuestionBoxGoesOnOnlyWithOk) {
+  QWidget parent;
+  updater_ui::DialogPresenter dialogs(&parent);
+  struct Answer {
+    const char* how;
+    std::function<void(QMessageBox&)> answer;
+    bool proceeds;
+  };
+  const std::vector<Answer> answers = {
+      {"OK", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }, true},
+      {"Cancel", [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); }, false},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+      {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+      {"closed", [](QMessageBox& box) { box.close(); }, false},
+  };
+  for (const Answer& answer : answers) {
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      answer.answer(*box);
+    });
+    const bool proceeds = dialogs.AskToProceed(updater_texts::MessageKind::kWarning,
+                                               QStringLiteral("burnbox"), QStringLiteral("Older"));
+    EXPECT_EQ(proceeds, answer.proceeds) << answer.how;
+    EXPECT_EQ(buttons.size(), 2) << answer.how;
   }
 }
 

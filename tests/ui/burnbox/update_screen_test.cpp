@@ -283,6 +283,36 @@ TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
   EXPECT_EQ(Text(screen().message), kPassText);
 }
 
+// Declining the warning (Cancel, Escape or closing the box) stops the update before anything
+// is written, and the message line says so; the next Update asks again.
+TEST_F(UpdateScreenTest, PolicyOneWarningDeclinedWritesNothing) {
+  WriteSettings("FW_Overwrite=1\n");
+  WriteUsbImage("1.0.2.0");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  presenter.proceed = false;
+  const uint64_t flash = machine().flash->Generation();
+  const uint64_t mcu = machine().mcu->Generation();
+  Click(screen().update);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(presenter.Count(kDowngrade), 1) << "the first warning is declined: no second";
+  EXPECT_TRUE(presenter.boxes.back().can_cancel);
+  EXPECT_EQ(Text(screen().message),
+            QStringLiteral("The update was cancelled. Nothing was written to the device."));
+  EXPECT_EQ(machine().flash->Generation(), flash) << "the flash was not written";
+  EXPECT_EQ(machine().mcu->Generation(), mcu) << "the MCU was not written";
+  EXPECT_FALSE(machine().mcu->InBootLoader());
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNotStarted);
+  EXPECT_TRUE(Enabled(screen().update));
+  EXPECT_TRUE(Enabled(screen().close));
+  EXPECT_FALSE(core().busy());
+
+  presenter.proceed = true;
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(presenter.Count(kDowngrade), 3);
+  EXPECT_EQ(Text(screen().message), kPassText);
+}
+
 TEST_F(UpdateScreenTest, PolicyTwoOffersOlderImagesWithoutAWarning) {
   WriteSettings("FW_Overwrite=2\n");
   WriteMcuImage(0x01, 0x00);
