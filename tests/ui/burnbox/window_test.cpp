@@ -214,6 +214,37 @@ TEST(SingleInstance, ASecondBurnboxEndsAtOnceWithStatusZero) {
   std::filesystem::remove_all(runtime);
 }
 
+// A second start under another runtime folder (another session, su) still meets the running
+// copy: the per-user lock does not depend on $XDG_RUNTIME_DIR, and it names the running copy's
+// lock, so the second start finds where to ask for the window.
+TEST(SingleInstance, ASecondBurnboxUnderAnotherRuntimeFolderEndsToo) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                     ("burnbox-tworuntimes-" + std::to_string(::getpid()));
+  for (const char* folder : {"first", "second"}) {
+    std::filesystem::create_directories(base / folder);
+    std::filesystem::permissions(base / folder, std::filesystem::perms::owner_all);
+  }
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((base / "first").string()));
+  {
+    const platform::SingleInstanceLock first("burnbox");
+    ASSERT_TRUE(first.held()) << first.problem();
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((base / "second").string()));
+    {
+      const platform::SingleInstanceLock second("burnbox");
+      EXPECT_TRUE(second.already_running());
+      EXPECT_FALSE(second.held());
+      EXPECT_EQ(second.path(), first.path()) << "the running copy's lock, beside its socket";
+    }
+    const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 120 ") +
+                                BURNBOX_PROGRAM + " --simulate=unplugged --sim-dir '" +
+                                (base / "sim").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "a copy that opened its window runs on";
+  }
+  qputenv("XDG_RUNTIME_DIR", saved);
+  std::filesystem::remove_all(base);
+}
+
 // Without a usable runtime folder (missing, a file, not writable) the guard still holds: in
 // the user's cache folder, else the state folder; the program says so when it cannot.
 TEST(SingleInstance, TheGuardHoldsWithoutAUsableRuntimeFolder) {
