@@ -260,7 +260,10 @@ void UpdaterCore::FinishRefresh() {
   // The refresh's own flash reads moved the panel's bar; no pass of the user's runs, so it rests
   // empty.
   view_.SetProgressPosition(0);
-  if (ctx_.discovery.device_found) {
+  if (result.outcome == firmware::RefreshOutcome::kDeviceGone) {
+    ShowNoDevicePanel();
+    view_.SetMessageLine(updater_texts::DeviceGoneText(language_));
+  } else if (ctx_.discovery.device_found) {
     SetUpPanel(result);
   } else if (result.outcome == firmware::RefreshOutcome::kNoDevice) {
     ShowNoDevicePanel();

@@ -203,6 +203,12 @@ MessageBox QuestionMessage(firmware::Question question, const Language& language
           true};
 }
 
+std::string DeviceGoneText(const Language& language) {
+  return language.Translate(
+      "UpdaterTexts",
+      "The device was disconnected while it was being read. Reconnect it and try again.");
+}
+
 std::string DeclinedText(const Language& language) {
   return language.Translate("UpdaterTexts",
                             "The update was cancelled. Nothing was written to the device.");

@@ -52,6 +52,9 @@ MessageBox NoticeMessage(const firmware::Notice& notice, const updater_settings:
 MessageBox QuestionMessage(firmware::Question question,
                            const words::Language& language = words::English());
 
+// The message line of a refresh that found the device but lost it while it read it.
+std::string DeviceGoneText(const words::Language& language = words::English());
+
 // The message line after the user declined that question: the update stopped before anything
 // was written.
 std::string DeclinedText(const words::Language& language = words::English());

@@ -487,6 +487,10 @@ Klicken Sie auf OK, um fortzufahren.</translation>
         <translation>Das Gerät kann nicht benutzt werden: %1</translation>
     </message>
     <message>
+        <source>The device was disconnected while it was being read. Reconnect it and try again.</source>
+        <translation>Die Verbindung zum Gerät wurde getrennt, während es gelesen wurde. Schließen Sie es wieder an und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
         <source>The update was cancelled. Nothing was written to the device.</source>
         <translation>Das Update wurde abgebrochen. Auf das Gerät wurde nichts geschrieben.</translation>
     </message>
