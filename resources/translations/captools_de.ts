@@ -401,20 +401,20 @@
         <translation>Bitte führen Sie zuerst „ID lesen“ aus!</translation>
     </message>
     <message>
-        <source>Please select the area to update !</source>
-        <translation>Bitte wählen Sie den zu aktualisierenden Bereich!</translation>
+        <source>Please select the areas to update.</source>
+        <translation>Bitte wählen Sie die zu aktualisierenden Bereiche.</translation>
     </message>
     <message>
-        <source>No USB firmware file (*.hex) was found !</source>
-        <translation>Es wurde keine USB-Firmware-Datei (*.hex) gefunden!</translation>
+        <source>No USB firmware file (*.hex) was found.</source>
+        <translation>Es wurde keine USB-Firmware-Datei (*.hex) gefunden.</translation>
     </message>
     <message>
-        <source>No MCU firmware file (*.bin) was found !</source>
-        <translation>Es wurde keine MCU-Firmware-Datei (*.bin) gefunden!</translation>
+        <source>No MCU firmware file (*.bin) was found.</source>
+        <translation>Es wurde keine MCU-Firmware-Datei (*.bin) gefunden.</translation>
     </message>
     <message>
-        <source>The flash chip could not be identified (the device did not answer &quot;Get ID&quot;), so the update was not started. Reconnect the device and try again.</source>
-        <translation>Der Flash-Baustein konnte nicht erkannt werden (das Gerät hat auf „ID lesen“ nicht geantwortet); die Aktualisierung wurde daher nicht gestartet. Schließen Sie das Gerät erneut an und versuchen Sie es noch einmal.</translation>
+        <source>The flash chip could not be identified (the device did not answer &quot;Get ID&quot;), so the USB firmware was not written. Reconnect the device and try again.</source>
+        <translation>Der Flash-Baustein konnte nicht erkannt werden (das Gerät hat auf „ID lesen“ nicht geantwortet); die USB-Firmware wurde daher nicht geschrieben. Schließen Sie das Gerät erneut an und versuchen Sie es noch einmal.</translation>
     </message>
     <message>
         <source>Dump firmware has finished!</source>
