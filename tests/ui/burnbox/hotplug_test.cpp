@@ -117,6 +117,20 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
 
 // The "unplugged" profile starts the window without the device, whatever the folder says; the
 // next `plug` brings it in.
+// The first plug into a window started with the unplugged profile on a state folder that holds
+// nothing yet, made by the terminal tool as a user would, is seen at once.
+TEST_F(HotplugTest, TheFirstPlugByTheTerminalToolIntoAnEmptyStateFolderIsSeen) {
+  Open("unplugged");
+  ASSERT_EQ(window->windowTitle(), kNoDeviceTitle);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  const std::string command = std::string(BURNBOX_CLI_PROGRAM) + " --simulate --sim-dir '" +
+                              sim.string() + "' plug > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() >= 1; }));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
+}
+
 TEST_F(HotplugTest, AStartWithTheUnpluggedProfileFindsTheDeviceWhenItIsPluggedIn) {
   Open("unplugged");
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);
