@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "skin/artwork.h"
@@ -347,7 +348,23 @@ void BurnboxWindow::OnProgramEndRequested() {
 }
 
 void BurnboxWindow::Start() {
+  if (windowHandle() == nullptr || !windowHandle()->isExposed()) {
+    start_pending_ = true;
+    return;
+  }
   core_->Start();
+}
+
+bool BurnboxWindow::event(QEvent* event) {
+  const bool handled = desktop::SkinnedWindow::event(event);
+  // The first paint follows the window's placement on the screen: the start goes on from
+  // there, on the next turn of the loop.
+  if (start_pending_ && event->type() == QEvent::Paint && windowHandle() != nullptr &&
+      windowHandle()->isExposed()) {
+    start_pending_ = false;
+    QTimer::singleShot(0, this, [this] { core_->Start(); });
+  }
+  return handled;
 }
 
 void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier) {

@@ -72,8 +72,9 @@ class BurnboxWindow : public desktop::SkinnedWindow,
                 MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
   ~BurnboxWindow() override;
 
-  // The initialisation: setting.cfg, the device IDs, the first refresh. Call once the window
-  // is shown, so that the refresh's messages have a window to belong to.
+  // The initialisation: setting.cfg, the device IDs, the first refresh. It waits until the
+  // window is on the screen (placed by the window system), so that the refresh's messages open
+  // over it.
   void Start();
   // A signal asks burnbox to end: at once when idle; during an update or burn once its
   // running pass has finished (the window says so meanwhile). True when it ends at once.
@@ -119,6 +120,7 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // Widens the update screen's artwork and title strip by `extra` pixels of a wider window.
   void StretchUpdateScreen(int extra);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   int ScreenDotsPerInch() const;
   void ShowAbout();
   void CloseAsCancel();
@@ -153,7 +155,8 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   };
   std::optional<StretchBase> stretch_base_;
   bool close_enabled_ = true;
-  bool closing_ = false;  // the window closes through one of its own commands
+  bool closing_ = false;        // the window closes through one of its own commands
+  bool start_pending_ = false;  // Start waits for the window to be on the screen
 };
 
 }  // namespace updater_ui

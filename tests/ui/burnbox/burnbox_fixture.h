@@ -84,7 +84,7 @@ class BurnboxTest : public ::testing::Test {
   // Makes the window on the simulated device with `profile`, shows it, starts it and waits for
   // its first refresh.
   void Open(const std::string& profile = "usb3", bool engineering = false,
-            bool wait_for_refresh = true);
+            bool wait_for_refresh = true, bool shown = true);
   // The "Open Device" refresh, waited for.
   firmware::RefreshOutcome RefreshAndWait();
 

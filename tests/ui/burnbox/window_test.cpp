@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +185,39 @@ TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
       window->CreateTitleMenu()->findChild<QAction*>(QStringLiteral("close"))->isEnabled());
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_TRUE(window->close());
+}
+
+// The first refresh waits for the window to be on the screen, so that its messages (the
+// standby note of every start with a device) open over the window, modal to it.
+TEST_F(WindowTest, TheStartWaitsForTheWindowAndItsBoxesOpenOverIt) {
+  Open("usb3", false, false, false);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(core().busy()) << "no refresh before the window is shown";
+  EXPECT_EQ(refreshed.count(), 0);
+  EXPECT_TRUE(presenter.boxes.empty());
+  window->move(300, 200);
+  window->show();
+  ASSERT_TRUE(refreshed.wait(60000));
+  EXPECT_EQ(
+      presenter.Count(QStringLiteral("Don't run any preview software during updating firmware.")),
+      1);
+
+  // The desktop's own box: modal to the window and placed over it.
+  updater_ui::DialogPresenter dialogs(window.get());
+  Qt::WindowModality modality = Qt::NonModal;
+  bool over_window = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    modality = box->windowModality();
+    over_window = window->frameGeometry().contains(box->frameGeometry().center());
+    box->accept();
+  });
+  dialogs.ShowMessage(updater_texts::MessageKind::kWarning, QStringLiteral("burnbox"),
+                      QStringLiteral("Note"));
+  EXPECT_EQ(modality, Qt::WindowModal);
+  EXPECT_TRUE(over_window);
 }
 
 // The program itself: a second start while one runs ends at once and silently.
