@@ -1,17 +1,36 @@
 #include "desktop/skinned_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <mutex>
 
 #include "skin/title_strip.h"
 
 namespace desktop {
+namespace {
+
+// A skinned window is the program's window to a screen reader (a frame named by its title),
+// not the anonymous filler a plain widget would be.
+QAccessibleInterface* WindowFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("desktop::SkinnedWindow")) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+void InstallWindowFactory() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
+}
+
+}  // namespace
 
 SkinnedWindow::SkinnedWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  InstallWindowFactory();
   auto* title_menu = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   title_menu->setContext(Qt::WindowShortcut);
   connect(title_menu, &QShortcut::activated, this, &SkinnedWindow::ShowTitleMenu);

@@ -89,6 +89,13 @@ TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInst
   EXPECT_TRUE(update->isEnabled());
 }
 
+TEST_F(DesktopUserTest, TheWindowIsAFrameNamedByItsTitle) {
+  Open();
+  QAccessibleInterface* face = Accessible(window.get());
+  EXPECT_EQ(face->role(), QAccessible::Window) << "a frame, not a filler";
+  EXPECT_EQ(NameOf(window.get()), "burnbox");
+}
+
 TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);

@@ -197,6 +197,35 @@ TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
       << "the first usable slider has the first focus (the input audio's is muted)";
 }
 
+// A screen reader meets the window as a frame named by its title, and the hidden check boxes
+// in states a check box can have: a checked box is checked, not also half checked. What the
+// window tells the mixer of a clicked box is the mixer's 1 for checked.
+TEST(ToneboxWindow, TheWindowIsAFrameAndCheckBoxesTellPossibleStates) {
+  WindowRig rig(0);
+  StoreEveryChannelMuted(rig);
+  rig.store().WriteValue("", "HDCP", 1);
+  rig.app().Start();
+  rig.Settle();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&rig.window());
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "tonebox");
+  for (int id : {1003, 1004, 1005, mixer::kRecordDisableId}) {
+    SCOPED_TRACE(id);
+    const QAccessible::State state =
+        QAccessible::queryAccessibleInterface(rig.Control(id))->state();
+    EXPECT_TRUE(state.checked);
+    EXPECT_FALSE(state.checkStateMixed);
+  }
+  auto* record_disable = qobject_cast<QCheckBox*>(rig.Control(mixer::kRecordDisableId));
+  record_disable->click();
+  rig.Settle();
+  EXPECT_EQ(rig.store().ReadValue("", "HDCP"), 0u);
+  record_disable->click();
+  rig.Settle();
+  EXPECT_EQ(rig.store().ReadValue("", "HDCP"), 1u);
+  EXPECT_EQ(rig.sim().registers->Register(devsim::kAudioRegSwitch), 1);
+}
+
 // With every channel muted no slider can be used: the first mute button takes the focus, never
 // Exit, which the toolkit focuses while nothing else can be used during the detection.
 TEST(ToneboxWindow, WithEveryChannelMutedTheFirstMuteButtonTakesTheFocus) {
