@@ -1,5 +1,6 @@
 #include "updater_ui/burnbox_window.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFile>
 #include <QScreen>
@@ -340,6 +341,14 @@ void BurnboxWindow::OnRefreshFinished(firmware::RefreshOutcome outcome) {
 }
 
 void BurnboxWindow::OnWorkerFinished(firmware::UpdateOutcome outcome) {
+  // A passed update is told as the failures are (their Error box): as an alert, with the
+  // message line's text.
+  if (outcome == firmware::UpdateOutcome::kPassed) {
+    core_->view().Flush();
+    QAccessibleEvent alert(screen_.message, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    emit Announced(screen_.message->text());
+  }
   emit WorkerFinished(outcome);
 }
 
@@ -404,8 +413,7 @@ void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   if (changes.device_info) p.device_info->setText(FromCore(*changes.device_info));
   if (changes.hdmi_info) p.hdmi_info->setText(FromCore(*changes.hdmi_info));
   if (changes.dump_file) p.dump_file->setText(FromCore(*changes.dump_file));
-  if (changes.total) p.total->setText(QString::number(*changes.total));
-  if (changes.done) p.done->setText(QString::number(*changes.done));
+  if (changes.total || changes.done) SetPassCounters(p, changes.done, changes.total);
   // A range of 0 (nothing to move) shows an empty bar, not the toolkit's "busy" bar.
   if (changes.progress_range)
     p.progress->setRange(

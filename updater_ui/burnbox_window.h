@@ -106,6 +106,8 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // A refresh, or a worker's update, burn, dump or reading, has ended.
   void RefreshFinished(firmware::RefreshOutcome outcome);
   void WorkerFinished(firmware::UpdateOutcome outcome);
+  // A result was announced to screen readers as an alert, with this text.
+  void Announced(const QString& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -678,6 +678,14 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 <context>
     <name>updater_ui::EngineeringPanel</name>
     <message>
+        <source>Bytes done: %1</source>
+        <translation>Bytes erledigt: %1</translation>
+    </message>
+    <message>
+        <source>Bytes in all: %1</source>
+        <translation>Bytes insgesamt: %1</translation>
+    </message>
+    <message>
         <source>Device Name:</source>
         <translation>Bausteinname:</translation>
     </message>

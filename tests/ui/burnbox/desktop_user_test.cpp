@@ -7,11 +7,14 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -87,6 +90,31 @@ TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInst
   EXPECT_TRUE(menu_opened);
   EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "no update started";
   EXPECT_TRUE(update->isEnabled());
+}
+
+// What a listener hears of an update: the byte counters by their captions (no label is only a
+// slash or a number), and the passed update as an alert with the pass text, as a failure's
+// Error box is one.
+TEST_F(DesktopUserTest, CountersAreNamedAndAPassedUpdateIsAnAlert) {
+  WriteUsbImage("1.0.3.0");
+  Open("usb3", true);
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    const QString name = Accessible(label)->text(QAccessible::Name);
+    if (name.isEmpty()) continue;  // a field that shows nothing now
+    if (Accessible(label)->role() == QAccessible::Separator) continue;
+    static const QRegularExpression kNoWords(QStringLiteral("^[\\d\\s/:.,]*$"));
+    EXPECT_FALSE(kNoWords.match(name).hasMatch())
+        << label->objectName().toStdString() << " is named \"" << name.toStdString() << "\"";
+  }
+  QSignalSpy announced(window.get(), &updater_ui::BurnboxWindow::Announced);
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(announced.count(), 1);
+  EXPECT_EQ(announced.front().front().toString(), kPassText);
+  const auto& panel_controls = window->panel().controls();
+  EXPECT_TRUE(NameOf(panel_controls.done).starts_with("Bytes done: "));
+  EXPECT_TRUE(NameOf(panel_controls.total).starts_with("Bytes in all: "));
 }
 
 TEST_F(DesktopUserTest, TheWindowIsAFrameNamedByItsTitle) {

@@ -2,11 +2,13 @@
 // and the close commands while an update runs.
 #include <sys/wait.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,15 +162,61 @@ TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
       << "Close does not store the area choice";
 }
 
-TEST_F(WindowTest, EnterAndEscapeDoNotCloseTheWindow) {
+TEST_F(WindowTest, EnterPressesTheFocusedButtonAndNeitherEnterNorEscapeClosesTheWindow) {
   WriteUsbImage("1.0.3.0");
   Open();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-    QTest::keyClick(window.get(), key);
-    QTest::keyClick(screen().update, key);
-  }
+  QApplication::setActiveWindow(window.get());
+  screen().close->setFocus();  // not in the focus chain, but focused it must not close either
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QTest::keyClick(screen().update, Qt::Key_Escape);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Enter does not press Update";
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Escape presses nothing";
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+    if (key == Qt::Key_Enter) {  // after a passed update Update rests disabled: a new window
+      window.reset();
+      session.reset();
+      std::filesystem::remove_all(sim);
+      Open();
+    }
+    screen().update->setFocus();
+    QTest::keyClick(screen().update, key);
+    EXPECT_TRUE(core().busy()) << "the focused Update is pressed";
+    ASSERT_TRUE(WaitUntil([&] {
+      return !core().busy() && ctx().outcome.load() == firmware::UpdateOutcome::kPassed;
+    }));
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// The keyboard's ways to the title menu (and its About), and the tool tips of the buttons drawn
+// as signs.
+TEST_F(WindowTest, TheMenuKeyAndShiftF10OpenTheTitleMenuAndSignButtonsHaveToolTips) {
+  Open("usb3", true);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
+  for (const QKeyCombination keys :
+       {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::SHIFT, Qt::Key_F10)}) {
+    QStringList offered;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions()) offered << action->text();
+        menu->close();
+      }
+    });
+    closer.start();
+    QTest::keyClick(window->windowHandle(), keys.key(), keys.keyboardModifiers());
+    closer.stop();
+    EXPECT_TRUE(offered.contains(QStringLiteral("About burnbox\u2026")) ||
+                std::any_of(offered.begin(), offered.end(),
+                            [](const QString& t) { return t.contains(QStringLiteral("About")); }))
+        << offered.join(QLatin1Char(',')).toStdString();
+  }
+  EXPECT_EQ(screen().minimise->toolTip(), QStringLiteral("Minimise"));
+  EXPECT_EQ(screen().close->toolTip(), QStringLiteral("Close"));
+  EXPECT_EQ(window->panel().controls().burn_browse->toolTip(), QStringLiteral("Choose burn file"));
 }
 
 TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
