@@ -6,8 +6,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 
+#include "captools_version.h"
 #include "skin/artwork.h"
 #include "skin/bitmap_picture.h"
 #include "skin/colours.h"
@@ -141,7 +143,21 @@ std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
   minimise->setObjectName(QStringLiteral("minimise"));
   QAction* close_action = menu->addAction(tr("Close"), this, &QWidget::close);
   close_action->setObjectName(QStringLiteral("close"));
+  menu->addSeparator();
+  QAction* about = menu->addAction(tr("&About tonebox…"), this, [this] {
+    QMessageBox box(QMessageBox::NoIcon, tr("About tonebox"), AboutText(), QMessageBox::Ok, this);
+    box.setIconPixmap(skin::ToneboxIcon().pixmap(48, 48));
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+  });
+  about->setObjectName(QStringLiteral("about"));
   return menu;
+}
+
+QString MixerWindow::AboutText() {
+  return QString::fromUtf8(kTitleWithDevice.data(), static_cast<int>(kTitleWithDevice.size())) +
+         QLatin1Char('\n') +
+         tr("Part of the capture tools %1").arg(QLatin1String(CAPTOOLS_VERSION));
 }
 
 MixerWindow::~MixerWindow() = default;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "captools_version.h"
 #include "skin/artwork.h"
 #include "skin/text_fit.h"
 #include "updater_texts/updater_texts.h"
@@ -20,7 +21,7 @@ constexpr int kDialogWidth = 360;
 constexpr int kDialogHeight = 143;
 
 constexpr const char* kAboutMenuText =
-    QT_TRANSLATE_NOOP("updater_ui::BurnboxWindow", "&About KM580x HID Tool...");
+    QT_TRANSLATE_NOOP("updater_ui::BurnboxWindow", "&About burnbox…");
 constexpr const char* kProgramVersion = "1.0.4.0";
 
 // The bitmaps of the skin, by resource number.
@@ -519,8 +520,10 @@ std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
 }
 
 void BurnboxWindow::ShowAbout() {
-  presenter_->ShowAbout(tr("About burnbox"),
-                        tr("burnbox, Version %1").arg(QLatin1String(kProgramVersion)));
+  presenter_->ShowAbout(
+      tr("About burnbox"),
+      tr("burnbox, Version %1").arg(QLatin1String(kProgramVersion)) + QLatin1Char('\n') +
+          tr("Part of the capture tools %1").arg(QLatin1String(CAPTOOLS_VERSION)));
 }
 
 void BurnboxWindow::CloseAsCancel() {

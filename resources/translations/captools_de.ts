@@ -518,6 +518,18 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 <context>
     <name>mixer::MixerWindow</name>
     <message>
+        <source>&amp;About tonebox…</source>
+        <translation>&amp;Über tonebox…</translation>
+    </message>
+    <message>
+        <source>About tonebox</source>
+        <translation>Über tonebox</translation>
+    </message>
+    <message>
+        <source>Part of the capture tools %1</source>
+        <translation>Teil der Capture-Tools %1</translation>
+    </message>
+    <message>
         <source>Input audio volume</source>
         <translation>Lautstärke Audioeingang</translation>
     </message>
@@ -584,8 +596,12 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 <context>
     <name>updater_ui::BurnboxWindow</name>
     <message>
-        <source>&amp;About KM580x HID Tool...</source>
-        <translation>&amp;Über KM580x HID Tool...</translation>
+        <source>&amp;About burnbox…</source>
+        <translation>&amp;Über burnbox…</translation>
+    </message>
+    <message>
+        <source>Part of the capture tools %1</source>
+        <translation>Teil der Capture-Tools %1</translation>
     </message>
     <message>
         <source>%1: %2</source>

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "burnbox_fixture.h"
+#include "captools_version.h"
 #include "platform/single_instance_lock.h"
 #include "skin/title_strip.h"
 #include "updater_ui/skin_style.h"
@@ -150,11 +151,15 @@ TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
   QAction* close = menu->findChild<QAction*>(QStringLiteral("close"));
   ASSERT_NE(about, nullptr);
   ASSERT_NE(close, nullptr);
-  EXPECT_EQ(about->text(), QStringLiteral("&About KM580x HID Tool..."));
+  // One name for the program, in the menu and in the box; the box says which capture tools
+  // the window's own version belongs to.
+  EXPECT_EQ(about->text(), QStringLiteral("&About burnbox\u2026"));
   EXPECT_EQ(close->text(), QStringLiteral("Close"));
   about->trigger();
   ASSERT_EQ(presenter.abouts.size(), 1u);
-  EXPECT_EQ(presenter.abouts[0], QStringLiteral("burnbox, Version 1.0.4.0"));
+  EXPECT_EQ(presenter.abouts[0], QStringLiteral("burnbox, Version 1.0.4.0\nPart of the capture "
+                                                "tools ") +
+                                     QStringLiteral(CAPTOOLS_VERSION));
   QSignalSpy closed(window.get(), &updater_ui::BurnboxWindow::Closed);
   close->trigger();
   EXPECT_EQ(closed.count(), 1);
@@ -209,9 +214,7 @@ TEST_F(WindowTest, TheMenuKeyAndShiftF10OpenTheTitleMenuAndSignButtonsHaveToolTi
     closer.start();
     QTest::keyClick(window->windowHandle(), keys.key(), keys.keyboardModifiers());
     closer.stop();
-    EXPECT_TRUE(offered.contains(QStringLiteral("About burnbox\u2026")) ||
-                std::any_of(offered.begin(), offered.end(),
-                            [](const QString& t) { return t.contains(QStringLiteral("About")); }))
+    EXPECT_TRUE(offered.contains(QStringLiteral("&About burnbox\u2026")))
         << offered.join(QLatin1Char(',')).toStdString();
   }
   EXPECT_EQ(screen().minimise->toolTip(), QStringLiteral("Minimise"));

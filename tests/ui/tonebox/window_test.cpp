@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "captools_version.h"
 #include "desktop/bring_to_front.h"
 #include "desktop/raise_channel.h"
 #include "devsim/sim_plug_state.h"
@@ -238,6 +240,25 @@ TEST(ToneboxWindow, WithEveryChannelMutedTheFirstMuteButtonTakesTheFocus) {
   EXPECT_EQ(rig.window().focusWidget(), rig.Button(kInput));
 }
 
+// tonebox has an About box too: its version and the capture tools it belongs to.
+TEST(ToneboxWindow, TheAboutBoxNamesTheVersionAndItsCaptureTools) {
+  WindowRig rig(0);
+  std::unique_ptr<QMenu> menu = rig.window().CreateTitleMenu();
+  QAction* about = menu->findChild<QAction*>(QStringLiteral("about"));
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text(), QStringLiteral("&About tonebox\u2026"));
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  about->trigger();
+  EXPECT_EQ(shown, QStringLiteral("tonebox v1.165\nPart of the capture tools ") +
+                       QStringLiteral(CAPTOOLS_VERSION));
+}
+
 // Alt+Space opens the title menu even while a button has the focus, which would otherwise take
 // it for Space and press itself.
 TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
@@ -262,7 +283,8 @@ TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
   closer.start();
   QTest::keyClick(rig.window().windowHandle(), Qt::Key_Space, Qt::AltModifier);
   closer.stop();
-  EXPECT_EQ(offered, (QStringList{QStringLiteral("minimise"), QStringLiteral("close")}));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("minimise"), QStringLiteral("close"), QString(),
+                                  QStringLiteral("about")}));
   EXPECT_EQ(pressed.count(), 0) << "\"Set as default\" was not pressed";
 }
 
