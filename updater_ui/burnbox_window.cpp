@@ -153,6 +153,21 @@ int BurnboxWindow::ScreenDotsPerInch() const {
   return qRound(shown_on->logicalDotsPerInch() * shown_on->devicePixelRatio());
 }
 
+namespace {
+
+// The activity text begins at 199 dialog units, right of the percentage: a widened percentage
+// ends a space before it, so "100.0%" never runs into "MCU firmware is verifying..".
+void KeepPercentageClearOfActivity(PercentageField* percentage, const skin::DialogUnits& units) {
+  const int activity_left = units.X(199);
+  const int gap = percentage->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  const QRect box = percentage->geometry();
+  const int text_right = box.center().x() + percentage->sizeHint().width() / 2;
+  if (text_right + gap > activity_left)
+    percentage->move(box.x() - (text_right + gap - activity_left), box.y());
+}
+
+}  // namespace
+
 void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   UpdateScreen& s = screen_;
   const QColor strip = style::kStripColour;
@@ -220,6 +235,7 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.message, units, 61, 94, 245, 19);
   s.activity = style::MakeText(this, "1077", QString(), style::kTextColour, nullptr,
                                Qt::AlignLeft | Qt::AlignTop);
+  KeepPercentageClearOfActivity(s.percentage, units);
   Place(s.activity, units, 199, 94, 144, 8);
 
   s.update = new style::SkinButton(tr("Update"), "1058", this);

@@ -131,6 +131,24 @@ std::vector<ControlId> PanelIds(const updater_ui::EngineeringControls& c) {
 
 // Each named control carries its control id as object name, and is the only control of the
 // window with that name: the panel's defaults are found by it.
+// "100.0%" and the activity beside it keep a space between them, at 1x and 2x.
+TEST_F(WindowTest, TheFullPercentageKeepsClearOfTheActivity) {
+  for (const std::optional<int> dpi : {std::optional<int>(), std::optional<int>(192)}) {
+    SCOPED_TRACE(dpi.value_or(96));
+    dots_per_inch = dpi;
+    window.reset();
+    session.reset();
+    Open();
+    updater_ui::PercentageField* percentage = screen().percentage;
+    percentage->SetText(QStringLiteral("100.0%"));
+    const QFontMetrics metrics(percentage->font());
+    const int text_right = percentage->geometry().center().x() +
+                           metrics.horizontalAdvance(QStringLiteral("100.0%")) / 2;
+    EXPECT_LT(text_right + metrics.horizontalAdvance(QLatin1Char(' ')) / 2,
+              screen().activity->geometry().left());
+  }
+}
+
 TEST_F(WindowTest, EveryNamedControlCarriesItsOwnId) {
   Open("usb3", /*engineering=*/true);
   std::vector<ControlId> rows = UpdateScreenIds(screen());
