@@ -303,7 +303,7 @@ void UpdaterCore::SetUpPanel(const firmware::RefreshResult& result) {
   device.queries_enabled = true;
   device.device_info = engineering::DeviceInfoText(
       ctx_.discovery.found_index, record.attributes.vendor_id, record.attributes.product_id,
-      record.caps.usage_page, record.caps.usage);
+      record.caps.usage_page, record.caps.usage, language_);
   device.device_open = true;
   view_.Post(device);
 }

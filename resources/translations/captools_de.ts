@@ -27,6 +27,10 @@
 <context>
     <name>EngineeringTexts</name>
     <message>
+        <source>Device #%1: VID: 0x%2  PID: 0x%3  UsagePage: 0x%4  Usage: 0x%5</source>
+        <translation>Gerät #%1: VID: 0x%2  PID: 0x%3  UsagePage: 0x%4  Usage: 0x%5</translation>
+    </message>
+    <message>
         <source>register write</source>
         <translation>Schreiben des Registers</translation>
     </message>
