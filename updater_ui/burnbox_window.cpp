@@ -65,6 +65,9 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
     presenter = own_presenter_.get();
   }
   presenter_ = presenter;
+  pass_meter_timer_.setSingleShot(true);
+  pass_meter_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&pass_meter_timer_, &QTimer::timeout, this, [this] { ShowPassMeter(true); });
   setObjectName(QStringLiteral("burnbox"));
   setWindowTitle(FromCore(updater_texts::WindowTitle(false, language_)));
   setWindowIcon(skin::BurnboxIcon());
@@ -422,6 +425,23 @@ void BurnboxWindow::ApplyChanges(const updater_core::ViewChanges& changes) {
   ApplyEnabled(changes);
 }
 
+void BurnboxWindow::ShowPassMeter(bool at_once) {
+  if (!at_once && pass_meter_shown_.isValid() &&
+      pass_meter_shown_.elapsed() < kPassMeterIntervalMs) {
+    if (!pass_meter_timer_.isActive()) {
+      pass_meter_timer_.start(static_cast<int>(kPassMeterIntervalMs - pass_meter_shown_.elapsed()));
+    }
+    return;
+  }
+  pass_meter_timer_.stop();
+  pass_meter_shown_.start();
+  const EngineeringControls& p = panel_->controls();
+  SetPassCounters(p, std::exchange(pass_meter_.done, std::nullopt),
+                  std::exchange(pass_meter_.total, std::nullopt));
+  if (const std::optional<uint32_t> position = std::exchange(pass_meter_.position, std::nullopt))
+    p.progress->setValue(static_cast<int>(std::min<uint32_t>(*position, INT32_MAX)));
+}
+
 void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   const EngineeringControls& p = panel_->controls();
   if (changes.burn_file) p.burn_file->setText(FromCore(*changes.burn_file));
@@ -430,14 +450,22 @@ void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   if (changes.device_info) p.device_info->setText(FromCore(*changes.device_info));
   if (changes.hdmi_info) p.hdmi_info->setText(FromCore(*changes.hdmi_info));
   if (changes.dump_file) p.dump_file->setText(FromCore(*changes.dump_file));
-  if (changes.total || changes.done) SetPassCounters(p, changes.done, changes.total);
+  if (changes.total) {
+    pass_meter_.total = changes.total;
+    pass_total_ = *changes.total;
+  }
+  if (changes.done) pass_meter_.done = changes.done;
+  if (changes.progress_position) pass_meter_.position = changes.progress_position;
   // A range of 0 (nothing to move) shows an empty bar, not the toolkit's "busy" bar.
   if (changes.progress_range)
     p.progress->setRange(
         0, static_cast<int>(std::clamp<uint32_t>(*changes.progress_range, 1, INT32_MAX)));
-  if (changes.progress_position) {
-    p.progress->setValue(
-        static_cast<int>(std::min<uint32_t>(*changes.progress_position, INT32_MAX)));
+  if (changes.total || changes.done || changes.progress_position) {
+    // A pass's first and last values show at once, so the meter never rests on a stale one.
+    const bool edge = (changes.done && (*changes.done == 0 || *changes.done == pass_total_)) ||
+                      (changes.progress_position && *changes.progress_position == 0) ||
+                      changes.total.has_value();
+    ShowPassMeter(edge);
   }
   if (changes.flash_identity) {
     const updater_texts::FlashIdentityTexts& t = *changes.flash_identity;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -60,6 +62,9 @@ struct UpdateScreen {
 // device and of the image files, the Update command with its progress, and, as a developer
 // view, the engineering panel below. It only shows what the updater's core publishes and hands
 // the user's commands to it.
+// How often the engineering panel's pass meter changes at most, in milliseconds.
+constexpr int kPassMeterIntervalMs = 250;
+
 class BurnboxWindow : public desktop::SkinnedWindow,
                       public updater_core::ViewTarget,
                       public updater_core::BoxPresenter,
@@ -156,6 +161,19 @@ class BurnboxWindow : public desktop::SkinnedWindow,
     QPoint close;
   };
   std::optional<StretchBase> stretch_base_;
+  // The panel's pass meter (byte counters and bar) as last reported: shown at most every
+  // kPassMeterIntervalMs, so a screen reader tells a few changes a second, not one per report;
+  // a pass's first and last values are shown at once.
+  struct PassMeter {
+    std::optional<uint32_t> done;
+    std::optional<uint32_t> total;
+    std::optional<uint32_t> position;
+  };
+  void ShowPassMeter(bool at_once);
+  PassMeter pass_meter_;
+  uint32_t pass_total_ = 0;  // the running pass's length, as last reported
+  QElapsedTimer pass_meter_shown_;
+  QTimer pass_meter_timer_;
   bool close_enabled_ = true;
   bool closing_ = false;        // the window closes through one of its own commands
   bool start_pending_ = false;  // Start waits for the window to be on the screen

@@ -4,6 +4,7 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -115,6 +116,42 @@ TEST_F(DesktopUserTest, CountersAreNamedAndAPassedUpdateIsAnAlert) {
   const auto& panel_controls = window->panel().controls();
   EXPECT_TRUE(NameOf(panel_controls.done).starts_with("Bytes done: "));
   EXPECT_TRUE(NameOf(panel_controls.total).starts_with("Bytes in all: "));
+}
+
+// The panel's pass meter changes a few times a second at most, so a screen reader is not
+// flooded with a value or name change per report; a pass's first and last values show at once
+// and the meter ends on the pass's last value.
+TEST_F(DesktopUserTest, ThePassMeterChangesAFewTimesASecondAtMost) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open("usb3", true);
+  QProgressBar* bar = window->panel().controls().progress;
+  QElapsedTimer clock;
+  clock.start();
+  struct Change {
+    qint64 at;
+    int value;
+    int maximum;  // of the pass it belongs to
+  };
+  std::vector<Change> changes;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    changes.push_back({clock.elapsed(), value, bar->maximum()});
+  });
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  QCoreApplication::processEvents();
+  ASSERT_GE(changes.size(), 2u);
+  int too_close = 0;
+  std::string seen;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const Change& c = changes[i];
+    seen += std::to_string(c.at) + "ms:" + std::to_string(c.value) + " ";
+    if (i == 0) continue;
+    const bool edge = c.value == 0 || c.value == c.maximum || changes[i - 1].value == 0 ||
+                      changes[i - 1].maximum != c.maximum;
+    if (!edge && c.at - changes[i - 1].at < updater_ui::kPassMeterIntervalMs - 5) ++too_close;
+  }
+  EXPECT_EQ(too_close, 0) << seen;
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the meter ends on the pass's last value";
 }
 
 TEST_F(DesktopUserTest, TheWindowIsAFrameNamedByItsTitle) {
