@@ -9,9 +9,10 @@ namespace desktop {
 
 // A frameless window that draws itself, as both programs' windows are: a title strip across
 // its top in the skin's colour that moves the window when dragged and opens the title menu on
-// a right click; Alt+Space opens that menu whichever control has the focus (as a shortcut it is
-// taken before a focused button could read it as Space and press itself); Enter and Escape
-// never close the window.
+// a right click; Alt+Space, the Menu key and Shift+F10 open that menu whichever control has
+// the focus (as a shortcut it is taken before a focused button could read it as Space and
+// press itself); Enter presses the focused button and Escape does nothing, so neither closes
+// the window; buttons drawn as icons take their spoken names as tool tips.
 class SkinnedWindow : public QWidget {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class SkinnedWindow : public QWidget {
   void SetTitleStrip(int height, const QColor& colour);
 
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -76,9 +76,11 @@ bool ReleaseBridgeIic(UpdaterContext& ctx) {
   return taken != 0;
 }
 
-// Keeps the cause of the step that just failed.
+// Keeps the cause of the step that just failed. A step that failed without a failed exchange
+// found the MCU's answer wrong (a stage it reported as failed).
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause)
+    ctx.failure.cause = ctx.device.last_failure.value_or(platform::ErrorCause::kInvalidAnswer);
 }
 
 // The programming steps; false at the first that fails, after its debug line.

@@ -234,9 +234,18 @@ RefreshResult Refresh(UpdaterContext& ctx, platform::HidBackend& hid,
     const auto show = [&ctx](usbport::WorkingState state) {
       ctx.view.Report({.id = NoticeId::kModeCheck, .working_state = state});
     };
-    if (usbport::RunModeCheck(ctx.device, show) == usbport::ModeCheckOutcome::kCloseDialog) {
-      result.outcome = RefreshOutcome::kCloseProgram;
-      return result;
+    switch (usbport::RunModeCheck(ctx.device, show)) {
+      case usbport::ModeCheckOutcome::kCloseDialog:
+        result.outcome = RefreshOutcome::kCloseProgram;
+        return result;
+      case usbport::ModeCheckOutcome::kDeviceGone:
+        ctx.device_present = false;
+        ctx.view.SetDeviceConnected(false);
+        ctx.view.SetCommandEnabled(Command::kUpdate, false);
+        result.outcome = RefreshOutcome::kDeviceGone;
+        return result;
+      case usbport::ModeCheckOutcome::kGoOn:
+        break;
     }
   }
   ctx.view.SetDeviceConnected(true);

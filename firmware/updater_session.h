@@ -13,6 +13,7 @@ enum class RefreshOutcome {
   kListFailed,    // the HID list could not be had: nothing changed
   kBadDevice,     // found, but its reports do not fit the protocol
   kCloseProgram,  // a port or mode message asked the program to end
+  kDeviceGone,    // found, but disconnected while it was read: shown as no device
 };
 
 struct RefreshResult {

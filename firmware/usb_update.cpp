@@ -36,9 +36,12 @@ bridge::FlashContext FlashOf(UpdaterContext& ctx) {
   return {ctx.device, ctx.flash, ctx.view};
 }
 
-// Keeps the cause of the step that just failed, unless an earlier one is kept already.
+// Keeps the cause of the step that just failed, unless an earlier one is kept already. A step
+// that failed without a failed exchange found the device's answer wrong (a compare that
+// differs, a flag that does not read back).
 void NoteStepFailure(UpdaterContext& ctx) {
-  if (!ctx.failure.cause) ctx.failure.cause = ctx.device.last_failure;
+  if (!ctx.failure.cause)
+    ctx.failure.cause = ctx.device.last_failure.value_or(platform::ErrorCause::kInvalidAnswer);
 }
 
 bool OpenWindow(UpdaterContext& ctx, const Pass& pass) {
@@ -269,7 +272,8 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
     ctx.view.ShowMessage(UpdaterMessage::kUsbUpdateFailed);
     colour = kLightingFailed;
     ctx.view.SetCommandEnabled(Command::kUpdate, true);
-    if (written && ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
+    // The cause, or why the update was refused, once the progress line no longer runs.
+    if (ctx.failure.Known()) ctx.view.ReportFailure(ctx.failure);
   }
   ctx.view.SetCommandEnabled(Command::kExit, true);
   ctx.view.SetCommandEnabled(Command::kClose, true);
@@ -281,10 +285,9 @@ void EndUsbUpdate(UpdaterContext& ctx, uint32_t result, bool written,
                             : (written ? UpdateOutcome::kUsbFailed : UpdateOutcome::kNotStarted);
 }
 
-// Ends a USB update that was refused before anything was written, reporting the reason.
+// Ends a USB update that was refused before anything was written; its end reports the reason.
 void RefuseUsbUpdate(UpdaterContext& ctx, const Problem& reason) {
   ctx.failure.refusal = Notice{.id = NoticeId::kUnusable, .problems = {reason}};
-  ctx.view.Report(*ctx.failure.refusal);
   EndUsbUpdate(ctx, 0, false, {});
 }
 
@@ -355,9 +358,8 @@ bool StartUsbUpdate(UpdaterContext& ctx) {
   ctx.clock.SleepMs(1000);
   if (!bridge::GetFlashId(ctx.device, ctx.flash, ctx.view)) {
     // The lighting has been told that an update runs (and the MCU may be written already): the
-    // update ends as a failed one, with the lighting's end.
+    // update ends as a failed one, with the lighting's end, which reports the reason.
     ctx.failure.refusal = Notice{NoticeId::kChipNotIdentified};
-    ctx.view.Report(*ctx.failure.refusal);
     EndUsbUpdate(ctx, 0, false, {});
     return false;
   }

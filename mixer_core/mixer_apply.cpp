@@ -28,10 +28,16 @@ void MixerCore::ApplySettingsHeld() {
   model_.product_kind = audio::TAVRO_Audio_Get_Product_Kind(Audio());
   Volumes volumes;
   uint8_t switch_flag = 1;
-  LoadStartValues(volumes, switch_flag);
-  if (model_.product_kind != kDeviceKeepsSettingsKind) {
-    ReadStoredValues(volumes, switch_flag);
-    SendSettings(volumes);
+  // The switch goes to the device only when the user chose it in the window (or the product
+  // takes it at every start).
+  bool send_switch = true;
+  if (model_.product_kind == kDeviceKeepsSettingsKind) {
+    LoadDeviceValues(volumes);
+  } else {
+    const StoredChannels stored = ReadStoredValues(volumes, switch_flag);
+    FillUnstoredValues(stored, volumes);
+    SendStoredValues(stored, volumes);
+    send_switch = stored.switch_flag;
   }
   ShowSettings(volumes);
   Publish();
@@ -44,46 +50,69 @@ void MixerCore::ApplySettingsHeld() {
   model_.view.set_default_enabled = true;
   ReadStatusInto(Audio(), PresenceStatus::kInput, status);
   ShowInputPresence(status);
-  ApplySwitch(switch_flag);
+  ApplySwitch(switch_flag, send_switch);
 }
 
-void MixerCore::LoadStartValues(Volumes& volumes, uint8_t& switch_flag) {
-  switch_flag = 1;
-  if (const std::optional<Volumes> start = KindStartVolumes(model_.product_kind)) {
-    volumes = *start;
-    return;
-  }
-  // The device's own values; a volume that cannot be read starts at 0, a mute that cannot be
-  // read keeps the window's flag.
-  volumes.input = ReadVolume(Audio(), AudioChannel::kInput).value_or(0);
-  volumes.mic = ReadVolume(Audio(), AudioChannel::kMic).value_or(0);
-  volumes.earphone = ReadVolume(Audio(), AudioChannel::kEarphone).value_or(0);
+void MixerCore::LoadDeviceValues(Volumes& volumes) {
+  // A volume that cannot be read starts at 0, a mute that cannot be read keeps the window's
+  // flag.
+  for (AudioChannel channel : {AudioChannel::kInput, AudioChannel::kMic, AudioChannel::kEarphone})
+    volumes.Of(channel) = ReadVolume(Audio(), channel).value_or(0);
   for (AudioChannel channel : {AudioChannel::kInput, AudioChannel::kMic, AudioChannel::kEarphone}) {
     if (const std::optional<uint8_t> muted = ReadMute(Audio(), channel))
       model_.Mute(channel) = FlagOf(*muted);
   }
 }
 
-void MixerCore::ReadStoredValues(Volumes& volumes, uint8_t& switch_flag) {
-  if (const auto value = key_.Read(TraitsOf(AudioChannel::kInput).volume_value))
-    volumes.input = VolumeOf(*value);
-  if (const auto value = key_.Read(TraitsOf(AudioChannel::kMic).volume_value))
-    volumes.mic = VolumeOf(*value);
-  if (const auto value = key_.Read(TraitsOf(AudioChannel::kEarphone).volume_value))
-    volumes.earphone = VolumeOf(*value);
-  for (AudioChannel channel : {AudioChannel::kInput, AudioChannel::kMic, AudioChannel::kEarphone}) {
-    if (const auto value = key_.Read(TraitsOf(channel).mute_value))
-      model_.Mute(channel) = FlagOf(*value);
+MixerCore::StoredChannels MixerCore::ReadStoredValues(Volumes& volumes, uint8_t& switch_flag) {
+  StoredChannels stored;
+  for (const ChannelTraits& traits : kChannelTraits) {
+    if (const auto value = key_.Read(traits.volume_value)) {
+      volumes.Of(traits.channel) = VolumeOf(*value);
+      stored.Volume(traits.channel) = true;
+    }
   }
-  if (const auto value = key_.Read(kSwitchValue)) switch_flag = FlagOf(*value);
+  for (const ChannelTraits& traits : kChannelTraits) {
+    if (const auto value = key_.Read(traits.mute_value)) {
+      model_.Mute(traits.channel) = FlagOf(*value);
+      stored.Mute(traits.channel) = true;
+    }
+  }
+  if (const auto value = key_.Read(kSwitchValue)) {
+    switch_flag = FlagOf(*value);
+    stored.switch_flag = true;
+  }
+  return stored;
 }
 
-void MixerCore::SendSettings(const Volumes& volumes) {
-  for (AudioChannel channel : {AudioChannel::kEarphone, AudioChannel::kMic, AudioChannel::kInput})
-    SendMute(Audio(), channel, model_.Mute(channel));
-  SendVolume(Audio(), AudioChannel::kMic, Byte(volumes.mic));
-  SendVolume(Audio(), AudioChannel::kInput, Byte(volumes.input));
-  SendVolume(Audio(), AudioChannel::kEarphone, Byte(volumes.earphone));
+void MixerCore::FillUnstoredValues(const StoredChannels& stored, Volumes& volumes) {
+  // What the user has not chosen in the window is what the device holds: it is shown and
+  // stored, so that the stored settings are whole and opening the window changes nothing on
+  // the device. A value that cannot be read is neither sent nor stored; its control shows the
+  // product's start volume, or the window's mute flag.
+  const Volumes fallback = KindStartVolumes(model_.product_kind).value_or(Volumes{});
+  for (const ChannelTraits& traits : kChannelTraits) {
+    if (!stored.Volume(traits.channel)) {
+      const std::optional<uint8_t> held = ReadVolume(Audio(), traits.channel);
+      volumes.Of(traits.channel) = held ? *held : fallback.Of(traits.channel);
+      if (held) key_.Write(traits.volume_value, *held);
+    }
+    if (!stored.Mute(traits.channel)) {
+      const std::optional<uint8_t> held = ReadMute(Audio(), traits.channel);
+      if (!held) continue;
+      model_.Mute(traits.channel) = FlagOf(*held);
+      key_.Write(traits.mute_value, FlagOf(*held));
+    }
+  }
+}
+
+void MixerCore::SendStoredValues(const StoredChannels& stored, const Volumes& volumes) {
+  for (AudioChannel channel : {AudioChannel::kEarphone, AudioChannel::kMic, AudioChannel::kInput}) {
+    if (stored.Mute(channel)) SendMute(Audio(), channel, model_.Mute(channel));
+  }
+  for (AudioChannel channel : {AudioChannel::kMic, AudioChannel::kInput, AudioChannel::kEarphone}) {
+    if (stored.Volume(channel)) SendVolume(Audio(), channel, Byte(volumes.Of(channel)));
+  }
 }
 
 void MixerCore::ShowSettings(const Volumes& volumes) {
@@ -135,8 +164,8 @@ void MixerCore::ShowInputPresence(uint8_t status) {
   ShowDisabledImages(input, TraitsOf(AudioChannel::kInput));
 }
 
-void MixerCore::ApplySwitch(uint8_t switch_flag) {
-  audio::TAVRO_Audio_Set_HDCP(Audio(), switch_flag);
+void MixerCore::ApplySwitch(uint8_t switch_flag, bool send) {
+  if (send) audio::TAVRO_Audio_Set_HDCP(Audio(), switch_flag);
   model_.view.record_disable_state = switch_flag;
   model_.view.lighting_glowlink_checked = switch_flag == 1;
   model_.view.lighting_default_checked = switch_flag != 1;

@@ -140,14 +140,36 @@ class MixerCore {
   void ShowRemoved();
   void EnableInputRow();
 
+  // Which of the user's settings were stored: the channels' volumes and mutes (by channel
+  // index) and the switch.
+  struct StoredChannels {
+    std::array<bool, kChannelCount> volume{};
+    std::array<bool, kChannelCount> mute{};
+    bool switch_flag = false;
+
+    bool& Volume(audio::AudioChannel channel) {
+      return volume[static_cast<size_t>(ChannelIndex(channel))];
+    }
+    bool& Mute(audio::AudioChannel channel) {
+      return mute[static_cast<size_t>(ChannelIndex(channel))];
+    }
+    bool Volume(audio::AudioChannel channel) const {
+      return volume[static_cast<size_t>(ChannelIndex(channel))];
+    }
+    bool Mute(audio::AudioChannel channel) const {
+      return mute[static_cast<size_t>(ChannelIndex(channel))];
+    }
+  };
   void ApplySettingsHeld();
-  void LoadStartValues(Volumes& volumes, uint8_t& switch_flag);
-  void ReadStoredValues(Volumes& volumes, uint8_t& switch_flag);
-  void SendSettings(const Volumes& volumes);
+  void LoadDeviceValues(Volumes& volumes);
+  StoredChannels ReadStoredValues(Volumes& volumes, uint8_t& switch_flag);
+  void FillUnstoredValues(const StoredChannels& stored, Volumes& volumes);
+  void SendStoredValues(const StoredChannels& stored, const Volumes& volumes);
   void ShowSettings(const Volumes& volumes);
   void ShowHeadsetPresence(uint8_t status);
   void ShowInputPresence(uint8_t status);
-  void ApplySwitch(uint8_t switch_flag);
+  // Shows the switch, and sends it when `send`.
+  void ApplySwitch(uint8_t switch_flag, bool send);
 
   void ShowDefaultsWithHeadset();
   void ShowDefaultsWithInput();

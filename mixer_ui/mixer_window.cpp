@@ -6,8 +6,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 
+#include "captools_version.h"
 #include "skin/artwork.h"
 #include "skin/bitmap_picture.h"
 #include "skin/colours.h"
@@ -18,6 +20,15 @@
 
 namespace mixer {
 namespace {
+
+// A check box's state as the mixer counts it (0 clear, 1 checked, 2 indeterminate) and as the
+// toolkit does (where 1 is the indeterminate state).
+Qt::CheckState ShownCheckState(int state) {
+  return state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+int CheckStateNumber(Qt::CheckState state) {
+  return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
 
 // What a listener hears for a channel's slider and mute button.
 struct SpokenNames {
@@ -132,7 +143,21 @@ std::unique_ptr<QMenu> MixerWindow::CreateTitleMenu() {
   minimise->setObjectName(QStringLiteral("minimise"));
   QAction* close_action = menu->addAction(tr("Close"), this, &QWidget::close);
   close_action->setObjectName(QStringLiteral("close"));
+  menu->addSeparator();
+  QAction* about = menu->addAction(tr("&About tonebox…"), this, [this] {
+    QMessageBox box(QMessageBox::NoIcon, tr("About tonebox"), AboutText(), QMessageBox::Ok, this);
+    box.setIconPixmap(skin::ToneboxIcon().pixmap(48, 48));
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+  });
+  about->setObjectName(QStringLiteral("about"));
   return menu;
+}
+
+QString MixerWindow::AboutText() {
+  return QString::fromUtf8(kTitleWithDevice.data(), static_cast<int>(kTitleWithDevice.size())) +
+         QLatin1Char('\n') +
+         tr("Part of the capture tools %1").arg(QLatin1String(CAPTOOLS_VERSION));
 }
 
 MixerWindow::~MixerWindow() = default;
@@ -251,11 +276,11 @@ void MixerWindow::ConnectControls() {
     });
     QCheckBox* check_box = widgets.check_box;
     connect(check_box, &QAbstractButton::clicked, this, [this, channel, check_box] {
-      if (actions_) actions_->MuteCheckBox(channel, static_cast<int>(check_box->checkState()));
+      if (actions_) actions_->MuteCheckBox(channel, CheckStateNumber(check_box->checkState()));
     });
   }
   connect(record_disable_, &QAbstractButton::clicked, this, [this] {
-    if (actions_) actions_->RecordDisable(static_cast<int>(record_disable_->checkState()));
+    if (actions_) actions_->RecordDisable(CheckStateNumber(record_disable_->checkState()));
   });
   connect(lighting_default_, &QAbstractButton::clicked, this, [this] {
     if (actions_) actions_->LightingDefault();
@@ -343,13 +368,13 @@ void MixerWindow::ApplyChannel(const ChannelTraits& traits, const ChannelControl
   widgets.button->setEnabled(controls.button_enabled && !neutral);
   widgets.button->setChecked(controls.image == traits.muted_image);
   if (last == nullptr || last->check_state != controls.check_state)
-    widgets.check_box->setCheckState(static_cast<Qt::CheckState>(controls.check_state));
+    widgets.check_box->setCheckState(ShownCheckState(controls.check_state));
   widgets.check_box->setEnabled(controls.check_enabled);
 }
 
 void MixerWindow::ApplySwitchControls(const MixerView& view) {
   if (!applied_ || applied_->record_disable_state != view.record_disable_state)
-    record_disable_->setCheckState(static_cast<Qt::CheckState>(view.record_disable_state));
+    record_disable_->setCheckState(ShownCheckState(view.record_disable_state));
   if (!applied_ || applied_->lighting_default_checked != view.lighting_default_checked ||
       applied_->lighting_glowlink_checked != view.lighting_glowlink_checked) {
     // Either may be checked alone, or neither: set them without the group's exclusivity.

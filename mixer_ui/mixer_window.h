@@ -47,8 +47,10 @@ class MixerWindow : public desktop::SkinnedWindow, public ViewSink {
 
   // The control with this id (its object name); null when there is none.
   QWidget* Control(int id) const;
-  // The title band's menu ("Minimise", "Close"), also on Alt+Space.
+  // The title band's menu ("Minimise", "Close", "About tonebox…"), also on Alt+Space.
   std::unique_ptr<QMenu> CreateTitleMenu() override;
+  // The About box's text: the window's version and the capture tools it belongs to.
+  static QString AboutText();
 
  signals:
   // The user ends the program (Exit, the close button, or the window system's close).

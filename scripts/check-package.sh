@@ -53,6 +53,12 @@ for app in burnbox tonebox; do
   appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.captools.$app.metainfo.xml" || fail "metainfo of $app"
 done
 
+echo "== what the desktop shows"
+version="$(sed -n 's/^project(capture_tools VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+scripts/check-desktop-texts.sh "$work/root/usr/share/applications" "$work/root/usr/share/metainfo" \
+  "$work/root/usr/share/man/man1" "$work/root/usr/bin/burnbox" "$work/root/usr/bin/tonebox" \
+  "$version" || fail "the desktop texts"
+
 echo "== lintian"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 

@@ -64,21 +64,21 @@ void CoreView::StartFrame() {
   if (!frame_timer_->Active()) frame_timer_->Start(frame_ms_);
 }
 
-void CoreView::Present(const BoxRequest& request) {
+bool CoreView::Present(const BoxRequest& request) {
   Flush();
   updater_texts::MessageBox box = request.box;
-  // A confirmation has only an OK button: the update goes on once the user has read it.
-  if (request.confirm) box.kind = updater_texts::MessageKind::kWarning;
-  presenter_.ShowBox(box);
+  // A confirmation warns, and the user may go on (OK) or not (Cancel).
+  if (request.confirm) {
+    box.kind = updater_texts::MessageKind::kWarning;
+    box.can_cancel = true;
+  }
+  // A box without Cancel has been read once it is closed: it answers true.
+  return presenter_.ShowBox(box) || !box.can_cancel;
 }
 
 bool CoreView::Ask(const updater_texts::MessageBox& box, bool confirm) {
   auto request = std::make_shared<BoxRequest>(BoxRequest{box, confirm, {}});
-  // A box the user has closed answers true: a confirmation's only button is OK.
-  if (ui_.OnThisThread()) {
-    Present(*request);
-    return true;
-  }
+  if (ui_.OnThisThread()) return Present(*request);
   // A worker waits only for a question's answer. A box that asks nothing is shown while the
   // worker goes on, so that it gives the device back while the user reads.
   std::future<bool> answer;
@@ -118,10 +118,10 @@ void CoreView::ServeRequests() {
       requests_.pop_front();
       presenting_ = request;
     }
-    Present(*request);
+    const bool ok = Present(*request);
     std::lock_guard lock(mutex_);
     presenting_.reset();
-    if (!std::exchange(request->answered, true)) request->answer.set_value(true);
+    if (!std::exchange(request->answered, true)) request->answer.set_value(ok);
   }
   std::vector<std::function<void()>> after;
   {
@@ -211,7 +211,10 @@ void CoreView::ShowVersions(const firmware::VersionFields& versions) {
 }
 
 bool CoreView::Confirm(firmware::Question question) {
-  return Ask(updater_texts::QuestionMessage(question, language_), true);
+  if (Ask(updater_texts::QuestionMessage(question, language_), true)) return true;
+  // Declined: the update stops before anything is written, and the message line says so.
+  SetMessageLine(updater_texts::DeclinedText(language_));
+  return false;
 }
 
 }  // namespace updater_core

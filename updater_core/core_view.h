@@ -25,11 +25,12 @@ class ViewTarget {
 };
 
 // Shows the updater's message boxes. Called on the window's thread; returns once the user has
-// closed the box.
+// closed the box: true when the user chose OK. A box without Cancel always answers true; one
+// with Cancel answers false for Cancel, Escape and a box closed by its frame.
 class BoxPresenter {
  public:
   virtual ~BoxPresenter() = default;
-  virtual void ShowBox(const updater_texts::MessageBox& box) = 0;
+  virtual bool ShowBox(const updater_texts::MessageBox& box) = 0;
 };
 
 // The updater's view for a window; the words it shows for what the updater reports come from
@@ -101,8 +102,9 @@ class CoreView final : public firmware::UpdaterView {
   void StartFrame();
   // Shows a box on the window's thread and waits for the user there or, from a worker, until
   // the window's thread has shown it. `confirm`: a question whose OK lets the update go on.
+  // True when the user chose OK.
   bool Ask(const updater_texts::MessageBox& box, bool confirm);
-  void Present(const BoxRequest& request);
+  bool Present(const BoxRequest& request);
   void ServeRequests();
 
   platform::UiThread& ui_;

@@ -87,12 +87,17 @@ std::optional<BurnButtons> BurnButtonsForPath(const std::string& path) {
 }
 
 std::string DeviceInfoText(uint32_t index, uint16_t vendor_id, uint16_t product_id,
-                           uint16_t usage_page, uint16_t usage) {
-  char text[128];
-  std::snprintf(text, sizeof text,
-                "Device #%u: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X", index,
-                vendor_id, product_id, usage_page, usage);
-  return text;
+                           uint16_t usage_page, uint16_t usage, const words::Language& language) {
+  const auto hex = [](const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  return words::Fill(
+      language.Translate("EngineeringTexts",
+                         "Device #%1: VID: 0x%2  PID: 0x%3  UsagePage: 0x%4  Usage: 0x%5"),
+      {std::to_string(index), hex("%04X", vendor_id), hex("%04X", product_id),
+       hex("%X", usage_page), hex("%X", usage)});
 }
 
 }  // namespace updater_core::engineering

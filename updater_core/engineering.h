@@ -111,8 +111,10 @@ struct BurnButtons {
 };
 std::optional<BurnButtons> BurnButtonsForPath(const std::string& path);
 
-// The device field: "Device #%d: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X".
+// The device field: "Device #%d: VID: 0x%04X  PID: 0x%04X  UsagePage: 0x%X  Usage: 0x%X", in
+// `language`.
 std::string DeviceInfoText(uint32_t index, uint16_t vendor_id, uint16_t product_id,
-                           uint16_t usage_page, uint16_t usage);
+                           uint16_t usage_page, uint16_t usage,
+                           const words::Language& language = words::English());
 
 }  // namespace updater_core::engineering

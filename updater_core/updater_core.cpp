@@ -260,7 +260,10 @@ void UpdaterCore::FinishRefresh() {
   // The refresh's own flash reads moved the panel's bar; no pass of the user's runs, so it rests
   // empty.
   view_.SetProgressPosition(0);
-  if (ctx_.discovery.device_found) {
+  if (result.outcome == firmware::RefreshOutcome::kDeviceGone) {
+    ShowNoDevicePanel();
+    view_.SetMessageLine(updater_texts::DeviceGoneText(language_));
+  } else if (ctx_.discovery.device_found) {
     SetUpPanel(result);
   } else if (result.outcome == firmware::RefreshOutcome::kNoDevice) {
     ShowNoDevicePanel();
@@ -301,7 +304,7 @@ void UpdaterCore::SetUpPanel(const firmware::RefreshResult& result) {
   device.queries_enabled = true;
   device.device_info = engineering::DeviceInfoText(
       ctx_.discovery.found_index, record.attributes.vendor_id, record.attributes.product_id,
-      record.caps.usage_page, record.caps.usage);
+      record.caps.usage_page, record.caps.usage, language_);
   device.device_open = true;
   view_.Post(device);
 }

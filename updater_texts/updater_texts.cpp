@@ -94,16 +94,16 @@ std::string RefusalText(NoticeId id, const Language& language) {
     case NoticeId::kRunGetIdFirst:
       return language.Translate("UpdaterTexts", "Please execute Get ID function !");
     case NoticeId::kSelectArea:
-      return language.Translate("UpdaterTexts", "Please select the area to update !");
+      return language.Translate("UpdaterTexts", "Please select the areas to update.");
     case NoticeId::kNoUsbImage:
-      return language.Translate("UpdaterTexts", "No USB firmware file (*.hex) was found !");
+      return language.Translate("UpdaterTexts", "No USB firmware file (*.hex) was found.");
     case NoticeId::kNoMcuImage:
-      return language.Translate("UpdaterTexts", "No MCU firmware file (*.bin) was found !");
+      return language.Translate("UpdaterTexts", "No MCU firmware file (*.bin) was found.");
     case NoticeId::kChipNotIdentified:
       return language.Translate("UpdaterTexts",
                                 "The flash chip could not be identified (the device did not "
-                                "answer \"Get ID\"), so the update was not started. Reconnect "
-                                "the device and try again.");
+                                "answer \"Get ID\"), so the USB firmware was not written. "
+                                "Reconnect the device and try again.");
     default:
       return {};
   }
@@ -199,7 +199,19 @@ MessageBox QuestionMessage(firmware::Question question, const Language& language
   }
   return {MessageKind::kWarning, kProgramTitle,
           language.Translate("UpdaterTexts",
-                             "The current firmware version is newer !\nClick OK to proceed.")};
+                             "The current firmware version is newer !\nClick OK to proceed."),
+          true};
+}
+
+std::string DeviceGoneText(const Language& language) {
+  return language.Translate(
+      "UpdaterTexts",
+      "The device was disconnected while it was being read. Reconnect it and try again.");
+}
+
+std::string DeclinedText(const Language& language) {
+  return language.Translate("UpdaterTexts",
+                            "The update was cancelled. Nothing was written to the device.");
 }
 
 std::string FailureText(const firmware::UpdateFailure& failure, const Language& language) {

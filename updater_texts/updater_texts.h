@@ -21,6 +21,9 @@ struct MessageBox {
   MessageKind kind = MessageKind::kError;
   std::string title;
   std::string text;
+  // A question with OK and Cancel: Cancel, Escape and closing the box decline it. Otherwise
+  // the box has only OK.
+  bool can_cancel = false;
 };
 
 // The status line of a pass ("Status: Write", ..., "Status: Wait").
@@ -45,9 +48,16 @@ MessageBox DiskFullMessage(const words::Language& language = words::English());
 MessageBox NoticeMessage(const firmware::Notice& notice, const updater_settings::Settings& settings,
                          const words::Language& language = words::English());
 
-// The question asked before the update goes on; its box has only an OK button.
+// The question asked before the update goes on; its box has OK (go on) and Cancel.
 MessageBox QuestionMessage(firmware::Question question,
                            const words::Language& language = words::English());
+
+// The message line of a refresh that found the device but lost it while it read it.
+std::string DeviceGoneText(const words::Language& language = words::English());
+
+// The message line after the user declined that question: the update stopped before anything
+// was written.
+std::string DeclinedText(const words::Language& language = words::English());
 
 // What the user reads about a failed update or dump: the refusal's text, or one sentence on
 // the cause with what to do next ("The device was disconnected during the update; reconnect it

@@ -64,6 +64,8 @@ QAccessibleInterface* FieldFactory(const QString& class_name, QObject* object) {
     return new PercentageAccessible(static_cast<PercentageField*>(object));
   if (class_name == QLatin1String("updater_ui::MessageLine"))
     return new MessageLineAccessible(static_cast<MessageLine*>(object));
+  if (class_name == QLatin1String("updater_ui::CounterSlash"))
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
   return nullptr;
 }
 

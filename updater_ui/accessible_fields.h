@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -33,6 +34,15 @@ class PercentageField : public QWidget {
  private:
   QString text_;
   std::optional<int> percent_;
+};
+
+// The slash between the pass's byte counters ("1234 / 5678"): drawn as a label, told to a
+// screen reader as a separator, which it passes over.
+class CounterSlash : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit CounterSlash(QWidget* parent) : QLabel(QStringLiteral("/"), parent) {}
 };
 
 // Gives the window's own fields their roles for screen readers: the percentage field a

@@ -1,10 +1,13 @@
 #include "updater_ui/burnbox_window.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFile>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
+#include "captools_version.h"
 #include "skin/artwork.h"
 #include "skin/text_fit.h"
 #include "updater_texts/updater_texts.h"
@@ -18,7 +21,7 @@ constexpr int kDialogWidth = 360;
 constexpr int kDialogHeight = 143;
 
 constexpr const char* kAboutMenuText =
-    QT_TRANSLATE_NOOP("updater_ui::BurnboxWindow", "&About KM580x HID Tool...");
+    QT_TRANSLATE_NOOP("updater_ui::BurnboxWindow", "&About burnbox…");
 constexpr const char* kProgramVersion = "1.0.4.0";
 
 // The bitmaps of the skin, by resource number.
@@ -62,6 +65,9 @@ BurnboxWindow::BurnboxWindow(platform::DeviceSession& session,
     presenter = own_presenter_.get();
   }
   presenter_ = presenter;
+  pass_meter_timer_.setSingleShot(true);
+  pass_meter_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&pass_meter_timer_, &QTimer::timeout, this, [this] { ShowPassMeter(true); });
   setObjectName(QStringLiteral("burnbox"));
   setWindowTitle(FromCore(updater_texts::WindowTitle(false, language_)));
   setWindowIcon(skin::BurnboxIcon());
@@ -137,8 +143,11 @@ void BurnboxWindow::StopWatching() {
   notifier_.reset();
 }
 
-void BurnboxWindow::ShowBox(const updater_texts::MessageBox& box) {
+bool BurnboxWindow::ShowBox(const updater_texts::MessageBox& box) {
+  if (box.can_cancel)
+    return presenter_->AskToProceed(box.kind, FromCore(box.title), FromCore(box.text));
   presenter_->ShowMessage(box.kind, FromCore(box.title), FromCore(box.text));
+  return true;
 }
 
 int BurnboxWindow::ScreenDotsPerInch() const {
@@ -146,6 +155,21 @@ int BurnboxWindow::ScreenDotsPerInch() const {
   if (shown_on == nullptr) return 96;
   return qRound(shown_on->logicalDotsPerInch() * shown_on->devicePixelRatio());
 }
+
+namespace {
+
+// The activity text begins at 199 dialog units, right of the percentage: a widened percentage
+// ends a space before it, so "100.0%" never runs into "MCU firmware is verifying..".
+void KeepPercentageClearOfActivity(PercentageField* percentage, const skin::DialogUnits& units) {
+  const int activity_left = units.X(199);
+  const int gap = percentage->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  const QRect box = percentage->geometry();
+  const int text_right = box.center().x() + percentage->sizeHint().width() / 2;
+  if (text_right + gap > activity_left)
+    percentage->move(box.x() - (text_right + gap - activity_left), box.y());
+}
+
+}  // namespace
 
 void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   UpdateScreen& s = screen_;
@@ -214,6 +238,7 @@ void BurnboxWindow::BuildUpdateScreen(const skin::DialogUnits& units) {
   Place(s.message, units, 61, 94, 245, 19);
   s.activity = style::MakeText(this, "1077", QString(), style::kTextColour, nullptr,
                                Qt::AlignLeft | Qt::AlignTop);
+  KeepPercentageClearOfActivity(s.percentage, units);
   Place(s.activity, units, 199, 94, 144, 8);
 
   s.update = new style::SkinButton(tr("Update"), "1058", this);
@@ -336,6 +361,14 @@ void BurnboxWindow::OnRefreshFinished(firmware::RefreshOutcome outcome) {
 }
 
 void BurnboxWindow::OnWorkerFinished(firmware::UpdateOutcome outcome) {
+  // A passed update is told as the failures are (their Error box): as an alert, with the
+  // message line's text.
+  if (outcome == firmware::UpdateOutcome::kPassed) {
+    core_->view().Flush();
+    QAccessibleEvent alert(screen_.message, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    emit Announced(screen_.message->text());
+  }
   emit WorkerFinished(outcome);
 }
 
@@ -344,7 +377,23 @@ void BurnboxWindow::OnProgramEndRequested() {
 }
 
 void BurnboxWindow::Start() {
+  if (windowHandle() == nullptr || !windowHandle()->isExposed()) {
+    start_pending_ = true;
+    return;
+  }
   core_->Start();
+}
+
+bool BurnboxWindow::event(QEvent* event) {
+  const bool handled = desktop::SkinnedWindow::event(event);
+  // The first paint follows the window's placement on the screen: the start goes on from
+  // there, on the next turn of the loop.
+  if (start_pending_ && event->type() == QEvent::Paint && windowHandle() != nullptr &&
+      windowHandle()->isExposed()) {
+    start_pending_ = false;
+    QTimer::singleShot(0, this, [this] { core_->Start(); });
+  }
+  return handled;
 }
 
 void BurnboxWindow::SetDeviceNotifier(std::unique_ptr<desktop::DeviceNotifier> notifier) {
@@ -376,6 +425,23 @@ void BurnboxWindow::ApplyChanges(const updater_core::ViewChanges& changes) {
   ApplyEnabled(changes);
 }
 
+void BurnboxWindow::ShowPassMeter(bool at_once) {
+  if (!at_once && pass_meter_shown_.isValid() &&
+      pass_meter_shown_.elapsed() < kPassMeterIntervalMs) {
+    if (!pass_meter_timer_.isActive()) {
+      pass_meter_timer_.start(static_cast<int>(kPassMeterIntervalMs - pass_meter_shown_.elapsed()));
+    }
+    return;
+  }
+  pass_meter_timer_.stop();
+  pass_meter_shown_.start();
+  const EngineeringControls& p = panel_->controls();
+  SetPassCounters(p, std::exchange(pass_meter_.done, std::nullopt),
+                  std::exchange(pass_meter_.total, std::nullopt));
+  if (const std::optional<uint32_t> position = std::exchange(pass_meter_.position, std::nullopt))
+    p.progress->setValue(static_cast<int>(std::min<uint32_t>(*position, INT32_MAX)));
+}
+
 void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   const EngineeringControls& p = panel_->controls();
   if (changes.burn_file) p.burn_file->setText(FromCore(*changes.burn_file));
@@ -384,15 +450,22 @@ void BurnboxWindow::ApplyPanelTexts(const updater_core::ViewChanges& changes) {
   if (changes.device_info) p.device_info->setText(FromCore(*changes.device_info));
   if (changes.hdmi_info) p.hdmi_info->setText(FromCore(*changes.hdmi_info));
   if (changes.dump_file) p.dump_file->setText(FromCore(*changes.dump_file));
-  if (changes.total) p.total->setText(QString::number(*changes.total));
-  if (changes.done) p.done->setText(QString::number(*changes.done));
+  if (changes.total) {
+    pass_meter_.total = changes.total;
+    pass_total_ = *changes.total;
+  }
+  if (changes.done) pass_meter_.done = changes.done;
+  if (changes.progress_position) pass_meter_.position = changes.progress_position;
   // A range of 0 (nothing to move) shows an empty bar, not the toolkit's "busy" bar.
   if (changes.progress_range)
     p.progress->setRange(
         0, static_cast<int>(std::clamp<uint32_t>(*changes.progress_range, 1, INT32_MAX)));
-  if (changes.progress_position) {
-    p.progress->setValue(
-        static_cast<int>(std::min<uint32_t>(*changes.progress_position, INT32_MAX)));
+  if (changes.total || changes.done || changes.progress_position) {
+    // A pass's first and last values show at once, so the meter never rests on a stale one.
+    const bool edge = (changes.done && (*changes.done == 0 || *changes.done == pass_total_)) ||
+                      (changes.progress_position && *changes.progress_position == 0) ||
+                      changes.total.has_value();
+    ShowPassMeter(edge);
   }
   if (changes.flash_identity) {
     const updater_texts::FlashIdentityTexts& t = *changes.flash_identity;
@@ -491,8 +564,10 @@ std::unique_ptr<QMenu> BurnboxWindow::CreateTitleMenu() {
 }
 
 void BurnboxWindow::ShowAbout() {
-  presenter_->ShowAbout(tr("About burnbox"),
-                        tr("burnbox, Version %1").arg(QLatin1String(kProgramVersion)));
+  presenter_->ShowAbout(
+      tr("About burnbox"),
+      tr("burnbox, Version %1").arg(QLatin1String(kProgramVersion)) + QLatin1Char('\n') +
+          tr("Part of the capture tools %1").arg(QLatin1String(CAPTOOLS_VERSION)));
 }
 
 void BurnboxWindow::CloseAsCancel() {

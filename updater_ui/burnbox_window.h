@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -60,6 +62,9 @@ struct UpdateScreen {
 // device and of the image files, the Update command with its progress, and, as a developer
 // view, the engineering panel below. It only shows what the updater's core publishes and hands
 // the user's commands to it.
+// How often the engineering panel's pass meter changes at most, in milliseconds.
+constexpr int kPassMeterIntervalMs = 250;
+
 class BurnboxWindow : public desktop::SkinnedWindow,
                       public updater_core::ViewTarget,
                       public updater_core::BoxPresenter,
@@ -72,8 +77,9 @@ class BurnboxWindow : public desktop::SkinnedWindow,
                 MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
   ~BurnboxWindow() override;
 
-  // The initialisation: setting.cfg, the device IDs, the first refresh. Call once the window
-  // is shown, so that the refresh's messages have a window to belong to.
+  // The initialisation: setting.cfg, the device IDs, the first refresh. It waits until the
+  // window is on the screen (placed by the window system), so that the refresh's messages open
+  // over it.
   void Start();
   // A signal asks burnbox to end: at once when idle; during an update or burn once its
   // running pass has finished (the window says so meanwhile). True when it ends at once.
@@ -94,7 +100,7 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // updater_core::ViewTarget
   void ApplyChanges(const updater_core::ViewChanges& changes) override;
   // updater_core::BoxPresenter: the core's message boxes, shown by the presenter.
-  void ShowBox(const updater_texts::MessageBox& box) override;
+  bool ShowBox(const updater_texts::MessageBox& box) override;
   // updater_core::UpdaterEvents
   void OnRefreshFinished(firmware::RefreshOutcome outcome) override;
   void OnWorkerFinished(firmware::UpdateOutcome outcome) override;
@@ -105,6 +111,8 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // A refresh, or a worker's update, burn, dump or reading, has ended.
   void RefreshFinished(firmware::RefreshOutcome outcome);
   void WorkerFinished(firmware::UpdateOutcome outcome);
+  // A result was announced to screen readers as an alert, with this text.
+  void Announced(const QString& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -119,6 +127,7 @@ class BurnboxWindow : public desktop::SkinnedWindow,
   // Widens the update screen's artwork and title strip by `extra` pixels of a wider window.
   void StretchUpdateScreen(int extra);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   int ScreenDotsPerInch() const;
   void ShowAbout();
   void CloseAsCancel();
@@ -152,8 +161,22 @@ class BurnboxWindow : public desktop::SkinnedWindow,
     QPoint close;
   };
   std::optional<StretchBase> stretch_base_;
+  // The panel's pass meter (byte counters and bar) as last reported: shown at most every
+  // kPassMeterIntervalMs, so a screen reader tells a few changes a second, not one per report;
+  // a pass's first and last values are shown at once.
+  struct PassMeter {
+    std::optional<uint32_t> done;
+    std::optional<uint32_t> total;
+    std::optional<uint32_t> position;
+  };
+  void ShowPassMeter(bool at_once);
+  PassMeter pass_meter_;
+  uint32_t pass_total_ = 0;  // the running pass's length, as last reported
+  QElapsedTimer pass_meter_shown_;
+  QTimer pass_meter_timer_;
   bool close_enabled_ = true;
-  bool closing_ = false;  // the window closes through one of its own commands
+  bool closing_ = false;        // the window closes through one of its own commands
+  bool start_pending_ = false;  // Start waits for the window to be on the screen
 };
 
 }  // namespace updater_ui

@@ -10,6 +10,7 @@
 #include "desktop/qt_language.h"
 #include "updater_core/engineering.h"
 #include "updater_texts/updater_texts.h"
+#include "updater_ui/accessible_fields.h"
 
 namespace updater_ui {
 namespace {
@@ -337,8 +338,13 @@ QWidget* EngineeringPanel::BuildPassRow() {
   row->addWidget(c.status);
   row->addSpacing(10);
   row->addWidget(c.done);
-  row->addWidget(Label(row_widget, QStringLiteral("/")));
+  auto* slash = new CounterSlash(row_widget);
+  QPalette colours = slash->palette();
+  colours.setColor(QPalette::WindowText, style::kTextColour);
+  slash->setPalette(colours);
+  row->addWidget(slash);
   row->addWidget(c.total);
+  SetPassCounters(c, 0, 0);
   const int counter_width = c.done->fontMetrics().horizontalAdvance(QStringLiteral("88888888"));
   c.done->setMinimumWidth(counter_width);
   c.total->setMinimumWidth(counter_width);
@@ -351,6 +357,19 @@ QWidget* EngineeringPanel::BuildPassRow() {
   }
   c.status->setMinimumWidth(status_width + 4);
   return row_widget;
+}
+
+void SetPassCounters(const EngineeringControls& controls, std::optional<uint32_t> done,
+                     std::optional<uint32_t> total) {
+  // A listener hears each counter by its caption.
+  if (done) {
+    controls.done->setText(QString::number(*done));
+    controls.done->setAccessibleName(EngineeringPanel::tr("Bytes done: %1").arg(*done));
+  }
+  if (total) {
+    controls.total->setText(QString::number(*total));
+    controls.total->setAccessibleName(EngineeringPanel::tr("Bytes in all: %1").arg(*total));
+  }
 }
 
 void SetFlashInfo(const EngineeringControls& controls, size_t index, const QString& text) {

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "skin/hex_edit.h"
 #include "updater_core/engineering.h"
@@ -89,6 +91,11 @@ class EngineeringPanel : public QWidget {
 
   EngineeringControls controls_;
 };
+
+// Shows the pass's byte counters that are given ("1234 / 5678"); a screen reader hears each
+// with its caption.
+void SetPassCounters(const EngineeringControls& controls, std::optional<uint32_t> done,
+                     std::optional<uint32_t> total);
 
 // Shows `text` in flash information field `index` (0 to 7); a screen reader hears it with its
 // caption.

@@ -44,7 +44,21 @@ QString DialogPresenter::FileFilters() {
 void DialogPresenter::ShowMessage(updater_texts::MessageKind kind, const QString& title,
                                   const QString& text) {
   QMessageBox box(IconFor(kind), title, text, QMessageBox::Ok, parent_);
+  // Modal to its window: the window system places it over that window and keeps it there.
+  box.setWindowModality(Qt::WindowModal);
   box.exec();
+}
+
+bool DialogPresenter::AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                                   const QString& text) {
+  QMessageBox box(IconFor(kind), title, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setWindowModality(Qt::WindowModal);
+  // Going on is the user's explicit choice: Enter on the opened box keeps to the safe side.
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  // Escape and the frame's close button end the box with its escape button, Cancel.
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
 void DialogPresenter::ShowAbout(const QString& title, const QString& text) {

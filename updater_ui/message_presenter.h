@@ -18,6 +18,10 @@ class MessagePresenter {
   // A message box with an OK button; returns once the user has closed it.
   virtual void ShowMessage(updater_texts::MessageKind kind, const QString& title,
                            const QString& text) = 0;
+  // A question with OK and Cancel; true when the user chose OK. Cancel, Escape and closing
+  // the box answer false.
+  virtual bool AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                            const QString& text) = 0;
   // The About box: the program's icon, its name and version, an OK button.
   virtual void ShowAbout(const QString& title, const QString& text) = 0;
   // The "Burn File" chooser: an existing file; nothing when the user cancels.
@@ -35,6 +39,8 @@ class DialogPresenter final : public MessagePresenter {
 
   void ShowMessage(updater_texts::MessageKind kind, const QString& title,
                    const QString& text) override;
+  bool AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                    const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   std::optional<QString> ChooseBurnFile() override;
   std::optional<QString> ChooseDumpFile() override;

@@ -15,6 +15,7 @@ using bridge::MCU_REG_WORKING;
 enum class ModeCheckOutcome {
   kGoOn,         // the refresh goes on
   kCloseDialog,  // the device is still working after the message: close as if confirmed
+  kDeviceGone,   // the device went away during the check: nothing was shown
 };
 
 // What the check found the device doing when it is in its working mode.
@@ -31,7 +32,8 @@ using ShowWorkingState = std::function<void(WorkingState state)>;
 // Reads MCU_REG_MODE (a failed read counts as 1). When it is 1, reads MCU_REG_WORKING (a
 // failed read counts as non-zero) and shows kWorking when non-zero, else kStandby; after the
 // user's OK it reads MCU_REG_WORKING again and asks to close the dialog when that is non-zero.
-// Any other mode: nothing is shown, kGoOn.
+// Any other mode: nothing is shown, kGoOn. A read that fails because the device is gone ends
+// the check with kDeviceGone: an unplugged device is not a device that streams.
 ModeCheckOutcome RunModeCheck(bridge::BridgeDevice& device, const ShowWorkingState& show_state);
 
 }  // namespace usbport

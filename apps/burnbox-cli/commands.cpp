@@ -114,6 +114,8 @@ std::optional<int> RefreshOrFail(CommandEnv& env, firmware::RefreshResult& resul
     case firmware::RefreshOutcome::kBadDevice:
       return Fail(env, cli::kExitFailure,
                   "the device's HID reports do not fit the bridge protocol");
+    case firmware::RefreshOutcome::kDeviceGone:
+      return Fail(env, cli::kExitFailure, updater_texts::DeviceGoneText());
     case firmware::RefreshOutcome::kListFailed:
       break;
   }

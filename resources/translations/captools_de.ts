@@ -27,6 +27,10 @@
 <context>
     <name>EngineeringTexts</name>
     <message>
+        <source>Device #%1: VID: 0x%2  PID: 0x%3  UsagePage: 0x%4  Usage: 0x%5</source>
+        <translation>Gerät #%1: VID: 0x%2  PID: 0x%3  UsagePage: 0x%4  Usage: 0x%5</translation>
+    </message>
+    <message>
         <source>register write</source>
         <translation>Schreiben des Registers</translation>
     </message>
@@ -421,20 +425,20 @@
         <translation>Bitte führen Sie zuerst „ID lesen“ aus!</translation>
     </message>
     <message>
-        <source>Please select the area to update !</source>
-        <translation>Bitte wählen Sie den zu aktualisierenden Bereich!</translation>
+        <source>Please select the areas to update.</source>
+        <translation>Bitte wählen Sie die zu aktualisierenden Bereiche.</translation>
     </message>
     <message>
-        <source>No USB firmware file (*.hex) was found !</source>
-        <translation>Es wurde keine USB-Firmware-Datei (*.hex) gefunden!</translation>
+        <source>No USB firmware file (*.hex) was found.</source>
+        <translation>Es wurde keine USB-Firmware-Datei (*.hex) gefunden.</translation>
     </message>
     <message>
-        <source>No MCU firmware file (*.bin) was found !</source>
-        <translation>Es wurde keine MCU-Firmware-Datei (*.bin) gefunden!</translation>
+        <source>No MCU firmware file (*.bin) was found.</source>
+        <translation>Es wurde keine MCU-Firmware-Datei (*.bin) gefunden.</translation>
     </message>
     <message>
-        <source>The flash chip could not be identified (the device did not answer &quot;Get ID&quot;), so the update was not started. Reconnect the device and try again.</source>
-        <translation>Der Flash-Baustein konnte nicht erkannt werden (das Gerät hat auf „ID lesen“ nicht geantwortet); die Aktualisierung wurde daher nicht gestartet. Schließen Sie das Gerät erneut an und versuchen Sie es noch einmal.</translation>
+        <source>The flash chip could not be identified (the device did not answer &quot;Get ID&quot;), so the USB firmware was not written. Reconnect the device and try again.</source>
+        <translation>Der Flash-Baustein konnte nicht erkannt werden (das Gerät hat auf „ID lesen“ nicht geantwortet); die USB-Firmware wurde daher nicht geschrieben. Schließen Sie das Gerät erneut an und versuchen Sie es noch einmal.</translation>
     </message>
     <message>
         <source>Dump firmware has finished!</source>
@@ -507,6 +511,14 @@ Klicken Sie auf OK, um fortzufahren.</translation>
         <translation>Das Gerät kann nicht benutzt werden: %1</translation>
     </message>
     <message>
+        <source>The device was disconnected while it was being read. Reconnect it and try again.</source>
+        <translation>Die Verbindung zum Gerät wurde getrennt, während es gelesen wurde. Schließen Sie es wieder an und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The update was cancelled. Nothing was written to the device.</source>
+        <translation>Das Update wurde abgebrochen. Auf das Gerät wurde nichts geschrieben.</translation>
+    </message>
+    <message>
         <source>Another program changed the device: burnbox has read it again.</source>
         <translation>Ein anderes Programm hat das Gerät verändert: burnbox hat es neu eingelesen.</translation>
     </message>
@@ -529,6 +541,18 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 </context>
 <context>
     <name>mixer::MixerWindow</name>
+    <message>
+        <source>&amp;About tonebox…</source>
+        <translation>&amp;Über tonebox…</translation>
+    </message>
+    <message>
+        <source>About tonebox</source>
+        <translation>Über tonebox</translation>
+    </message>
+    <message>
+        <source>Part of the capture tools %1</source>
+        <translation>Teil der Capture-Tools %1</translation>
+    </message>
     <message>
         <source>Input audio volume</source>
         <translation>Lautstärke Audioeingang</translation>
@@ -596,8 +620,12 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 <context>
     <name>updater_ui::BurnboxWindow</name>
     <message>
-        <source>&amp;About KM580x HID Tool...</source>
-        <translation>&amp;Über KM580x HID Tool...</translation>
+        <source>&amp;About burnbox…</source>
+        <translation>&amp;Über burnbox…</translation>
+    </message>
+    <message>
+        <source>Part of the capture tools %1</source>
+        <translation>Teil der Capture-Tools %1</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -689,6 +717,14 @@ Klicken Sie auf OK, um fortzufahren.</translation>
 </context>
 <context>
     <name>updater_ui::EngineeringPanel</name>
+    <message>
+        <source>Bytes done: %1</source>
+        <translation>Bytes erledigt: %1</translation>
+    </message>
+    <message>
+        <source>Bytes in all: %1</source>
+        <translation>Bytes insgesamt: %1</translation>
+    </message>
     <message>
         <source>Device Name:</source>
         <translation>Bausteinname:</translation>

@@ -237,7 +237,7 @@ TEST_F(UpdateEngineTest, RefusedBeforeWritingAnything) {
   devsim::SyntheticFlashOptions too_long;
   too_long.size = 0x800001;
   const Case cases[] = {
-      {"no area", {}, 1, false, false, false, "Please select the area to update !"},
+      {"no area", {}, 1, false, false, false, "Please select the areas to update."},
       {"entire flash, image longer than the flash", too_long, 0, false, false, false,
        "The firmware image is 8388609 bytes, but the flash holds only 8388608 bytes."},
       {"firmware area past the image", short_firmware, 1, true, false, false,

@@ -27,6 +27,7 @@ constexpr AudioChannel kMic = AudioChannel::kMic;
 TEST(MixerMonitor, EnablesTheHeadsetRowsWhenAHeadsetAppearsAndDisablesThemWhenItGoes) {
   MixerRig rig(0);
   rig.store.WriteValue("", "HeadPhonemute", 0);
+  rig.store.WriteValue("", "MICmute", 1);
   rig.sim().SetHeadset(0);
   rig.core->Start();
   rig.monitor->Initialize();
@@ -42,7 +43,7 @@ TEST(MixerMonitor, EnablesTheHeadsetRowsWhenAHeadsetAppearsAndDisablesThemWhenIt
   EXPECT_TRUE(view.Of(kEarphone).slider_enabled);  // sounding
   EXPECT_TRUE(view.Of(kEarphone).slider_coloured);
   EXPECT_EQ(view.Of(kEarphone).image, 135);
-  EXPECT_FALSE(view.Of(kMic).slider_enabled);  // still muted from the first run
+  EXPECT_FALSE(view.Of(kMic).slider_enabled);  // muted as the user stored it
   EXPECT_EQ(view.Of(kMic).image, 138);
   EXPECT_EQ(rig.monitor->remembered().headset, 1);
 
@@ -183,6 +184,7 @@ TEST(MixerChannelRead, AChangeByAnotherProgramShowsWithinOneCycle) {
     const mixer::MixerView before = rig->View();
     ASSERT_TRUE(before.Of(kMic).slider_enabled);
     ASSERT_NE(before.Of(kEarphone).position, 20);
+    const std::optional<uint32_t> stored = rig->Stored("HeadPhone");
     ChangeFromAnotherProgram(*rig, type, [](devsim::SimAudioMachine& other) {
       SetChannelRegister(other, VolumeRegister(kEarphone), 20);
       SetChannelRegister(other, MuteRegister(kMic), 1);
@@ -199,7 +201,7 @@ TEST(MixerChannelRead, AChangeByAnotherProgramShowsWithinOneCycle) {
     EXPECT_EQ(view.Of(kInput), before.Of(kInput));
     // Nothing was sent or stored on the way.
     EXPECT_EQ(DeviceVolume(rig->sim(), kEarphone), 20);
-    EXPECT_FALSE(rig->Stored("HeadPhone"));
+    EXPECT_EQ(rig->Stored("HeadPhone"), stored);
 
     // A cycle that finds nothing new sends no view.
     const size_t views = rig->sink.count();

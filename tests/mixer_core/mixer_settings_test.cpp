@@ -82,7 +82,7 @@ TEST(MixerStart, WithoutDeviceShowsTheNoDeviceStateThenArrivalAppliesTheStoredSe
   EXPECT_EQ(view.title, "tonebox v1.165");
   EXPECT_EQ(view.Of(kInput).position, 3);
   EXPECT_EQ(view.Of(kEarphone).position, 20);
-  EXPECT_EQ(view.Of(kMic).position, 8);  // the kind's start value
+  EXPECT_EQ(view.Of(kMic).position, DeviceVolume(rig.sim(), kMic));  // the device's own
   EXPECT_EQ(DeviceVolume(rig.sim(), kInput), 3);
   EXPECT_EQ(DeviceVolume(rig.sim(), kEarphone), 20);
   EXPECT_EQ(DeviceMute(rig.sim(), kEarphone), 0);
@@ -96,32 +96,116 @@ TEST(MixerStart, WithoutDeviceShowsTheNoDeviceStateThenArrivalAppliesTheStoredSe
   EXPECT_EQ(rig.Stored("MIC"), 11u);
 }
 
-TEST(MixerStart, FirstRunOnKindZeroMutesEverythingAndSwitchesOn) {
+// What another program left on a register variant (types 0 and 5): each channel at a volume
+// of its own, the microphone muted, the others sounding, the switch off.
+void LeaveChannels(MixerRig& rig, int earphone, int mic, int input, uint8_t mic_muted) {
+  devsim::SimRegisterAudio& registers = *rig.sim().registers;
+  registers.SetRegister(devsim::kAudioRegEarphoneVolume, static_cast<uint8_t>(earphone));
+  registers.SetRegister(devsim::kAudioRegMicVolume, static_cast<uint8_t>(mic));
+  registers.SetRegister(devsim::kAudioRegInputVolume, static_cast<uint8_t>(input));
+  registers.SetRegister(devsim::kAudioRegEarphoneMute, 0);
+  registers.SetRegister(devsim::kAudioRegMicMute, mic_muted);
+  registers.SetRegister(devsim::kAudioRegInputMute, 0);
+  registers.SetRegister(devsim::kAudioRegSwitch, 0);
+}
+
+// Everything the simulated variant holds, as "name=value" lines.
+std::string DeviceState(MixerRig& rig) {
+  std::string state;
+  for (const devsim::AudioCell& cell : rig.sim().Cells())
+    state += cell.name + "=" + std::to_string(cell.value) + "\n";
+  return state;
+}
+
+// A new user (nothing stored) opens the window: it shows what the device holds, stores that
+// whole, and the device is left exactly as it was, on every variant whose stored settings the
+// window applies.
+TEST(MixerFirstRun, ShowsAndStoresWhatTheDeviceHoldsAndChangesNothing) {
+  for (int type : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    MixerRig rig(type);
+    if (type == 0) MakeKindZero(rig);
+    // Types 0 and 5 keep their channels in the register file (type 4's has none).
+    const bool register_channels = type == 0 || type == 5;
+    if (register_channels) LeaveChannels(rig, 20, 5, 3, 1);
+    const std::string before = DeviceState(rig);
+    rig.core->Start();
+    ASSERT_TRUE(rig.core->Model().device_present);
+    EXPECT_EQ(DeviceState(rig), before);
+    EXPECT_FALSE(rig.Stored("HDCP")) << "the switch the user never chose is not stored";
+
+    if (type == 4) continue;  // its register file has no channels for the window to read
+    const MixerView view = rig.View();
+    for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
+      SCOPED_TRACE(std::string(traits.volume_value));
+      const int volume = DeviceVolume(rig.sim(), traits.channel);
+      const int muted = DeviceMute(rig.sim(), traits.channel);
+      if (volume >= 0) {
+        EXPECT_EQ(view.Of(traits.channel).position, volume);
+        EXPECT_EQ(rig.Stored(traits.volume_value), static_cast<uint32_t>(volume));
+      }
+      if (muted >= 0) {
+        EXPECT_EQ(rig.core->Model().Mute(traits.channel), muted);
+        EXPECT_EQ(view.Of(traits.channel).check_state, muted);
+        EXPECT_EQ(rig.Stored(traits.mute_value), static_cast<uint32_t>(muted));
+      }
+    }
+    if (register_channels) {
+      EXPECT_EQ(view.Of(kEarphone).position, 20);
+      EXPECT_EQ(view.Of(kEarphone).image, mixer::TraitsOf(kEarphone).sounding_image);
+      EXPECT_TRUE(view.Of(kEarphone).slider_coloured);
+      EXPECT_EQ(view.Of(kMic).image, mixer::TraitsOf(kMic).muted_image);
+      EXPECT_FALSE(view.Of(kMic).slider_enabled);
+    }
+  }
+}
+
+// What the window stores and puts back after a re-plug is what the user chose in it, whole:
+// a change another program made meanwhile gives way to all of it, not to part of it.
+TEST(MixerFirstRun, ARePlugPutsBackTheWholeStoredChoice) {
+  MixerRig rig(5);
+  LeaveChannels(rig, 20, 5, 3, 1);
+  rig.core->Start();
+  rig.core->OnSliderMoved(kInput, 4);
+
+  // tonebox-cli, while the window is open: other volumes, every channel unmuted.
+  LeaveChannels(rig, 9, 6, 6, 0);
+  rig.SetPlugged(false);
+  rig.core->OnDeviceRemoval();
+  rig.SetPlugged(true);
+  rig.core->OnDeviceArrival();
+
+  EXPECT_EQ(DeviceVolume(rig.sim(), kEarphone), 20);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kMic), 5);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kInput), 4);
+  EXPECT_EQ(DeviceMute(rig.sim(), kMic), 1);
+  EXPECT_EQ(DeviceMute(rig.sim(), kEarphone), 0);
+  EXPECT_EQ(rig.View().Of(kEarphone).position, 20);
+  EXPECT_EQ(rig.View().Of(kMic).image, mixer::TraitsOf(kMic).muted_image);
+}
+
+// Settings stored in part (by an earlier version that stored only what was moved) are applied;
+// the rest is taken from the device, which keeps it, and stored beside them.
+TEST(MixerFirstRun, PartlyStoredSettingsAreSentAndTheRestIsTakenFromTheDevice) {
   MixerRig rig(0);
   MakeKindZero(rig);
+  LeaveChannels(rig, 20, 5, 3, 0);
+  rig.store.WriteValue("", "HeadPhone", 11);
+  rig.store.WriteValue("", "MICmute", 1);
+  rig.store.WriteValue("", "HDCP", 1);
   rig.core->Start();
 
-  const MixerView view = rig.View();
-  EXPECT_EQ(rig.core->Model().product_kind, 0);
-  EXPECT_EQ(view.Of(kEarphone).position, 18);
-  EXPECT_EQ(view.Of(kMic).position, 8);
-  EXPECT_EQ(view.Of(kInput).position, 2);
-  for (AudioChannel channel : {kInput, kEarphone, kMic}) {
-    SCOPED_TRACE(static_cast<int>(channel));
-    EXPECT_EQ(DeviceMute(rig.sim(), channel), 1);
-    EXPECT_EQ(view.Of(channel).image, mixer::TraitsOf(channel).muted_image);
-    EXPECT_EQ(view.Of(channel).check_state, 1);
-    EXPECT_FALSE(view.Of(channel).slider_coloured);
-  }
-  EXPECT_EQ(DeviceVolume(rig.sim(), kEarphone), 18);
-  EXPECT_EQ(DeviceVolume(rig.sim(), kMic), 8);
-  EXPECT_EQ(DeviceVolume(rig.sim(), kInput), 2);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kEarphone), 11);
+  EXPECT_EQ(DeviceMute(rig.sim(), kMic), 1);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kMic), 5);
+  EXPECT_EQ(DeviceVolume(rig.sim(), kInput), 3);
+  EXPECT_EQ(DeviceMute(rig.sim(), kInput), 0);
   EXPECT_EQ(rig.sim().registers->Register(devsim::kAudioRegSwitch), 1);
-  EXPECT_EQ(view.record_disable_state, 1);
-  EXPECT_TRUE(view.lighting_glowlink_checked);
-  EXPECT_FALSE(view.lighting_default_checked);
-  EXPECT_TRUE(view.set_default_enabled);
-  EXPECT_GT(rig.sink.count(), 0u);
+  EXPECT_EQ(rig.Stored("MIC"), 5u);
+  EXPECT_EQ(rig.Stored("AUX"), 3u);
+  EXPECT_EQ(rig.Stored("AUXmute"), 0u);
+  EXPECT_EQ(rig.Stored("HeadPhonemute"), 0u);
+  EXPECT_EQ(rig.Stored("HeadPhone"), 11u);
 }
 
 struct StoredInputCase {
@@ -134,6 +218,8 @@ class StoredInputVolume : public testing::TestWithParam<StoredInputCase> {};
 TEST_P(StoredInputVolume, IsUsedByItsLowByteAndAllOnesCountsAsAbsent) {
   MixerRig rig(0);
   MakeKindZero(rig);
+  // An absent value leaves what the device holds.
+  rig.sim().registers->SetRegister(devsim::kAudioRegInputVolume, 2);
   rig.store.WriteValue("", "AUX", GetParam().stored);
   rig.core->Start();
   EXPECT_EQ(rig.View().Of(kInput).position, GetParam().position);

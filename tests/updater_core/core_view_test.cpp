@@ -32,10 +32,12 @@ class CountingTarget final : public updater_core::ViewTarget {
 
 class RecordingBoxes final : public updater_core::BoxPresenter {
  public:
-  void ShowBox(const updater_texts::MessageBox& box) override {
+  bool ShowBox(const updater_texts::MessageBox& box) override {
     boxes.push_back(box);
     if (on_box) on_box();
+    return proceed;
   }
+  bool proceed = true;  // the answer to every question: OK
   std::vector<updater_texts::MessageBox> boxes;
   std::function<void()> on_box;
 };
@@ -104,6 +106,42 @@ TEST(CoreView, AWorkerGoesOnWhileItsBoxIsReadAndWaitsOnlyForAnAnswer) {
   std::thread late([&] { late_answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
   late.join();
   EXPECT_FALSE(late_answer);
+}
+
+// The downgrade question has OK and Cancel, from the window's thread and from a worker alike;
+// a declined one says in the message line that nothing was written.
+TEST(CoreView, AQuestionCanBeDeclinedAndTheMessageLineSaysSo) {
+  for (const bool proceed : {true, false}) {
+    for (const bool from_worker : {false, true}) {
+      SCOPED_TRACE(std::string(proceed ? "OK" : "Cancel") + (from_worker ? " worker" : " window"));
+      ViewFixture f;
+      f.boxes.proceed = proceed;
+      bool answer = !proceed;
+      if (from_worker) {
+        std::thread worker([&] { answer = f.view.Confirm(firmware::Question::kNewerFirmware); });
+        ASSERT_TRUE(f.ui.RunUntil([&] { return !f.boxes.boxes.empty(); }));
+        worker.join();
+        f.ui.RunPosted();
+        f.ui.Elapse(16);
+      } else {
+        answer = f.view.Confirm(firmware::Question::kNewerFirmware);
+      }
+      EXPECT_EQ(answer, proceed);
+      ASSERT_EQ(f.boxes.boxes.size(), 1u);
+      EXPECT_TRUE(f.boxes.boxes[0].can_cancel);
+      const std::optional<std::string> declined =
+          proceed ? std::nullopt
+                  : std::optional<std::string>(
+                        "The update was cancelled. Nothing was written to the device.");
+      EXPECT_EQ(f.target.latest.message_line, declined);
+    }
+  }
+  // A box that only tells something has no Cancel, and closing it is not a refusal.
+  ViewFixture f;
+  f.boxes.proceed = false;
+  f.view.Report({firmware::NoticeId::kDumpFinished});
+  ASSERT_EQ(f.boxes.boxes.size(), 1u);
+  EXPECT_FALSE(f.boxes.boxes[0].can_cancel);
 }
 
 TEST(CoreView, WorkPostedForAViewThatIsGoneIsDropped) {

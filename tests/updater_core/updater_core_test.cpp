@@ -29,9 +29,10 @@ class RecordingWindow final : public updater_core::ViewTarget,
     EXPECT_TRUE(ui_.OnThisThread()) << "changes reach the window on its thread only";
     shown.MergeFrom(changes);
   }
-  void ShowBox(const updater_texts::MessageBox& box) override {
+  bool ShowBox(const updater_texts::MessageBox& box) override {
     EXPECT_TRUE(ui_.OnThisThread());
     boxes.push_back(box);
+    return proceed;
   }
   void OnRefreshFinished(firmware::RefreshOutcome outcome) override {
     refreshes.push_back(outcome);
@@ -41,6 +42,7 @@ class RecordingWindow final : public updater_core::ViewTarget,
 
   updater_core::ViewChanges shown;  // everything shown so far, the latest of each field
   std::vector<updater_texts::MessageBox> boxes;
+  bool proceed = true;  // the answer to every question: OK
   std::vector<firmware::RefreshOutcome> refreshes;
   std::vector<UpdateOutcome> workers;
   int end_requests = 0;

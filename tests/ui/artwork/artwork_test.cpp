@@ -227,6 +227,32 @@ TEST(Artwork, MuteImagesHaveTheirChannelStateColours) {
   }
 }
 
+// A muted channel's button differs from a sounding one's in its shape, not in its colour
+// alone: the sounding icon is not crossed out.
+TEST(Artwork, MutedAndSoundingIconsDifferInShape) {
+  const ArtworkCatalog tonebox = skin::ToneboxArtwork();
+  const auto lit = [&tonebox](int number) {
+    const ArtworkEntry entry = *tonebox.Find(number);
+    const QImage image = ArtworkCatalog::Render(entry, entry.size, 1).toImage();
+    std::vector<bool> drawn;
+    for (int y = 2; y < image.height() - 2; ++y) {
+      for (int x = 2; x < image.width() - 2; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        drawn.push_back(c.red() + c.green() + c.blue() > 150);
+      }
+    }
+    return drawn;
+  };
+  for (const auto& [sounding, muted] : {std::pair{133, 134}, {135, 136}, {137, 138}}) {
+    SCOPED_TRACE(sounding);
+    const std::vector<bool> a = lit(sounding);
+    const std::vector<bool> b = lit(muted);
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+    EXPECT_GE(differing, 12) << "the icons differ only in colour";
+  }
+}
+
 // A bitmap is rendered at any size the control has; a fractional ratio rounds the pixel count.
 TEST(Artwork, RendersAtOtherSizesAndFractionalRatios) {
   const ArtworkEntry background = *skin::BurnboxArtwork().Find(131);

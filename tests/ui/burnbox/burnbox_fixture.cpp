@@ -21,6 +21,13 @@ void RecordingPresenter::ShowMessage(updater_texts::MessageKind kind, const QStr
   if (on_message) on_message(boxes.back());
 }
 
+bool RecordingPresenter::AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                                      const QString& text) {
+  boxes.push_back({kind, title, text, true});
+  if (on_message) on_message(boxes.back());
+  return proceed;
+}
+
 void RecordingPresenter::ShowAbout(const QString& /*title*/, const QString& text) {
   abouts.push_back(text);
 }
@@ -68,7 +75,8 @@ void BurnboxTest::WriteSettings(const std::string& text) {
   out << text;
 }
 
-void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_for_refresh) {
+void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_for_refresh,
+                       bool shown) {
   std::string error;
   devsim::SimBridgeSessionOptions sim_options;
   const auto found = devsim::FindSimProfile(profile);
@@ -87,6 +95,10 @@ void BurnboxTest::Open(const std::string& profile, bool engineering, bool wait_f
   options.dots_per_inch = dots_per_inch;
   window = std::make_unique<updater_ui::BurnboxWindow>(*session, store, debug, options, &presenter);
   window->SetDeviceNotifier(std::make_unique<desktop::DeviceNotifier>(session->Watch()));
+  if (!shown) {
+    window->Start();
+    return;
+  }
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
   QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);

@@ -29,10 +29,14 @@ class RecordingPresenter final : public updater_ui::MessagePresenter {
     updater_texts::MessageKind kind;
     QString title;
     QString text;
+    bool can_cancel = false;  // a question with OK and Cancel
   };
 
   void ShowMessage(updater_texts::MessageKind kind, const QString& title,
                    const QString& text) override;
+  // Records the question and answers it with `proceed`.
+  bool AskToProceed(updater_texts::MessageKind kind, const QString& title,
+                    const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   std::optional<QString> ChooseBurnFile() override { return burn_file; }
   std::optional<QString> ChooseDumpFile() override { return dump_file; }
@@ -44,6 +48,7 @@ class RecordingPresenter final : public updater_ui::MessagePresenter {
   std::vector<QString> abouts;
   std::optional<QString> burn_file;
   std::optional<QString> dump_file;
+  bool proceed = true;  // the answer to every question: OK
   // Runs while a box is "open", before it is answered.
   std::function<void(const Box&)> on_message;
 };
@@ -79,7 +84,7 @@ class BurnboxTest : public ::testing::Test {
   // Makes the window on the simulated device with `profile`, shows it, starts it and waits for
   // its first refresh.
   void Open(const std::string& profile = "usb3", bool engineering = false,
-            bool wait_for_refresh = true);
+            bool wait_for_refresh = true, bool shown = true);
   // The "Open Device" refresh, waited for.
   firmware::RefreshOutcome RefreshAndWait();
 

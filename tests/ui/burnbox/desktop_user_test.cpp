@@ -4,16 +4,23 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "burnbox_fixture.h"
@@ -84,6 +91,74 @@ TEST_F(DesktopUserTest, UpdateTakesAVisibleFocusAndAltSpaceOpensTheTitleMenuInst
   EXPECT_TRUE(menu_opened);
   EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "no update started";
   EXPECT_TRUE(update->isEnabled());
+}
+
+// What a listener hears of an update: the byte counters by their captions (no label is only a
+// slash or a number), and the passed update as an alert with the pass text, as a failure's
+// Error box is one.
+TEST_F(DesktopUserTest, CountersAreNamedAndAPassedUpdateIsAnAlert) {
+  WriteUsbImage("1.0.3.0");
+  Open("usb3", true);
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    const QString name = Accessible(label)->text(QAccessible::Name);
+    if (name.isEmpty()) continue;  // a field that shows nothing now
+    if (Accessible(label)->role() == QAccessible::Separator) continue;
+    static const QRegularExpression kNoWords(QStringLiteral("^[\\d\\s/:.,]*$"));
+    EXPECT_FALSE(kNoWords.match(name).hasMatch())
+        << label->objectName().toStdString() << " is named \"" << name.toStdString() << "\"";
+  }
+  QSignalSpy announced(window.get(), &updater_ui::BurnboxWindow::Announced);
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(announced.count(), 1);
+  EXPECT_EQ(announced.front().front().toString(), kPassText);
+  const auto& panel_controls = window->panel().controls();
+  EXPECT_TRUE(NameOf(panel_controls.done).starts_with("Bytes done: "));
+  EXPECT_TRUE(NameOf(panel_controls.total).starts_with("Bytes in all: "));
+}
+
+// The panel's pass meter changes a few times a second at most, so a screen reader is not
+// flooded with a value or name change per report; a pass's first and last values show at once
+// and the meter ends on the pass's last value.
+TEST_F(DesktopUserTest, ThePassMeterChangesAFewTimesASecondAtMost) {
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  Open("usb3", true);
+  QProgressBar* bar = window->panel().controls().progress;
+  QElapsedTimer clock;
+  clock.start();
+  struct Change {
+    qint64 at;
+    int value;
+    int maximum;  // of the pass it belongs to
+  };
+  std::vector<Change> changes;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    changes.push_back({clock.elapsed(), value, bar->maximum()});
+  });
+  ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  QCoreApplication::processEvents();
+  ASSERT_GE(changes.size(), 2u);
+  int too_close = 0;
+  std::string seen;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const Change& c = changes[i];
+    seen += std::to_string(c.at) + "ms:" + std::to_string(c.value) + " ";
+    if (i == 0) continue;
+    const bool edge = c.value == 0 || c.value == c.maximum || changes[i - 1].value == 0 ||
+                      changes[i - 1].maximum != c.maximum;
+    if (!edge && c.at - changes[i - 1].at < updater_ui::kPassMeterIntervalMs - 5) ++too_close;
+  }
+  EXPECT_EQ(too_close, 0) << seen;
+  EXPECT_EQ(bar->value(), bar->maximum()) << "the meter ends on the pass's last value";
+}
+
+TEST_F(DesktopUserTest, TheWindowIsAFrameNamedByItsTitle) {
+  Open();
+  QAccessibleInterface* face = Accessible(window.get());
+  EXPECT_EQ(face->role(), QAccessible::Window) << "a frame, not a filler";
+  EXPECT_EQ(NameOf(window.get()), "burnbox");
 }
 
 TEST_F(DesktopUserTest, EveryControlHasARoleAndAName) {
@@ -231,6 +306,38 @@ TEST_F(DesktopUserTest, TheFileChoosersOpenInTheImagesFolderWithTheirColumnsWhol
     EXPECT_FALSE(chosen.has_value());
     EXPECT_EQ(opened_in.toStdString(), std::filesystem::canonical(images).string()) << which;
     EXPECT_EQ(cut, "") << which << ": these columns are cut";
+  }
+}
+
+// The downgrade question: only OK goes on. Escape, Cancel, closing the box by its frame and
+// Enter on the opened box (its default is the safe button) all decline.
+TEST_F(DesktopUserTest, TheQuestionBoxGoesOnOnlyWithOk) {
+  QWidget parent;
+  updater_ui::DialogPresenter dialogs(&parent);
+  struct Answer {
+    const char* how;
+    std::function<void(QMessageBox&)> answer;
+    bool proceeds;
+  };
+  const std::vector<Answer> answers = {
+      {"OK", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }, true},
+      {"Cancel", [](QMessageBox& box) { box.button(QMessageBox::Cancel)->click(); }, false},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+      {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+      {"closed", [](QMessageBox& box) { box.close(); }, false},
+  };
+  for (const Answer& answer : answers) {
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      answer.answer(*box);
+    });
+    const bool proceeds = dialogs.AskToProceed(updater_texts::MessageKind::kWarning,
+                                               QStringLiteral("burnbox"), QStringLiteral("Older"));
+    EXPECT_EQ(proceeds, answer.proceeds) << answer.how;
+    EXPECT_EQ(buttons.size(), 2) << answer.how;
   }
 }
 

@@ -20,6 +20,29 @@ class HotplugTest : public BurnboxTest {
   }
 };
 
+// A device pulled out while the first refresh reads its working state is a device that is gone,
+// not one that streams: the window shows no device and says it was disconnected, and asks
+// nobody to close a preview program.
+TEST_F(HotplugTest, ADeviceGoneDuringTheModeCheckIsToldAsDisconnected) {
+  WriteUsbImage("1.0.3.0");
+  for (uint64_t exchange : {1, 2}) {
+    SCOPED_TRACE("disconnect@" + std::to_string(exchange));
+    presenter.boxes.clear();
+    sim_faults = {{devsim::FaultKind::kDisconnect, exchange}};
+    Open();
+    EXPECT_TRUE(window->isVisible()) << "the program goes on";
+    EXPECT_EQ(Text(screen().title), kNoDeviceTitle);
+    EXPECT_EQ(
+        Text(screen().message),
+        QStringLiteral(
+            "The device was disconnected while it was being read. Reconnect it and try again."));
+    EXPECT_FALSE(Enabled(screen().update));
+    EXPECT_TRUE(presenter.boxes.empty()) << presenter.boxes.front().text.toStdString();
+    window.reset();
+    session.reset();
+  }
+}
+
 TEST_F(HotplugTest, UnpluggingEmptiesTheWindowAndPluggingInShowsTheNewVersions) {
   WriteUsbImage("1.0.3.0");
   WriteMcuImage(0x01, 0x06);
@@ -94,6 +117,20 @@ TEST_F(HotplugTest, AStartWithTheDeviceUnpluggedFindsItWhenItIsPluggedIn) {
 
 // The "unplugged" profile starts the window without the device, whatever the folder says; the
 // next `plug` brings it in.
+// The first plug into a window started with the unplugged profile on a state folder that holds
+// nothing yet, made by the terminal tool as a user would, is seen at once.
+TEST_F(HotplugTest, TheFirstPlugByTheTerminalToolIntoAnEmptyStateFolderIsSeen) {
+  Open("unplugged");
+  ASSERT_EQ(window->windowTitle(), kNoDeviceTitle);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  const std::string command = std::string(BURNBOX_CLI_PROGRAM) + " --simulate --sim-dir '" +
+                              sim.string() + "' plug > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return refreshed.count() >= 1; }));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("burnbox"));
+  EXPECT_EQ(Text(screen().usb_device), QString::fromLatin1(kDeviceUsbVersion));
+}
+
 TEST_F(HotplugTest, AStartWithTheUnpluggedProfileFindsTheDeviceWhenItIsPluggedIn) {
   Open("unplugged");
   EXPECT_EQ(window->windowTitle(), kNoDeviceTitle);

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 class AnsweringPresenter final : public updater_ui::MessagePresenter {
  public:
   void ShowMessage(updater_texts::MessageKind, const QString&, const QString&) override {}
+  bool AskToProceed(updater_texts::MessageKind, const QString&, const QString&) override {
+    return true;
+  }
   void ShowAbout(const QString&, const QString&) override {}
   std::optional<QString> ChooseBurnFile() override { return std::nullopt; }
   std::optional<QString> ChooseDumpFile() override { return std::nullopt; }

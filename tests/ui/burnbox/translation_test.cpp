@@ -32,6 +32,15 @@ TEST_F(TranslatedWindowTest, EveryTextOfTheUpdateScreenAndThePanelShowsWhole) {
   EXPECT_EQ(Joined(translations_test::TextProblems(window.get(), translation.english(), Eliding())),
             "");
   Screenshot(QStringLiteral("pseudo-translated"));
+  // The device line the panel composes is said in the window's language too.
+  const QString device_info = panel().device_info->text();
+  ASSERT_FALSE(device_info.isEmpty());
+  const auto& record = ctx().device.record;
+  EXPECT_NE(device_info.toStdString(),
+            updater_core::engineering::DeviceInfoText(
+                ctx().discovery.found_index, record.attributes.vendor_id,
+                record.attributes.product_id, record.caps.usage_page, record.caps.usage))
+      << device_info.toStdString();
 
   // A whole update: the activity, status and message texts come and go.
   ASSERT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);

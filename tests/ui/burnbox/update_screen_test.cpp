@@ -283,6 +283,36 @@ TEST_F(UpdateScreenTest, PolicyOneWarnsBeforeEachOlderImageAndThenUpdates) {
   EXPECT_EQ(Text(screen().message), kPassText);
 }
 
+// Declining the warning (Cancel, Escape or closing the box) stops the update before anything
+// is written, and the message line says so; the next Update asks again.
+TEST_F(UpdateScreenTest, PolicyOneWarningDeclinedWritesNothing) {
+  WriteSettings("FW_Overwrite=1\n");
+  WriteUsbImage("1.0.2.0");
+  WriteMcuImage(0x01, 0x00);
+  Open();
+  presenter.proceed = false;
+  const uint64_t flash = machine().flash->Generation();
+  const uint64_t mcu = machine().mcu->Generation();
+  Click(screen().update);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(presenter.Count(kDowngrade), 1) << "the first warning is declined: no second";
+  EXPECT_TRUE(presenter.boxes.back().can_cancel);
+  EXPECT_EQ(Text(screen().message),
+            QStringLiteral("The update was cancelled. Nothing was written to the device."));
+  EXPECT_EQ(machine().flash->Generation(), flash) << "the flash was not written";
+  EXPECT_EQ(machine().mcu->Generation(), mcu) << "the MCU was not written";
+  EXPECT_FALSE(machine().mcu->InBootLoader());
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNotStarted);
+  EXPECT_TRUE(Enabled(screen().update));
+  EXPECT_TRUE(Enabled(screen().close));
+  EXPECT_FALSE(core().busy());
+
+  presenter.proceed = true;
+  EXPECT_EQ(ClickAndWaitForWorker(screen().update), firmware::UpdateOutcome::kPassed);
+  EXPECT_EQ(presenter.Count(kDowngrade), 3);
+  EXPECT_EQ(Text(screen().message), kPassText);
+}
+
 TEST_F(UpdateScreenTest, PolicyTwoOffersOlderImagesWithoutAWarning) {
   WriteSettings("FW_Overwrite=2\n");
   WriteMcuImage(0x01, 0x00);
@@ -320,6 +350,58 @@ TEST_F(UpdateScreenTest, AFailedUpdateEnablesUpdateAgain) {
   EXPECT_EQ(Text(screen().message), QStringLiteral("The firmware update of MCU is failed."));
   EXPECT_TRUE(Enabled(screen().update));
   EXPECT_TRUE(Enabled(screen().close));
+}
+
+// Every failed update is told the same way: the progress line is empty (no pass claims to run
+// or to have finished), the message line names the firmware that failed, and one "Error" box
+// gives the cause. The faults: a lost MCU frame (its verify fails without a failed exchange),
+// the device gone right after the MCU update (the flash chip is not identified), and the device
+// gone while the USB firmware is written.
+TEST_F(UpdateScreenTest, EveryFailedUpdateShowsItsCauseOnceTheSameWay) {
+  struct Case {
+    devsim::ExchangeFault fault;
+    firmware::UpdateOutcome outcome;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{devsim::FaultKind::kDrop, 186},
+       firmware::UpdateOutcome::kMcuFailed,
+       "The firmware update of MCU is failed."},
+      {{devsim::FaultKind::kDisconnect, 900},
+       firmware::UpdateOutcome::kNotStarted,
+       "The firmware update of USB is failed."},
+      {{devsim::FaultKind::kDisconnect, 1200},
+       firmware::UpdateOutcome::kUsbFailed,
+       "The firmware update of USB is failed."},
+  };
+  WriteUsbImage("1.0.3.0");
+  WriteMcuImage(0x01, 0x06);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.fault.kind)) + "@" + std::to_string(c.fault.at));
+    std::filesystem::remove_all(sim);
+    sim_faults = {c.fault};
+    Open();
+    presenter.boxes.clear();
+    QString progress_at_box = QStringLiteral("no box");
+    presenter.on_message = [&](const RecordingPresenter::Box&) {
+      progress_at_box = Text(screen().percentage) + Text(screen().activity);
+    };
+    EXPECT_EQ(ClickAndWaitForWorker(screen().update), c.outcome);
+    presenter.on_message = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(screen().close); }));
+    EXPECT_EQ(Text(screen().message), QString::fromUtf8(c.message));
+    EXPECT_EQ(Text(screen().percentage), QString());
+    EXPECT_EQ(Text(screen().activity), QString());
+    EXPECT_EQ(progress_at_box, QString()) << "the progress line under the box";
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(presenter.boxes[0].kind, updater_texts::MessageKind::kError);
+    EXPECT_EQ(presenter.boxes[0].title, QStringLiteral("Error"));
+    EXPECT_FALSE(presenter.boxes[0].text.isEmpty());
+    EXPECT_FALSE(presenter.boxes[0].text.contains(QString::fromUtf8(c.message)))
+        << "the cause, not the message line again";
+    window.reset();
+    session.reset();
+  }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // and the close commands while an update runs.
 #include <sys/wait.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "burnbox_fixture.h"
+#include "captools_version.h"
 #include "platform/single_instance_lock.h"
 #include "skin/title_strip.h"
 #include "updater_ui/skin_style.h"
@@ -126,6 +131,24 @@ std::vector<ControlId> PanelIds(const updater_ui::EngineeringControls& c) {
 
 // Each named control carries its control id as object name, and is the only control of the
 // window with that name: the panel's defaults are found by it.
+// "100.0%" and the activity beside it keep a space between them, at 1x and 2x.
+TEST_F(WindowTest, TheFullPercentageKeepsClearOfTheActivity) {
+  for (const std::optional<int> dpi : {std::optional<int>(), std::optional<int>(192)}) {
+    SCOPED_TRACE(dpi.value_or(96));
+    dots_per_inch = dpi;
+    window.reset();
+    session.reset();
+    Open();
+    updater_ui::PercentageField* percentage = screen().percentage;
+    percentage->SetText(QStringLiteral("100.0%"));
+    const QFontMetrics metrics(percentage->font());
+    const int text_right = percentage->geometry().center().x() +
+                           metrics.horizontalAdvance(QStringLiteral("100.0%")) / 2;
+    EXPECT_LT(text_right + metrics.horizontalAdvance(QLatin1Char(' ')) / 2,
+              screen().activity->geometry().left());
+  }
+}
+
 TEST_F(WindowTest, EveryNamedControlCarriesItsOwnId) {
   Open("usb3", /*engineering=*/true);
   std::vector<ControlId> rows = UpdateScreenIds(screen());
@@ -146,11 +169,15 @@ TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
   QAction* close = menu->findChild<QAction*>(QStringLiteral("close"));
   ASSERT_NE(about, nullptr);
   ASSERT_NE(close, nullptr);
-  EXPECT_EQ(about->text(), QStringLiteral("&About KM580x HID Tool..."));
+  // One name for the program, in the menu and in the box; the box says which capture tools
+  // the window's own version belongs to.
+  EXPECT_EQ(about->text(), QStringLiteral("&About burnbox\u2026"));
   EXPECT_EQ(close->text(), QStringLiteral("Close"));
   about->trigger();
   ASSERT_EQ(presenter.abouts.size(), 1u);
-  EXPECT_EQ(presenter.abouts[0], QStringLiteral("burnbox, Version 1.0.4.0"));
+  EXPECT_EQ(presenter.abouts[0], QStringLiteral("burnbox, Version 1.0.4.0\nPart of the capture "
+                                                "tools ") +
+                                     QStringLiteral(CAPTOOLS_VERSION));
   QSignalSpy closed(window.get(), &updater_ui::BurnboxWindow::Closed);
   close->trigger();
   EXPECT_EQ(closed.count(), 1);
@@ -158,15 +185,59 @@ TEST_F(WindowTest, TheTitleMenuOffersCloseAndTheAboutBox) {
       << "Close does not store the area choice";
 }
 
-TEST_F(WindowTest, EnterAndEscapeDoNotCloseTheWindow) {
+TEST_F(WindowTest, EnterPressesTheFocusedButtonAndNeitherEnterNorEscapeClosesTheWindow) {
   WriteUsbImage("1.0.3.0");
   Open();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-    QTest::keyClick(window.get(), key);
-    QTest::keyClick(screen().update, key);
-  }
+  QApplication::setActiveWindow(window.get());
+  screen().close->setFocus();  // not in the focus chain, but focused it must not close either
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  QTest::keyClick(screen().update, Qt::Key_Escape);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Enter does not press Update";
+  EXPECT_EQ(ctx().outcome.load(), firmware::UpdateOutcome::kNone) << "Escape presses nothing";
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+    if (key == Qt::Key_Enter) {  // after a passed update Update rests disabled: a new window
+      window.reset();
+      session.reset();
+      std::filesystem::remove_all(sim);
+      Open();
+    }
+    screen().update->setFocus();
+    QTest::keyClick(screen().update, key);
+    EXPECT_TRUE(core().busy()) << "the focused Update is pressed";
+    ASSERT_TRUE(WaitUntil([&] {
+      return !core().busy() && ctx().outcome.load() == firmware::UpdateOutcome::kPassed;
+    }));
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// The keyboard's ways to the title menu (and its About), and the tool tips of the buttons drawn
+// as signs.
+TEST_F(WindowTest, TheMenuKeyAndShiftF10OpenTheTitleMenuAndSignButtonsHaveToolTips) {
+  Open("usb3", true);
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 60000));
+  for (const QKeyCombination keys :
+       {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::SHIFT, Qt::Key_F10)}) {
+    QStringList offered;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions()) offered << action->text();
+        menu->close();
+      }
+    });
+    closer.start();
+    QTest::keyClick(window->windowHandle(), keys.key(), keys.keyboardModifiers());
+    closer.stop();
+    EXPECT_TRUE(offered.contains(QStringLiteral("&About burnbox\u2026")))
+        << offered.join(QLatin1Char(',')).toStdString();
+  }
+  EXPECT_EQ(screen().minimise->toolTip(), QStringLiteral("Minimise"));
+  EXPECT_EQ(screen().close->toolTip(), QStringLiteral("Close"));
+  EXPECT_EQ(window->panel().controls().burn_browse->toolTip(), QStringLiteral("Choose burn file"));
 }
 
 TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
@@ -183,6 +254,39 @@ TEST_F(WindowTest, TheWindowCannotBeClosedWhileAnUpdateRuns) {
       window->CreateTitleMenu()->findChild<QAction*>(QStringLiteral("close"))->isEnabled());
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_TRUE(window->close());
+}
+
+// The first refresh waits for the window to be on the screen, so that its messages (the
+// standby note of every start with a device) open over the window, modal to it.
+TEST_F(WindowTest, TheStartWaitsForTheWindowAndItsBoxesOpenOverIt) {
+  Open("usb3", false, false, false);
+  QSignalSpy refreshed(window.get(), &updater_ui::BurnboxWindow::RefreshFinished);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(core().busy()) << "no refresh before the window is shown";
+  EXPECT_EQ(refreshed.count(), 0);
+  EXPECT_TRUE(presenter.boxes.empty());
+  window->move(300, 200);
+  window->show();
+  ASSERT_TRUE(refreshed.wait(60000));
+  EXPECT_EQ(
+      presenter.Count(QStringLiteral("Don't run any preview software during updating firmware.")),
+      1);
+
+  // The desktop's own box: modal to the window and placed over it.
+  updater_ui::DialogPresenter dialogs(window.get());
+  Qt::WindowModality modality = Qt::NonModal;
+  bool over_window = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    modality = box->windowModality();
+    over_window = window->frameGeometry().contains(box->frameGeometry().center());
+    box->accept();
+  });
+  dialogs.ShowMessage(updater_texts::MessageKind::kWarning, QStringLiteral("burnbox"),
+                      QStringLiteral("Note"));
+  EXPECT_EQ(modality, Qt::WindowModal);
+  EXPECT_TRUE(over_window);
 }
 
 // The program itself: a second start while one runs ends at once and silently.
@@ -212,6 +316,37 @@ TEST(SingleInstance, ASecondBurnboxEndsAtOnceWithStatusZero) {
   }
   qputenv("XDG_RUNTIME_DIR", saved);
   std::filesystem::remove_all(runtime);
+}
+
+// A second start under another runtime folder (another session, su) still meets the running
+// copy: the per-user lock does not depend on $XDG_RUNTIME_DIR, and it names the running copy's
+// lock, so the second start finds where to ask for the window.
+TEST(SingleInstance, ASecondBurnboxUnderAnotherRuntimeFolderEndsToo) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                     ("burnbox-tworuntimes-" + std::to_string(::getpid()));
+  for (const char* folder : {"first", "second"}) {
+    std::filesystem::create_directories(base / folder);
+    std::filesystem::permissions(base / folder, std::filesystem::perms::owner_all);
+  }
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((base / "first").string()));
+  {
+    const platform::SingleInstanceLock first("burnbox");
+    ASSERT_TRUE(first.held()) << first.problem();
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((base / "second").string()));
+    {
+      const platform::SingleInstanceLock second("burnbox");
+      EXPECT_TRUE(second.already_running());
+      EXPECT_FALSE(second.held());
+      EXPECT_EQ(second.path(), first.path()) << "the running copy's lock, beside its socket";
+    }
+    const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 120 ") +
+                                BURNBOX_PROGRAM + " --simulate=unplugged --sim-dir '" +
+                                (base / "sim").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "a copy that opened its window runs on";
+  }
+  qputenv("XDG_RUNTIME_DIR", saved);
+  std::filesystem::remove_all(base);
 }
 
 // Without a usable runtime folder (missing, a file, not writable) the guard still holds: in

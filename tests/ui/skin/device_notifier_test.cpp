@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <fstream>
+#include <vector>
 
 #include "devsim/sim_plug_state.h"
 #include "devsim/sim_plug_watch.h"
@@ -50,6 +52,23 @@ TEST_F(SimulationNotifierTest, PlugAndUnplugReachTheWindow) {
     EXPECT_EQ(arrived.count(), round);
     EXPECT_EQ(removed.count(), round);
   }
+}
+
+// A window started unplugged by its profile on a folder without the plug file: another
+// program writing the folder's other files (its lock, the device's state) is no plug, and the
+// first write of the plug file is the arrival.
+TEST_F(SimulationNotifierTest, TheFirstPlugIntoAFolderWithoutThePlugFileArrives) {
+  const std::string folder = dir.path().toStdString();
+  devsim::SimPlugWatch watch(folder, false);
+  ASSERT_GE(watch.Fd(), 0);
+  { std::ofstream(folder + "/.lock") << "burnbox-cli 1\n"; }
+  EXPECT_TRUE(watch.Take().empty()) << "another file is no plug";
+  Write(true);
+  EXPECT_EQ(watch.Take(), std::vector<platform::DeviceNotice>{platform::DeviceNotice::kArrived});
+  { std::ofstream(folder + "/.lock") << "burnbox-cli 2\n"; }
+  EXPECT_TRUE(watch.Take().empty());
+  Write(false);
+  EXPECT_EQ(watch.Take(), std::vector<platform::DeviceNotice>{platform::DeviceNotice::kRemoved});
 }
 
 TEST_F(SimulationNotifierTest, UnchangedStateGivesNoNotice) {

@@ -71,6 +71,19 @@ void RunTerminalTool(WindowRig& rig, const std::string& command) {
   ASSERT_EQ(std::system(line.c_str()), 0) << line;
 }
 
+// What tonebox-cli status says about the window's simulated device of `type`.
+std::string TerminalStatus(WindowRig& rig, int type) {
+  const std::string command = std::string(TONEBOX_CLI_PATH) + " --simulate=type" +
+                              std::to_string(type) + " --sim-dir '" + rig.sim_dir() + "' status";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "(not run)";
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  EXPECT_EQ(::pclose(pipe), 0) << output;
+  return output;
+}
+
 QString TitleText(WindowRig& rig) {
   return qobject_cast<QLabel*>(rig.Control(mixer::kTitleTextId))->text();
 }
@@ -369,6 +382,32 @@ TEST(ToneboxResponsiveness, EventLoopTurnsWhileTheDeviceAnswersLate) {
   rig.Settle();
   EXPECT_EQ(rig.Button(kEarphone)->ShownImage(), 136);
   EXPECT_EQ(DeviceMute(rig.sim(), kEarphone), 1);
+}
+
+// A new user (nothing stored) opens the window to look: the device sounds as it did, at the
+// volumes another program left, and the window shows and keeps those.
+TEST(ToneboxSettings, ANewUserOpeningTheWindowHearsWhatTheyHeardBefore) {
+  for (int type : {0, 5}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    WindowRig rig(type);
+    const std::string terminal = std::string(TONEBOX_CLI_PATH) + " --simulate=type" +
+                                 std::to_string(type) + " --sim-dir '" + rig.sim_dir() + "' ";
+    for (const char* command :
+         {"set earphone 20", "mute earphone off", "mute mic off", "mute input off"}) {
+      ASSERT_EQ(std::system((terminal + command + " > /dev/null").c_str()), 0) << command;
+    }
+    const std::string before = TerminalStatus(rig, type);
+    ASSERT_NE(before.find("sounding"), std::string::npos) << before;
+    rig.app().Start();
+    rig.Settle();
+    EXPECT_EQ(TerminalStatus(rig, type), before);
+    EXPECT_EQ(rig.Slider(kEarphone)->value(), 20);
+    EXPECT_EQ(rig.store().ReadValue("", "HeadPhone"), 20u);
+    for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
+      EXPECT_EQ(rig.Button(traits.channel)->ShownImage(), traits.sounding_image);
+      EXPECT_EQ(rig.store().ReadValue("", traits.mute_value), 0u);
+    }
+  }
 }
 
 TEST(ToneboxSettings, ValuesComeBackAtTheNextStart) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "captools_version.h"
 #include "desktop/bring_to_front.h"
 #include "desktop/raise_channel.h"
 #include "devsim/sim_plug_state.h"
@@ -124,7 +126,7 @@ TEST(ToneboxWindow, StartsWithoutADeviceThenFollowsItsArrival) {
   EXPECT_TRUE(rig.Control(mixer::kSetAsDefaultId)->isEnabled());
   EXPECT_TRUE(rig.Button(kInput)->isEnabled());
   EXPECT_TRUE(rig.Slider(kInput)->isEnabled());
-  EXPECT_EQ(rig.Button(kInput)->ShownImage(), 134);  // first run: muted
+  EXPECT_EQ(rig.Button(kInput)->ShownImage(), 133);  // first run: as the device holds it
 
   ASSERT_TRUE(devsim::WriteSimPlugged(rig.sim_dir(), false, error));
   rig.app().DeviceRemoved();
@@ -159,12 +161,19 @@ void ShownAndActive(WindowRig& rig) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window(), 60000));
 }
 
+// The user muted every channel in an earlier run.
+void StoreEveryChannelMuted(WindowRig& rig) {
+  for (const mixer::ChannelTraits& traits : mixer::kChannelTraits)
+    rig.store().WriteValue("", traits.mute_value, 1);
+}
+
 // What a screen reader and a keyboard user meet: named sliders, mute buttons that say whether
 // the channel is muted, named title buttons outside the focus chain, a slider focused first.
 TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
   WindowRig rig(0);
   rig.store().WriteValue("", "HeadPhonemute", 0);
   rig.store().WriteValue("", "MICmute", 1);
+  rig.store().WriteValue("", "AUXmute", 1);
   ShownAndActive(rig);  // as the program shows it, before the device is detected
   rig.app().Start();
   rig.Settle();
@@ -190,15 +199,64 @@ TEST(ToneboxWindow, ControlsHaveNamesStatesAndASliderTakesTheFirstFocus) {
       << "the first usable slider has the first focus (the input audio's is muted)";
 }
 
+// A screen reader meets the window as a frame named by its title, and the hidden check boxes
+// in states a check box can have: a checked box is checked, not also half checked. What the
+// window tells the mixer of a clicked box is the mixer's 1 for checked.
+TEST(ToneboxWindow, TheWindowIsAFrameAndCheckBoxesTellPossibleStates) {
+  WindowRig rig(0);
+  StoreEveryChannelMuted(rig);
+  rig.store().WriteValue("", "HDCP", 1);
+  rig.app().Start();
+  rig.Settle();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&rig.window());
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "tonebox");
+  for (int id : {1003, 1004, 1005, mixer::kRecordDisableId}) {
+    SCOPED_TRACE(id);
+    const QAccessible::State state =
+        QAccessible::queryAccessibleInterface(rig.Control(id))->state();
+    EXPECT_TRUE(state.checked);
+    EXPECT_FALSE(state.checkStateMixed);
+  }
+  auto* record_disable = qobject_cast<QCheckBox*>(rig.Control(mixer::kRecordDisableId));
+  record_disable->click();
+  rig.Settle();
+  EXPECT_EQ(rig.store().ReadValue("", "HDCP"), 0u);
+  record_disable->click();
+  rig.Settle();
+  EXPECT_EQ(rig.store().ReadValue("", "HDCP"), 1u);
+  EXPECT_EQ(rig.sim().registers->Register(devsim::kAudioRegSwitch), 1);
+}
+
 // With every channel muted no slider can be used: the first mute button takes the focus, never
 // Exit, which the toolkit focuses while nothing else can be used during the detection.
 TEST(ToneboxWindow, WithEveryChannelMutedTheFirstMuteButtonTakesTheFocus) {
-  WindowRig rig(0);  // a first run: every channel muted
+  WindowRig rig(0);
+  StoreEveryChannelMuted(rig);
   ShownAndActive(rig);
   rig.app().Start();
   rig.Settle();
   ASSERT_FALSE(rig.Slider(kInput)->isEnabled());
   EXPECT_EQ(rig.window().focusWidget(), rig.Button(kInput));
+}
+
+// tonebox has an About box too: its version and the capture tools it belongs to.
+TEST(ToneboxWindow, TheAboutBoxNamesTheVersionAndItsCaptureTools) {
+  WindowRig rig(0);
+  std::unique_ptr<QMenu> menu = rig.window().CreateTitleMenu();
+  QAction* about = menu->findChild<QAction*>(QStringLiteral("about"));
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text(), QStringLiteral("&About tonebox\u2026"));
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  about->trigger();
+  EXPECT_EQ(shown, QStringLiteral("tonebox v1.165\nPart of the capture tools ") +
+                       QStringLiteral(CAPTOOLS_VERSION));
 }
 
 // Alt+Space opens the title menu even while a button has the focus, which would otherwise take
@@ -225,12 +283,14 @@ TEST(ToneboxWindow, AltSpaceOpensTheTitleMenuWhateverHasTheFocus) {
   closer.start();
   QTest::keyClick(rig.window().windowHandle(), Qt::Key_Space, Qt::AltModifier);
   closer.stop();
-  EXPECT_EQ(offered, (QStringList{QStringLiteral("minimise"), QStringLiteral("close")}));
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("minimise"), QStringLiteral("close"), QString(),
+                                  QStringLiteral("about")}));
   EXPECT_EQ(pressed.count(), 0) << "\"Set as default\" was not pressed";
 }
 
 TEST(ToneboxWindow, ShowsMutedChannelsAndAMissingHeadset) {
   WindowRig muted(0);
+  StoreEveryChannelMuted(muted);
   muted.app().Start();
   muted.Settle();
   for (const mixer::ChannelTraits& traits : mixer::kChannelTraits) {
