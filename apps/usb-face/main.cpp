@@ -1,0 +1,168 @@
+// usb-face: serves the simulated capture device as a USB device over the usbredir protocol, for
+// a virtual machine whose kernel then drives it through its own USB, HID and UVC drivers.
+//
+//   usb-face --socket PATH [--mixer] [--speed high|super] [--simulate=PROFILE] [--sim-dir DIR]
+//            [--sim-fault KIND@N]...
+//
+// It listens on the Unix socket PATH, takes one connection (QEMU's usb-redir chardev) and serves
+// until the peer closes it or a signal ends it. The device is the one the programs simulate with
+// the same options: its state folder, profile and faults. The folder's plug state is the cable:
+// unplugged there, the device disconnects; plugged in again, it connects anew.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "apps/cli_common/option_table.h"
+#include "apps/device_session/audio_session.h"
+#include "apps/device_session/bridge_session.h"
+#include "apps/device_session/run_hold.h"
+#include "apps/device_session/session_options.h"
+#include "apps/usb-face/face_builder.h"
+#include "devsim/sim_plug_state.h"
+#include "platform/linux/signal_fd.h"
+#include "usbface/redir_link.h"
+
+namespace {
+
+struct FaceArgs {
+  std::string socket_path;
+  bool mixer = false;
+  std::string speed;  // empty: the profile's
+  app_session::SessionOptions session;
+};
+
+constexpr const char* kUsage =
+    "usage: usb-face --socket PATH [--mixer] [--speed high|super] [--simulate=PROFILE]\n"
+    "                [--sim-dir DIR] [--sim-fault KIND@N]...\n";
+
+bool ParseArgs(int argc, char** argv, FaceArgs& args, std::string& error) {
+  cli::OptionTable table([](std::string_view arg, std::string& why) {
+    why = "unexpected argument: " + std::string(arg);
+    return false;
+  });
+  table.Add({{"--socket", "", cli::OptionValue::kRequired, cli::StoreIn(args.socket_path)},
+             {"--mixer", "", cli::OptionValue::kNone, cli::SetTrue(args.mixer)},
+             {"--speed", "", cli::OptionValue::kRequired, cli::StoreIn(args.speed)}});
+  app_session::AddSessionOptions(table, args.session);
+  if (!table.Parse(argc, argv, error)) return false;
+  if (args.socket_path.empty()) {
+    error = "--socket is required";
+    return false;
+  }
+  if (!args.speed.empty() && args.speed != "high" && args.speed != "super") {
+    error = "--speed is high or super";
+    return false;
+  }
+  args.session.simulate = true;
+  const auto family = args.mixer ? app_session::Family::kMixer : app_session::Family::kUpdater;
+  return app_session::CheckSessionOptions(args.session, family, error);
+}
+
+usbface::UsbSpeed SpeedOf(const FaceArgs& args) {
+  if (args.speed == "high") return usbface::UsbSpeed::kHigh;
+  if (args.speed == "super") return usbface::UsbSpeed::kSuper;
+  const bool usb2 = !args.mixer && (args.session.profile == "usb2");
+  return usb2 ? usbface::UsbSpeed::kHigh : usbface::UsbSpeed::kSuper;
+}
+
+std::unique_ptr<platform::DeviceSession> OpenSession(const FaceArgs& args, std::string& error) {
+  if (args.mixer) {
+    return app_session::OpenMixerSession(args.session, {}, app_session::SimTime::kRealTime, error);
+  }
+  return app_session::OpenUpdaterSession(args.session, CAPTOOLS_DEFAULT_VID, CAPTOOLS_DEFAULT_PID,
+                                         app_session::SimTime::kRealTime, error);
+}
+
+bool Hold(platform::DeviceSession& session, std::string& error) {
+  return app_session::HoldForRun(session, {static_cast<long>(getpid()), "usb-face", true}, true,
+                                 error);
+}
+
+// Waits for the peer; -1 when a signal came first or accepting failed.
+int WaitForPeer(int listener, platform::SignalFd& signals, std::string& error) {
+  pollfd fds[2] = {{listener, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
+  while (::poll(fds, 2, -1) < 0) {
+  }
+  if ((fds[1].revents & POLLIN) != 0) return -1;
+  return usbface::AcceptOne(listener, error);
+}
+
+// Serves until the peer leaves or a signal comes. The cable follows the folder's plug state;
+// a device that went away by a fault stays away until the cable is pulled and plugged again.
+int Serve(usbface::RedirLink& link, usb_face_app::SessionFace& face,
+          platform::DeviceSession& session, const std::string& sim_dir,
+          platform::SignalFd& signals) {
+  bool wait_for_unplug = false;
+  link.OnGone([&] { wait_for_unplug = devsim::ReadSimPlugged(sim_dir); });
+  std::string error;
+  for (;;) {
+    if (signals.Take() != 0) return 0;
+    if (!link.Pump(50)) {
+      if (!link.Error().empty()) std::fprintf(stderr, "usb-face: %s\n", link.Error().c_str());
+      return 0;
+    }
+    const bool plugged = devsim::ReadSimPlugged(sim_dir);
+    if (link.Attached() && !plugged) {
+      link.Detach();
+      if (session.Held() && !session.Release(error))
+        std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    } else if (!link.Attached()) {
+      if (!plugged) wait_for_unplug = false;
+      if (!plugged || wait_for_unplug) continue;
+      if (session.Held() && !session.Release(error))
+        std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+      if (!Hold(session, error) || !face.Reconnect(session.Backends(), error)) {
+        std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+        return 1;
+      }
+      link.Attach(&face.Face());
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SignalFd signals;
+  FaceArgs args;
+  std::string error;
+  if (!ParseArgs(argc, argv, args, error)) {
+    std::fprintf(stderr, "usb-face: %s\n%s", error.c_str(), kUsage);
+    return 64;
+  }
+  const std::string sim_dir = app_session::SimDirectory(args.session);
+  std::unique_ptr<platform::DeviceSession> session = OpenSession(args, error);
+  if (!session || !Hold(*session, error)) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  auto face = usb_face_app::SessionFace::Build(session->Backends(), SpeedOf(args), error);
+  if (!face) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  const int listener = usbface::ListenUnix(args.socket_path, error);
+  if (listener < 0) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("usb-face: %04x:%04x on %s\n", face->Face().Identity().vendor_id,
+              face->Face().Identity().product_id, args.socket_path.c_str());
+  std::fflush(stdout);
+  const int fd = WaitForPeer(listener, signals, error);
+  ::close(listener);
+  if (fd < 0) {
+    if (!error.empty()) std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return error.empty() ? 0 : 1;
+  }
+  usbface::RedirLink link(fd);
+  if (devsim::ReadSimPlugged(sim_dir)) link.Attach(&face->Face());
+  const int status = Serve(link, *face, *session, sim_dir, signals);
+  if (session->Held() && !session->Release(error)) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  return status;
+}
