@@ -89,7 +89,7 @@ done
   echo '/bin/busybox mount -t sysfs sysfs /sys'
   echo '/bin/busybox mount -t devtmpfs devtmpfs /dev'
   for module in "${modules[@]}"; do echo "/bin/busybox insmod /modules/$module"; done
-  echo 'if ! /bin/busybox mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /newroot; then'
+  echo 'if ! /bin/busybox mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=524288,cache=loose hostroot /newroot; then'
   echo '  echo "vm-test guest: the host root did not mount"; /bin/busybox poweroff -f; fi'
   echo '/bin/busybox umount /proc /sys /dev'
   echo "exec /bin/busybox switch_root /newroot /bin/sh $here/vm/guest-init.sh"
@@ -121,11 +121,11 @@ echo "export SHARED=$shared BUILD=$build SOURCE=$source_dir" >"$shared/environme
 
 set +e
 timeout --signal=KILL "$timeout" qemu-system-x86_64 \
-  -machine q35 -accel tcg -cpu max -smp 2 -m 1536 -nographic -no-reboot -nodefaults \
+  -machine q35 -accel tcg -cpu qemu64 -smp 2 -m 1536 -nographic -no-reboot -nodefaults \
   -serial "file:$work/console.log" \
   -kernel "$kernel" -initrd "$work/initramfs.gz" \
-  -append "console=ttyS0 panic=-1 quiet loglevel=4 vm_shared=$shared" \
-  -fsdev "local,id=hostroot,path=/,security_model=none,readonly=on" \
+  -append "console=ttyS0 panic=-1 ${VM_TEST_KERNEL_ARGS:-quiet loglevel=4} vm_shared=$shared" \
+  -fsdev "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap" \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
   -fsdev "local,id=shared,path=$shared,security_model=none" \
   -device virtio-9p-pci,fsdev=shared,mount_tag=shared \
@@ -142,4 +142,5 @@ if [[ ! -f "$shared/status" ]]; then
   fail "the scenario did not run to its end in the virtual machine (qemu status $qemu_status)."
 fi
 cat "$shared/output"
+[[ -z "${VM_TEST_STAGES:-}" ]] || cat "$shared/guest.log" "$work/console.log" >&2
 exit "$(cat "$shared/status")"

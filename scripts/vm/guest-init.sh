@@ -16,15 +16,22 @@ mount -t debugfs debugfs /sys/kernel/debug 2>/dev/null
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
 . "$shared/environment"
 
+# When each stage ended (seconds since boot), for a slow run's post-mortem.
+stage() { echo "$(cut -d' ' -f1 /proc/uptime) $*" >>"$shared/guest.log"; }
+stage "shared folder mounted"
 /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1
-for module in xhci_pci usbhid hid_generic uvcvideo usbmon; do modprobe "$module"; done
-udevadm trigger --action=add >/dev/null 2>&1
+modprobe -a xhci_pci usbhid hid_generic uvcvideo usbmon
+stage "drivers loaded"
+udevadm trigger --action=add --subsystem-match=usb --subsystem-match=hid --subsystem-match=hidraw \
+  --subsystem-match=video4linux --subsystem-match=usbmon >/dev/null 2>&1
 udevadm settle --timeout=60
+stage "udev settled"
 
 cd "$shared"
 eval "set -- $(cat scenario.args)"
 sh scenario.sh "$@" >output 2>&1
 echo $? >status.tmp
+stage "scenario ended"
 mv status.tmp status
 sync
 poweroff -f
