@@ -43,6 +43,16 @@ scenario="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 shift
 
 fail() { echo "vm-test: $*" >&2; exit 1; }
+# What the faces and QEMU said, when a run went wrong.
+show_logs() {
+  for log in "$shared"/face*.log "$work/qemu.log"; do
+    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2
+  done
+  for log in "$shared"/logs/*.out; do
+    [[ -s "$log" ]] && { echo "--- $(basename "$log")"; tail -n 10 "$log"; } >&2
+  done
+  return 0
+}
 
 # What the machine must have, each missing piece in one sentence.
 command -v qemu-system-x86_64 >/dev/null ||
@@ -133,11 +143,13 @@ timeout --signal=KILL "$timeout" qemu-system-x86_64 \
 qemu_status=$?
 set -e
 if [[ $qemu_status -eq 137 ]]; then
+  show_logs
+  [[ -s "$shared/output" ]] && { echo "--- the scenario's output so far"; cat "$shared/output"; } >&2
   tail -n 40 "$work/console.log" >&2 || true
   fail "the virtual machine did not finish within $timeout s and was killed."
 fi
 if [[ ! -f "$shared/status" ]]; then
-  cat "$work/qemu.log" >&2 || true
+  show_logs
   tail -n 60 "$work/console.log" >&2 || true
   fail "the scenario did not run to its end in the virtual machine (qemu status $qemu_status)."
 fi

@@ -5,7 +5,8 @@
 //            [--sim-fault KIND@N]...
 //
 // It listens on the Unix socket PATH, takes one connection (QEMU's usb-redir chardev) and serves
-// until the peer closes it or a signal ends it. The device is the one the programs simulate with
+// until the peer closes it or a signal ends it. With --unplugged, the device's cable is out
+// until the state folder says it is plugged in. The device is the one the programs simulate with
 // the same options: its state folder, profile and faults. The folder's plug state is the cable:
 // unplugged there, the device disconnects; plugged in again, it connects anew.
 #include <poll.h>
@@ -16,26 +17,45 @@
 
 #include "apps/cli_common/option_table.h"
 #include "apps/device_session/audio_session.h"
-#include "apps/device_session/bridge_session.h"
 #include "apps/device_session/run_hold.h"
 #include "apps/device_session/session_options.h"
 #include "apps/usb-face/face_builder.h"
+#include "devsim/sim_bridge_session.h"
 #include "devsim/sim_plug_state.h"
 #include "platform/linux/signal_fd.h"
 #include "usbface/redir_link.h"
 
 namespace {
 
+// QEMU's USB core takes control transfers of at most 4096 bytes (it stalls larger ones before
+// they reach the device), so under QEMU the bridge's flash data report is 4096 bytes long: the
+// report ID, three zero bytes and 4092 bytes of flash. The programs take the size from the
+// report descriptor.
+constexpr uint16_t kQemuFlashReportCount = 4095;
+
 struct FaceArgs {
   std::string socket_path;
   bool mixer = false;
   std::string speed;  // empty: the profile's
+  uint16_t flash_report_count = kQemuFlashReportCount;
+  bool start_unplugged = false;  // the cable is out until the folder says plugged
   app_session::SessionOptions session;
 };
 
 constexpr const char* kUsage =
-    "usage: usb-face --socket PATH [--mixer] [--speed high|super] [--simulate=PROFILE]\n"
-    "                [--sim-dir DIR] [--sim-fault KIND@N]...\n";
+    "usage: usb-face --socket PATH [--mixer] [--speed high|super] [--flash-report-count N]\n"
+    "                [--unplugged] [--simulate=PROFILE] [--sim-dir DIR] [--sim-fault KIND@N]...\n";
+
+bool ParseCount(std::string_view text, uint16_t& count) {
+  unsigned value = 0;
+  const std::string copy(text);
+  char extra = 0;
+  if (std::sscanf(copy.c_str(), "%u%c", &value, &extra) != 1 || value < 4 || value > 16382) {
+    return false;
+  }
+  count = static_cast<uint16_t>(value);
+  return true;
+}
 
 bool ParseArgs(int argc, char** argv, FaceArgs& args, std::string& error) {
   cli::OptionTable table([](std::string_view arg, std::string& why) {
@@ -44,7 +64,14 @@ bool ParseArgs(int argc, char** argv, FaceArgs& args, std::string& error) {
   });
   table.Add({{"--socket", "", cli::OptionValue::kRequired, cli::StoreIn(args.socket_path)},
              {"--mixer", "", cli::OptionValue::kNone, cli::SetTrue(args.mixer)},
-             {"--speed", "", cli::OptionValue::kRequired, cli::StoreIn(args.speed)}});
+             {"--speed", "", cli::OptionValue::kRequired, cli::StoreIn(args.speed)},
+             {"--unplugged", "", cli::OptionValue::kNone, cli::SetTrue(args.start_unplugged)},
+             {"--flash-report-count", "", cli::OptionValue::kRequired,
+              [&args](std::optional<std::string_view> value, std::string& why) {
+                if (value && ParseCount(*value, args.flash_report_count)) return true;
+                why = "--flash-report-count takes a count from 4 to 16382";
+                return false;
+              }}});
   app_session::AddSessionOptions(table, args.session);
   if (!table.Parse(argc, argv, error)) return false;
   if (args.socket_path.empty()) {
@@ -71,8 +98,21 @@ std::unique_ptr<platform::DeviceSession> OpenSession(const FaceArgs& args, std::
   if (args.mixer) {
     return app_session::OpenMixerSession(args.session, {}, app_session::SimTime::kRealTime, error);
   }
-  return app_session::OpenUpdaterSession(args.session, CAPTOOLS_DEFAULT_VID, CAPTOOLS_DEFAULT_PID,
-                                         app_session::SimTime::kRealTime, error);
+  devsim::SimBridgeSessionOptions sim;
+  const auto profile = devsim::FindSimProfile(args.session.profile);
+  if (!profile) {
+    error = "unknown simulation profile '" + args.session.profile + "'";
+    return nullptr;
+  }
+  sim.profile = *profile;
+  sim.sim_dir = app_session::SimDirectory(args.session);
+  sim.vendor_id = CAPTOOLS_DEFAULT_VID;
+  sim.product_id = CAPTOOLS_DEFAULT_PID;
+  sim.real_time = true;
+  sim.faults = args.session.sim_faults;
+  sim.trace_file = args.session.trace_file;
+  sim.shape.flash_count = args.flash_report_count;
+  return devsim::SimBridgeSession::Open(std::move(sim), error);
 }
 
 bool Hold(platform::DeviceSession& session, std::string& error) {
@@ -140,6 +180,10 @@ int main(int argc, char** argv) {
   }
   auto face = usb_face_app::SessionFace::Build(session->Backends(), SpeedOf(args), error);
   if (!face) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  if (args.start_unplugged && !devsim::WriteSimPlugged(sim_dir, false, error)) {
     std::fprintf(stderr, "usb-face: %s\n", error.c_str());
     return 1;
   }

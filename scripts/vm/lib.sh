@@ -1,0 +1,56 @@
+# Helpers of the scenarios that run in the virtual machine (sourced; POSIX sh).
+# Each check prints "ok   NAME" or "FAIL NAME" with what it saw; `finish` ends the scenario
+# with the number of failed checks as its status.
+failed=0
+log_dir="$SHARED/logs"
+mkdir -p "$log_dir"
+
+pass() { echo "ok   $1"; }
+fail() {
+  echo "FAIL $1"
+  shift
+  for file in "$@"; do
+    [ -f "$file" ] && sed 's/^/     | /' "$file" | tail -n 30
+  done
+  failed=$((failed + 1))
+}
+finish() {
+  echo "$failed failed"
+  exit "$failed"
+}
+
+# Runs a command, its output in $log_dir/NAME.out and its status in $status.
+run() {
+  name=$1
+  shift
+  "$@" >"$log_dir/$name.out" 2>&1
+  status=$?
+  out="$log_dir/$name.out"
+}
+
+# Waits (at most 30 s, in udev's own settle) until PATH exists, or until it is gone with "!".
+# The waits are the kernel's and udev's: a device takes its time to enumerate under emulation.
+wait_node() {
+  i=0
+  while [ $i -lt 300 ]; do
+    udevadm settle --timeout=10
+    if [ "$1" = "!" ]; then [ -e "$2" ] || return 0; else [ -e "$1" ] && return 0; fi
+    i=$((i + 1))
+    sleep 0.1
+  done
+  return 1
+}
+
+# The simulated cable of the face whose state folder is DIR: the face disconnects or connects
+# the device when its folder's plug state changes.
+cable() {
+  "$BUILD/apps/burnbox-cli/burnbox-cli" "$1" --simulate --sim-dir "$2" >/dev/null
+}
+
+# Pulls the cable of the face in DIR and plugs it in again, once the device has left.
+replug() {
+  cable unplug "$1"
+  wait_node ! /dev/hidraw0 || return 1
+  cable plug "$1"
+  wait_node /dev/hidraw0
+}
