@@ -139,7 +139,7 @@ timeout --signal=KILL "$timeout" qemu-system-x86_64 \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
   -fsdev "local,id=shared,path=$shared,security_model=none" \
   -device virtio-9p-pci,fsdev=shared,mount_tag=shared \
-  -device qemu-xhci,id=xhci "${qemu_faces[@]}" >"$work/qemu.log" 2>&1
+  -device qemu-xhci,id=xhci,p2=15,p3=15 "${qemu_faces[@]}" >"$work/qemu.log" 2>&1
 qemu_status=$?
 set -e
 if [[ $qemu_status -eq 137 ]]; then

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "apps/cli_common/option_table.h"
@@ -22,6 +23,7 @@
 #include "apps/usb-face/face_builder.h"
 #include "devsim/sim_bridge_session.h"
 #include "devsim/sim_plug_state.h"
+#include "devsim/sim_usb_tree.h"
 #include "platform/linux/signal_fd.h"
 #include "usbface/redir_link.h"
 
@@ -39,12 +41,14 @@ struct FaceArgs {
   std::string speed;  // empty: the profile's
   uint16_t flash_report_count = kQemuFlashReportCount;
   bool start_unplugged = false;  // the cable is out until the folder says plugged
+  bool module = false;           // the audio module alone, no simulated session
   app_session::SessionOptions session;
 };
 
 constexpr const char* kUsage =
     "usage: usb-face --socket PATH [--mixer] [--speed high|super] [--flash-report-count N]\n"
-    "                [--unplugged] [--simulate=PROFILE] [--sim-dir DIR] [--sim-fault KIND@N]...\n";
+    "                [--unplugged] [--simulate=PROFILE] [--sim-dir DIR] [--sim-fault KIND@N]...\n"
+    "       usb-face --socket PATH --module [--unplugged] [--sim-dir DIR]\n";
 
 bool ParseCount(std::string_view text, uint16_t& count) {
   unsigned value = 0;
@@ -66,6 +70,7 @@ bool ParseArgs(int argc, char** argv, FaceArgs& args, std::string& error) {
              {"--mixer", "", cli::OptionValue::kNone, cli::SetTrue(args.mixer)},
              {"--speed", "", cli::OptionValue::kRequired, cli::StoreIn(args.speed)},
              {"--unplugged", "", cli::OptionValue::kNone, cli::SetTrue(args.start_unplugged)},
+             {"--module", "", cli::OptionValue::kNone, cli::SetTrue(args.module)},
              {"--flash-report-count", "", cli::OptionValue::kRequired,
               [&args](std::optional<std::string_view> value, std::string& why) {
                 if (value && ParseCount(*value, args.flash_report_count)) return true;
@@ -90,7 +95,7 @@ bool ParseArgs(int argc, char** argv, FaceArgs& args, std::string& error) {
 usbface::UsbSpeed SpeedOf(const FaceArgs& args) {
   if (args.speed == "high") return usbface::UsbSpeed::kHigh;
   if (args.speed == "super") return usbface::UsbSpeed::kSuper;
-  const bool usb2 = !args.mixer && (args.session.profile == "usb2");
+  const bool usb2 = args.module || (!args.mixer && args.session.profile == "usb2");
   return usb2 ? usbface::UsbSpeed::kHigh : usbface::UsbSpeed::kSuper;
 }
 
@@ -129,13 +134,23 @@ int WaitForPeer(int listener, platform::SignalFd& signals, std::string& error) {
   return usbface::AcceptOne(listener, error);
 }
 
+// What the cable does to the device behind the face: a pulled cable ends the stretch of work
+// (the simulated device saves its state), a plugged one starts a new one with the device
+// afresh. False with `error` when the device cannot be taken again.
+struct Cable {
+  std::function<void()> pulled;
+  std::function<bool(std::string&)> plugged;
+};
+
 // Serves until the peer leaves or a signal comes. The cable follows the folder's plug state;
 // a device that went away by a fault stays away until the cable is pulled and plugged again.
-int Serve(usbface::RedirLink& link, usb_face_app::SessionFace& face,
-          platform::DeviceSession& session, const std::string& sim_dir,
-          platform::SignalFd& signals) {
+int Serve(usbface::RedirLink& link, usbface::UsbFace& face, const Cable& cable,
+          const std::string& sim_dir, platform::SignalFd& signals) {
   bool wait_for_unplug = false;
-  link.OnGone([&] { wait_for_unplug = devsim::ReadSimPlugged(sim_dir); });
+  link.OnGone([&] {
+    wait_for_unplug = devsim::ReadSimPlugged(sim_dir);
+    cable.pulled();
+  });
   std::string error;
   for (;;) {
     if (signals.Take() != 0) return 0;
@@ -146,20 +161,44 @@ int Serve(usbface::RedirLink& link, usb_face_app::SessionFace& face,
     const bool plugged = devsim::ReadSimPlugged(sim_dir);
     if (link.Attached() && !plugged) {
       link.Detach();
-      if (session.Held() && !session.Release(error))
-        std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+      cable.pulled();
     } else if (!link.Attached()) {
       if (!plugged) wait_for_unplug = false;
       if (!plugged || wait_for_unplug) continue;
-      if (session.Held() && !session.Release(error))
-        std::fprintf(stderr, "usb-face: %s\n", error.c_str());
-      if (!Hold(session, error) || !face.Reconnect(session.Backends(), error)) {
+      if (!cable.plugged(error)) {
         std::fprintf(stderr, "usb-face: %s\n", error.c_str());
         return 1;
       }
-      link.Attach(&face.Face());
+      link.Attach(&face);
     }
   }
+}
+
+// Serves `face` on the socket until the peer leaves; -1 when it never came.
+int ServeOnSocket(const FaceArgs& args, usbface::UsbFace& face, const Cable& cable,
+                  const std::string& sim_dir, platform::SignalFd& signals) {
+  std::string error;
+  if (args.start_unplugged && !devsim::WriteSimPlugged(sim_dir, false, error)) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  const int listener = usbface::ListenUnix(args.socket_path, error);
+  if (listener < 0) {
+    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("usb-face: %04x:%04x on %s\n", face.Identity().vendor_id, face.Identity().product_id,
+              args.socket_path.c_str());
+  std::fflush(stdout);
+  const int fd = WaitForPeer(listener, signals, error);
+  ::close(listener);
+  if (fd < 0) {
+    if (!error.empty()) std::fprintf(stderr, "usb-face: %s\n", error.c_str());
+    return error.empty() ? 0 : 1;
+  }
+  usbface::RedirLink link(fd);
+  if (devsim::ReadSimPlugged(sim_dir)) link.Attach(&face);
+  return Serve(link, face, cable, sim_dir, signals);
 }
 
 }  // namespace
@@ -173,6 +212,12 @@ int main(int argc, char** argv) {
     return 64;
   }
   const std::string sim_dir = app_session::SimDirectory(args.session);
+  if (args.module) {
+    auto face =
+        usb_face_app::BareFace(devsim::kModuleVendorId, devsim::kModuleProductId, SpeedOf(args));
+    const Cable cable{[] {}, [](std::string&) { return true; }};
+    return ServeOnSocket(args, *face, cable, sim_dir, signals);
+  }
   std::unique_ptr<platform::DeviceSession> session = OpenSession(args, error);
   if (!session || !Hold(*session, error)) {
     std::fprintf(stderr, "usb-face: %s\n", error.c_str());
@@ -183,27 +228,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usb-face: %s\n", error.c_str());
     return 1;
   }
-  if (args.start_unplugged && !devsim::WriteSimPlugged(sim_dir, false, error)) {
-    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
-    return 1;
-  }
-  const int listener = usbface::ListenUnix(args.socket_path, error);
-  if (listener < 0) {
-    std::fprintf(stderr, "usb-face: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("usb-face: %04x:%04x on %s\n", face->Face().Identity().vendor_id,
-              face->Face().Identity().product_id, args.socket_path.c_str());
-  std::fflush(stdout);
-  const int fd = WaitForPeer(listener, signals, error);
-  ::close(listener);
-  if (fd < 0) {
-    if (!error.empty()) std::fprintf(stderr, "usb-face: %s\n", error.c_str());
-    return error.empty() ? 0 : 1;
-  }
-  usbface::RedirLink link(fd);
-  if (devsim::ReadSimPlugged(sim_dir)) link.Attach(&face->Face());
-  const int status = Serve(link, *face, *session, sim_dir, signals);
+  const Cable cable{[&session] {
+                      std::string why;
+                      if (session->Held() && !session->Release(why))
+                        std::fprintf(stderr, "usb-face: %s\n", why.c_str());
+                    },
+                    [&session, &face](std::string& why) {
+                      std::string ignored;
+                      if (session->Held()) session->Release(ignored);
+                      return Hold(*session, why) && face->Reconnect(session->Backends(), why);
+                    }};
+  const int status = ServeOnSocket(args, face->Face(), cable, sim_dir, signals);
   if (session->Held() && !session->Release(error)) {
     std::fprintf(stderr, "usb-face: %s\n", error.c_str());
     return 1;
