@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hid/report_descriptor_parser.h"
 #include "usbface/descriptor_bytes.h"
 
 namespace usbface {
@@ -25,36 +24,14 @@ constexpr size_t KindSlot(uint8_t wire_type) {
   return static_cast<size_t>(wire_type - 1);
 }
 
-template <typename Caps>
-void TakeLengths(const std::vector<Caps>& caps, std::map<uint8_t, uint16_t>& lengths,
-                 bool with_ids) {
-  for (const Caps& cap : caps) {
-    const uint32_t bits = cap.bit_offset + uint32_t{cap.report_count} * cap.bit_size;
-    const auto bytes = static_cast<uint16_t>((bits + 7) / 8 + (with_ids ? 1 : 0));
-    uint16_t& length = lengths[cap.report_id];
-    length = std::max(length, bytes);
-  }
-}
-
 }  // namespace
-
-ReportLengths ReadReportLengths(const std::vector<uint8_t>& report_descriptor) {
-  ReportLengths lengths;
-  const hid::DescriptorParseResult parsed = hid::ParseReportDescriptor(report_descriptor);
-  if (!parsed.data) return lengths;
-  for (size_t kind = 0; kind < hid::kReportKindCount; ++kind) {
-    TakeLengths(parsed.data->button_caps[kind], lengths[kind], parsed.data->uses_report_ids);
-    TakeLengths(parsed.data->value_caps[kind], lengths[kind], parsed.data->uses_report_ids);
-  }
-  return lengths;
-}
 
 HidFunction::HidFunction(std::shared_ptr<platform::HidConnection> chip,
                          std::vector<uint8_t> report_descriptor, uint8_t interface_number,
                          uint8_t endpoint_number)
     : chip_(std::move(chip)),
       report_descriptor_(std::move(report_descriptor)),
-      lengths_(ReadReportLengths(report_descriptor_)),
+      lengths_(hid::ReportLengthsById(report_descriptor_)),
       interface_number_(interface_number),
       endpoint_number_(endpoint_number) {}
 

@@ -1,21 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "hid/report_lengths.h"
 #include "platform/hid_backend.h"
 #include "usbface/usb_control.h"
 
 namespace usbface {
-
-// The byte length (with the report-ID byte) of every report of a report descriptor, by kind
-// (input, output, feature) and report ID, as our own parser reads the descriptor. Empty when
-// the descriptor does not parse.
-using ReportLengths = std::array<std::map<uint8_t, uint16_t>, 3>;
-ReportLengths ReadReportLengths(const std::vector<uint8_t>& report_descriptor);
 
 // A HID interface (no boot protocol) in front of one HID chip model: its HID and report
 // descriptors, an interrupt IN endpoint, and the class requests GET_REPORT and SET_REPORT of
@@ -41,7 +34,7 @@ class HidFunction final : public UsbFunction {
 
   std::shared_ptr<platform::HidConnection> chip_;
   std::vector<uint8_t> report_descriptor_;
-  ReportLengths lengths_;
+  hid::ReportLengths lengths_;
   uint8_t interface_number_;
   uint8_t endpoint_number_;
   uint8_t idle_rate_ = 0;

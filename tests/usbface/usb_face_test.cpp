@@ -10,6 +10,7 @@
 #include "devsim/sim_profiles.h"
 #include "devsim/vendor_hid_chip.h"
 #include "hid/report_descriptor_parser.h"
+#include "hid/report_lengths.h"
 #include "platform/linux/uvc_descriptors.h"
 #include "usbface/hid_function.h"
 #include "usbface/uvc_function.h"
@@ -78,7 +79,7 @@ TEST(UsbFaceTest, HidReportDescriptorReadsBackAsTheBridgeDeclaresIt) {
   EXPECT_EQ(answer.data, bridge.machine.bridge->ReportDescriptor());
   const hid::DescriptorParseResult parsed = hid::ParseReportDescriptor(answer.data);
   ASSERT_TRUE(parsed.data) << parsed.error;
-  const usbface::ReportLengths lengths = usbface::ReadReportLengths(answer.data);
+  const hid::ReportLengths lengths = hid::ReportLengthsById(answer.data);
   const devsim::BridgeReportShape shape;
   EXPECT_EQ(lengths[0].at(shape.flash_id), shape.flash_count + 1);
   EXPECT_EQ(lengths[0].at(shape.command_id), shape.command_count + 1);

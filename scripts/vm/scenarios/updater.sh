@@ -49,6 +49,23 @@ if grep -qi "12345678" "$log_dir/reg-read.out" && grep -q "1" "$log_dir/gpio-rea
 else fail "engineering commands" "$log_dir"/reg-*.out "$log_dir"/iic.out "$log_dir"/gpio-*.out \
   "$log_dir/hdmi.out" "$log_dir/flash-id.out"; fi
 
+# --record beside the kernel's own capture of the same run (usbmon through dumpcap): both hold
+# the same class requests, in the same order, with the same data. The device is on bus 2 (the
+# SuperSpeed root hub).
+dumpcap -i usbmon2 -w "$SHARED/kernel.pcapng" >"$log_dir/dumpcap.out" 2>&1 &
+capture_pid=$!
+until grep -q "Capturing on" "$log_dir/dumpcap.out" || ! kill -0 $capture_pid 2>/dev/null; do
+  sleep 0.05
+done
+run record "$cli" --record "$SHARED/ours.pcapng" info --dir "$images"
+kill -INT $capture_pid
+wait $capture_pid
+run compare "$BUILD/apps/usb-face/usb-capture-compare" "$SHARED/ours.pcapng" "$SHARED/kernel.pcapng"
+if [ $status -eq 0 ]; then
+  pass "--record and the kernel's usbmon capture hold the same transfers"
+else fail "--record and the kernel's usbmon capture hold the same transfers" "$out" \
+  "$log_dir/record.out" "$log_dir/dumpcap.out"; fi
+
 # Two programs on one device: while a dump holds the device node's lock, a second program is
 # told who has the device.
 "$cli" dump "$SHARED/dump2.bin" >"$log_dir/long-dump.out" 2>&1 &
