@@ -15,17 +15,21 @@ fail() {
   failed=$((failed + 1))
 }
 finish() {
+  [ -f "$log_dir/times" ] && echo "times (s): $(tr '\n' ' ' <"$log_dir/times")"
   echo "$failed failed"
   exit "$failed"
 }
 
 # Runs a command, its output in $log_dir/NAME.out and its status in $status.
+# Its time in seconds goes to $log_dir/times, one "NAME SECONDS" line each.
 run() {
   name=$1
   shift
+  started=$(cut -d' ' -f1 /proc/uptime)
   "$@" >"$log_dir/$name.out" 2>&1
   status=$?
   out="$log_dir/$name.out"
+  echo "$name $(awk "BEGIN { print $(cut -d' ' -f1 /proc/uptime) - $started }")" >>"$log_dir/times"
 }
 
 # Waits (at most 30 s, in udev's own settle) until PATH exists, or until it is gone with "!".
