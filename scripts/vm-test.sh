@@ -61,6 +61,7 @@ command -v qemu-system-x86_64 >/dev/null ||
   fail "a static busybox is not installed (package busybox-static; run scripts/setup.sh)."
 kernel="$(ls -1 /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1 || true)"
 [[ -n "$kernel" ]] || fail "no distribution kernel in /boot (package linux-image-amd64; run scripts/setup.sh)."
+[[ -r "$kernel" ]] || fail "$kernel is readable by root only: run as root, or make it readable (chmod a+r)."
 kver="${kernel#/boot/vmlinuz-}"
 [[ -d "/lib/modules/$kver" ]] || fail "the modules of kernel $kver are missing from /lib/modules."
 [[ -x /lib/systemd/systemd-udevd ]] || fail "systemd-udevd is not installed (package udev; run scripts/setup.sh)."

@@ -34,4 +34,10 @@ for type in 0 1 2 3 4 5 6; do
   [ $type -eq 3 ] && cable unplug "$module"
   wait_node ! $node || fail "variant $type leaves"
 done
+
+# The window, under the offscreen platform, started before variant 1 is plugged in.
+if window_through_plug tonebox-window "$SHARED/sim1" "$BUILD/apps/tonebox/tonebox"; then
+  pass "the tonebox window finds the device plugged in after it started"
+else fail "the tonebox window finds the device plugged in after it started" \
+  "$log_dir/tonebox-window.out"; fi
 finish

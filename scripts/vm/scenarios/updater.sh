@@ -118,5 +118,13 @@ run usb2 "$cli" info --dir "$images"
 if grep -q "^USB port: not-superspeed" "$out"; then
   pass "at high speed the USB 3 check says so"
 else fail "at high speed the USB 3 check says so (status $status)" "$out"; fi
+cable unplug "$slow"
+wait_node ! /dev/hidraw0
+
+# The window, under the offscreen platform, started before the device is plugged in.
+if window_through_plug burnbox-window "$sim" "$BUILD/apps/burnbox/burnbox" --dir "$images"; then
+  pass "the burnbox window finds the device plugged in after it started"
+else fail "the burnbox window finds the device plugged in after it started" \
+  "$log_dir/burnbox-window.out"; fi
 
 finish
