@@ -110,7 +110,9 @@ TEST(UsbFaceTest, ConfigurationHoldsWhatTheSpeedAsks) {
     EXPECT_EQ(device[7], super ? 9 : 64);
     const ControlAnswer bos = bridge.Request({0x80, 0x06, 0x0F00, 0, 0xFF});
     EXPECT_EQ(bos.end, super ? ControlEnd::kDone : ControlEnd::kStall);
-    if (super) EXPECT_EQ(bos.data.size(), size_t{bos.data[2]});
+    if (super) {
+      EXPECT_EQ(bos.data.size(), size_t{bos.data[2]});
+    }
   }
 }
 
