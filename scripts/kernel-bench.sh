@@ -15,7 +15,7 @@ work="$(mktemp -d /tmp/kernel-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 echo "-- on the simulated device directly (this machine)"
-"$build/bench/kernel_exchange_bench" --count 1000
+"$build/bench/kernel_exchange_bench" --count 100000
 "$build/apps/make-sim-images/make-sim-images" "$work/images" >/dev/null
 start=$(date +%s.%N)
 "$build/apps/burnbox-cli/burnbox-cli" --simulate --sim-dir "$work/sim" --dir "$work/images" \
