@@ -1,18 +1,21 @@
 // usb-face: serves the simulated capture device as a USB device over the usbredir protocol, for
 // a virtual machine whose kernel then drives it through its own USB, HID and UVC drivers.
 //
-//   usb-face --socket PATH [--mixer] [--speed high|super] [--simulate=PROFILE] [--sim-dir DIR]
-//            [--sim-fault KIND@N]...
+//   usb-face --socket PATH [--mixer] [--speed high|super] [--flash-report-count N]
+//            [--unplugged] [--simulate=PROFILE] [--sim-dir DIR] [--sim-fault KIND@N]...
+//   usb-face --socket PATH --module [--unplugged] [--sim-dir DIR]
 //
 // It listens on the Unix socket PATH, takes one connection (QEMU's usb-redir chardev) and serves
 // until the peer closes it or a signal ends it. With --unplugged, the device's cable is out
 // until the state folder says it is plugged in. The device is the one the programs simulate with
 // the same options: its state folder, profile and faults. The folder's plug state is the cable:
 // unplugged there, the device disconnects; plugged in again, it connects anew.
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -129,6 +132,10 @@ bool Hold(platform::DeviceSession& session, std::string& error) {
 int WaitForPeer(int listener, platform::SignalFd& signals, std::string& error) {
   pollfd fds[2] = {{listener, POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
   while (::poll(fds, 2, -1) < 0) {
+    if (errno != EINTR) {
+      error = std::string("waiting for the peer: ") + std::strerror(errno);
+      return -1;
+    }
   }
   if ((fds[1].revents & POLLIN) != 0) return -1;
   return usbface::AcceptOne(listener, error);
