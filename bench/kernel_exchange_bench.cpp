@@ -68,8 +68,8 @@ bool ChannelPair(platform::CaptureFilter& filter, const platform::XuControl& set
 
 std::unique_ptr<platform::HidConnection> OpenKernelBridge() {
   platform::HidrawBackend hidraw;
-  for (const platform::HidInterfaceInfo& info : hidraw.Enumerate().value_or(
-           std::vector<platform::HidInterfaceInfo>{})) {
+  for (const platform::HidInterfaceInfo& info :
+       hidraw.Enumerate().value_or(std::vector<platform::HidInterfaceInfo>{})) {
     if (info.vendor_id != kVendorId || info.product_id != kProductId) continue;
     return std::move(hidraw.Open(info.path, {true, true, false, false}).connection);
   }
@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
   machine.trace->SetRecording(false);
   std::unique_ptr<platform::HidConnection> bridge =
       kernel ? OpenKernelBridge()
-             : std::move(machine.hid.Open(devsim::kSimBridgePath, {true, true, false, false})
-                             .connection);
+             : std::move(
+                   machine.hid.Open(devsim::kSimBridgePath, {true, true, false, false}).connection);
   if (bridge) {
     ok &= Time("HID register reads", where, count, [&] { return RegisterReadPair(*bridge); });
   } else if (kernel) {
