@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The kernel scenarios: the real programs, without --simulate, drive the simulated capture device
 # through the Linux kernel's own xHCI, HID and UVC drivers and udev, in a virtual machine
-# (scripts/vm-test.sh). Two machines: the firmware updater's device (at SuperSpeed, and at high
-# speed), and the seven audio variants with the audio module, plugged in one after another.
+# (scripts/vm-test.sh). Two machines: the firmware updater's device (at SuperSpeed, at high
+# speed, and one that a fault disconnects), and the seven audio variants with the audio module,
+# plugged in one after another.
 #
 # Usage: scripts/kernel-test.sh [BUILD-DIR]   (default build/asan, which must hold the programs)
 set -euo pipefail
@@ -23,7 +24,8 @@ fi
 failed=0
 echo "-- the firmware updater through the kernel"
 scripts/vm-test.sh --build "$build" --timeout 240 \
-  --face "" --face "--simulate=usb2 --unplugged" scripts/vm/scenarios/updater.sh || failed=1
+  --face "--unplugged" --face "--simulate=usb2 --unplugged" --face "--sim-fault disconnect@6" \
+  scripts/vm/scenarios/updater.sh || failed=1
 
 mixer_faces=()
 for type in 0 1 2 3 4 5 6; do mixer_faces+=(--face "--mixer --simulate=type$type --unplugged"); done

@@ -1,14 +1,27 @@
 # The firmware updater through the kernel, no --simulate: face 0 is the capture device at
-# SuperSpeed, face 1 the same device at high speed (its cable out at first).
+# SuperSpeed, face 1 the same device at high speed, face 2 one that goes away at its sixth
+# exchange (--sim-fault disconnect@6). Only face 2 is plugged in at first (a simulated device's
+# faults hold for the device as it starts, not for one plugged in again).
 . "$SOURCE/scripts/vm/lib.sh"
 cli="$BUILD/apps/burnbox-cli/burnbox-cli"
 sim=$SHARED/sim0
 slow=$SHARED/sim1
+faulty=$SHARED/sim2
 images=$SHARED/images
 newer=$SHARED/newer
 "$BUILD/apps/make-sim-images/make-sim-images" "$images" >/dev/null
 "$BUILD/apps/make-sim-images/make-sim-images" "$newer" --usb-version 1.0.4.0 \
   --mcu-version 01.07 >/dev/null
+# A disconnect fault is a USB disconnect: the device leaves the bus mid-way through a command,
+# its cable still in.
+wait_node /dev/hidraw0 || fail "the faulty device enumerates"
+run fault "$cli" info --dir "$images"
+if wait_node ! /dev/hidraw0 && [ "$(cat "$faulty/plugged" 2>/dev/null || echo 1)" = 1 ]; then
+  pass "a disconnect fault takes the device off the bus"
+else fail "a disconnect fault takes the device off the bus (status $status)" "$out"; fi
+cable unplug "$faulty"
+cable plug "$sim"
+
 wait_node /dev/hidraw0 || { fail "the device enumerates"; finish; }
 
 run info "$cli" info --dir "$images"
