@@ -1,5 +1,7 @@
 #include "usbface/usb_face.h"
 
+#include <algorithm>
+
 #include "usbface/descriptor_bytes.h"
 
 namespace usbface {

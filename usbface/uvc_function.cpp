@@ -1,6 +1,8 @@
 #include "usbface/uvc_function.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "usbface/descriptor_bytes.h"
 
