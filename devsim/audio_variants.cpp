@@ -150,6 +150,10 @@ platform::Status SimProductXu::QueryXu(const platform::XuControl& control,
   ProductXuExchange exchange{control.selector, set, false, control.node, {}, {}};
   if (std::optional<platform::Status> refused = Misaddressed(control.node, control.unit)) {
     exchange.result = *refused;
+  } else if (request == platform::XuRequest::kGetLen || request == platform::XuRequest::kGetInfo) {
+    exchange.support = true;
+    exchange.result = ControlInfo(control.selector, request, data);
+    exchange.bytes.assign(data.begin(), data.end());
   } else if (request != platform::XuRequest::kGetCur && !set) {
     exchange.result = platform::Status::Failure(platform::ErrorCause::kNotSupported);
   } else {
@@ -158,6 +162,24 @@ platform::Status SimProductXu::QueryXu(const platform::XuControl& control,
   }
   if (recording_) exchanges_.push_back(exchange);
   return exchange.result;
+}
+
+// GET_LEN and GET_INFO, as a UVC driver asks them before it lets a control be used: the
+// control's length, and whether it is set (SET_CUR only) or read (GET_CUR only).
+platform::Status SimProductXu::ControlInfo(uint32_t selector, platform::XuRequest request,
+                                           std::span<uint8_t> data) const {
+  const size_t length = ProductXuControlLength(selector);
+  const size_t wanted = request == platform::XuRequest::kGetLen ? 2 : 1;
+  if (length == 0) return platform::Status::Failure(platform::ErrorCause::kRefused);
+  if (data.size() != wanted)
+    return platform::Status::Failure(platform::ErrorCause::kInvalidRequest);
+  if (request == platform::XuRequest::kGetLen) {
+    data[0] = static_cast<uint8_t>(length);
+    data[1] = static_cast<uint8_t>(length >> 8);
+  } else {
+    data[0] = ProductXuSelectorIsSet(selector) ? 0x02 : 0x01;
+  }
+  return platform::Status();
 }
 
 platform::Status SimProductXu::Transfer(uint32_t selector, bool set, std::span<uint8_t> data) {

@@ -121,7 +121,8 @@ struct ProductXuExchange {
 
 // A capture filter whose topology ends in the product's audio extension unit: six channel
 // bytes (volumes and mutes), a headset status and a commit counter. Sizes are checked as the
-// UVC driver checks a control's length. Requests to other units or other nodes fail.
+// UVC driver checks a control's length, and GET_LEN and GET_INFO answer as a UVC device answers
+// them. Requests to other units or other nodes fail.
 // Thread-safe.
 class SimProductXu final : public platform::CaptureFilter {
  public:
@@ -147,6 +148,8 @@ class SimProductXu final : public platform::CaptureFilter {
 
  private:
   platform::Status Transfer(uint32_t selector, bool set, std::span<uint8_t> data);
+  platform::Status ControlInfo(uint32_t selector, platform::XuRequest request,
+                               std::span<uint8_t> data) const;
   // The refusal of a request to `node` with `unit` that is not this unit's; nothing when it is.
   std::optional<platform::Status> Misaddressed(uint32_t node, const platform::Guid& unit) const;
 

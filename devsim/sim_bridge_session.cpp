@@ -87,6 +87,7 @@ bool SimBridgeSession::BuildMachine(bool first, std::string& error) {
   SimMachineOptions machine_options;
   machine_options.clock = clock_.get();
   machine_options.port = profile.port;
+  machine_options.shape = options_.shape;
   auto machine =
       std::make_shared<SimMachine>(options_.vendor_id, options_.product_id, machine_options);
   machine->trace->SetRecording(false);

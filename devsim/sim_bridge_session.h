@@ -24,6 +24,7 @@ struct SimBridgeSessionOptions {
   bool real_time = false;  // the device's waits take real time (a window a person follows)
   std::vector<ExchangeFault> faults;  // --sim-fault, counted over this program's exchanges
   std::string trace_file;             // every exchange, one line each; empty: none
+  BridgeReportShape shape;            // the bridge's reports (the flash report's size)
 };
 
 // The simulated capture device as a device session. Its flash and MCU live in the state

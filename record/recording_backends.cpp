@@ -1,6 +1,9 @@
 #include "record/recording_backends.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "hid/report_lengths.h"
 
 namespace record {
 namespace {
@@ -63,7 +66,8 @@ class RecordingHidConnection final : public platform::HidConnection {
     request.buffer_length = static_cast<uint32_t>(size);
     const uint64_t urb = context_->recorder->Submit(request);
     const Status status = call();
-    context_->recorder->Complete(urb, request, status, {buffer, size});
+    const size_t answered = AnswerLength(type, request.setup, size);
+    context_->recorder->Complete(urb, request, status, {buffer, answered});
     return status;
   }
   template <typename Call>
@@ -78,10 +82,28 @@ class RecordingHidConnection final : public platform::HidConnection {
     return status;
   }
 
+  // How much of the buffer the device's answer filled: its report, as long as the report
+  // descriptor declares it, and no more than was asked for. A device answers a GET_REPORT with
+  // the report alone, however long the host's buffer, and that is what the USB bus carries (a
+  // usbmon capture of the same transfer holds as much). The whole buffer when the descriptor
+  // does not say.
+  size_t AnswerLength(uint8_t type, const UsbSetup& setup, size_t size) {
+    if (!lengths_) {
+      const auto descriptor = inner_->ReportDescriptor();
+      if (!descriptor) return size;
+      lengths_ = hid::ReportLengthsById(*descriptor);
+    }
+    const auto& kind = (*lengths_)[type == kHidReportFeature ? 2 : 0];
+    const auto found = kind.find(static_cast<uint8_t>(setup.value & 0xFF));
+    if (found == kind.end()) return size;
+    return std::min<size_t>({size, setup.length, found->second});
+  }
+
   std::unique_ptr<platform::HidConnection> inner_;
   std::shared_ptr<RecordingContext> context_;
   UsbTarget target_;
   uint32_t handle_;
+  std::optional<hid::ReportLengths> lengths_;  // read from the device at the first get
 };
 
 uint8_t OpenFlags(const platform::HidOpenOptions& options) {

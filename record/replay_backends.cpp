@@ -62,8 +62,13 @@ class ReplayHidConnection final : public platform::HidConnection {
     submit.urb_length = static_cast<uint32_t>(size);
     const ReplayStep* step = replayer_->TakeTransfer(submit);
     const Status status = step != nullptr ? step->status : Gone();
-    if (step != nullptr && status.ok())
-      std::memcpy(buffer, step->complete.data.data(), std::min(size, step->complete.data.size()));
+    if (step != nullptr && status.ok()) {
+      // The recorded answer is the report the device sent; the rest of the buffer is zeros,
+      // as the simulated device leaves it.
+      const size_t answered = std::min(size, step->complete.data.size());
+      std::memcpy(buffer, step->complete.data.data(), answered);
+      std::memset(buffer + answered, 0, size - answered);
+    }
     HidTraceExchange trace{kind, id, requested_length, status.ok(), {}};
     if (status.ok()) trace.bytes.assign(buffer, buffer + size);
     replayer_->TraceHid(trace);

@@ -12,6 +12,9 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format lld
   tshark  # reads the recordings in the tests (--record writes pcapng)
+  # The kernel scenarios: a virtual machine boots the distribution kernel with the simulated
+  # device on its USB bus (scripts/vm-test.sh).
+  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev libusbredirparser-dev
 )
 
 missing=()

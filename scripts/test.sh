@@ -6,7 +6,9 @@
 # With --full (what CI runs), then also: the thread sanitizer build and its tests (the suite
 # without the desktop programs, and without the long fault tables and the recorded update's
 # replay, which run the terminal tools as processes hundreds of times and run in the asan build), a short run of each fuzz target on its corpus, and the Debian
-# package, built as a distribution would (Debian's flags, no warnings allowed) and checked.
+# package, built as a distribution would (Debian's flags, no warnings allowed) and checked; and
+# the kernel scenarios (scripts/kernel-test.sh): the programs drive the simulated device through
+# the Linux kernel's USB, HID and UVC drivers in a virtual machine.
 #
 # Usage: scripts/test.sh [--full]
 set -euo pipefail
@@ -34,10 +36,15 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset" --parallel "$jobs"
 done
 if [[ "$full" == yes ]]; then
+  step "kernel scenarios (a virtual machine with the simulated device on its USB bus)"
+  scripts/kernel-test.sh build/asan
   step "fuzz targets (short runs)"
   scripts/fuzz.sh short
   step "package"
   scripts/package.sh build/package
   scripts/check-package.sh build/package
+fi
+if [[ "$full" != yes ]]; then
+  echo "The kernel scenarios were left out: scripts/kernel-test.sh runs them (so does --full)."
 fi
 step "all passed"

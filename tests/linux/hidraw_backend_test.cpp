@@ -4,7 +4,11 @@
 #include "platform/linux/hidraw_backend.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -131,6 +135,18 @@ TEST_F(HidrawSystemTest, GetInputReportKeepsNoMoreThanTheBuffer) {
   ASSERT_EQ(wire.size(), 1u);
   EXPECT_EQ(wire[0].report_id, kShape.iic_id);
   EXPECT_EQ(wire[0].requested_length, requested);
+}
+
+// The kernel answers a GET_REPORT ioctl with the number of bytes the device sent, the report
+// alone, however long the request (here 3008 for a 192-byte report).
+TEST_F(HidrawSystemTest, GetReportIoctlReturnsTheReportLength) {
+  const int fd = ::open(bridge_path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> buffer(0x0BC0, 0);
+  buffer[0] = kShape.iic_id;
+  const int got = ::ioctl(fd, HIDIOCGINPUT(0x0BC0), buffer.data());
+  ::close(fd);
+  EXPECT_EQ(got, kShape.iic_count + 1);
 }
 
 TEST_F(HidrawSystemTest, MissingNodeReportsNotFound) {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include "hid/report_lengths.h"
+
 namespace hidraw_testing {
 namespace {
 
@@ -112,16 +114,25 @@ IoctlReply RawInfo(devsim::SimHidDevice& device, UMockdevIoctlData* arg) {
   return Done(std::move(reply), 0);
 }
 
-// The kernel takes 2 to HID_MAX_BUFFER_SIZE bytes; the device then fills the whole request.
+// The kernel takes 2 to HID_MAX_BUFFER_SIZE bytes and returns how many the device sent: the
+// report, as long as its report descriptor declares it, however much more was asked for (the
+// kernel through a real USB device shows it so).
 IoctlReply GetReport(devsim::SimHidDevice& device, int refusal_errno, UMockdevIoctlData* arg,
                      size_t length, bool feature) {
   if (length < 2) return Failed(EINVAL);
   IoctlReply reply = Resolve(arg, length);
   if (!reply.data) return reply;
   const auto requested = static_cast<uint32_t>(length);
+  const uint8_t id = reply.data->data[0];
   const bool ok = feature ? device.GetFeatureReport(reply.data->data, length, requested)
                           : device.GetInputReport(reply.data->data, length, requested);
-  return ok ? Done(std::move(reply), static_cast<long>(length)) : Failed(refusal_errno);
+  if (!ok) return Failed(refusal_errno);
+  const hid::ReportLengths lengths = hid::ReportLengthsById(device.ReportDescriptor());
+  const auto& kind =
+      lengths[hid::KindIndex(feature ? hid::ReportKind::kFeature : hid::ReportKind::kInput)];
+  const auto report = kind.find(id);
+  const size_t sent = report == kind.end() ? length : std::min<size_t>(length, report->second);
+  return Done(std::move(reply), static_cast<long>(sent));
 }
 
 IoctlReply SetReport(devsim::SimHidDevice& device, int refusal_errno, UMockdevIoctlData* arg,

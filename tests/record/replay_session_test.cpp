@@ -9,10 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "record/pcapng_reader.h"
+#include "record/usb_packet.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_check.h"
@@ -206,6 +210,41 @@ TEST(TsharkTest, DecodesTheFixture) {
   EXPECT_EQ(decoded["hid:0x09"], summary.hid_set_reports);
   EXPECT_EQ(decoded["uvc:0x01"] + decoded["uvc:0x81"], summary.uvc_requests);
   EXPECT_GT(summary.uvc_requests, 0);
+}
+
+// A GET_REPORT's completion holds the report the device answered (as long as the report
+// descriptor declares it), not the whole of the program's buffer: what the USB bus carries and a
+// kernel's usbmon capture of the same run holds.
+TEST_F(ReplayTest, GetReportCompletionsHoldTheAnsweredReport) {
+  RecordAndReplay(BURNBOX_CLI, {"--simulate"}, {"info"});
+  const std::string file = ReadFile(Path("run.pcapng"));
+  std::string error;
+  const auto contents = record::ReadPcapng(
+      std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), error);
+  ASSERT_TRUE(contents) << error;
+  // The simulated bridge's input reports: flash data, command answers, IIC answers.
+  const std::map<uint8_t, size_t> report_length = {{1, 4100}, {2, 32}, {3, 192}};
+  std::map<uint64_t, record::UsbSetup> gets;
+  std::map<uint8_t, int> checked;
+  for (const record::PcapngBlock& block : contents->blocks) {
+    if (block.kind != record::PcapngBlockKind::kPacket) continue;
+    const auto event = record::DecodeUsbEvent(block.data, error);
+    if (!event) continue;
+    if (event->type == record::UsbEventType::kSubmit) {
+      if (event->setup && event->setup->request_type == 0xA1 && event->setup->request == 0x01)
+        gets[event->urb_id] = *event->setup;
+      continue;
+    }
+    const auto get = gets.find(event->urb_id);
+    if (get == gets.end() || event->status != 0) continue;
+    const auto id = static_cast<uint8_t>(get->second.value & 0xFF);
+    ASSERT_TRUE(report_length.count(id)) << int{id};
+    EXPECT_EQ(event->data.size(), std::min<size_t>(report_length.at(id), get->second.length))
+        << "input report " << int{id};
+    ++checked[id];
+  }
+  EXPECT_GT(checked[2], 0);
+  EXPECT_GT(checked[3], 0);
 }
 
 }  // namespace
