@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "desktop/qt_language.h"
 #include "updater_core/engineering.h"
@@ -114,10 +115,11 @@ EngineeringPanel::EngineeringPanel(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(controls_.commands);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(6);
-  grid->addWidget(BuildDeviceGroup(), 0, 0, 1, 2);
-  grid->addWidget(BuildAccessGroup(), 1, 0);
-  grid->addWidget(BuildFlashGroup(), 1, 1);
-  grid->addWidget(BuildBurnGroup(), 2, 0, 1, 2);
+  groups_ = {BuildDeviceGroup(), BuildAccessGroup(), BuildFlashGroup(), BuildBurnGroup()};
+  grid->addWidget(groups_[0], 0, 0, 1, 2);
+  grid->addWidget(groups_[1], 1, 0);
+  grid->addWidget(groups_[2], 1, 1);
+  grid->addWidget(groups_[3], 2, 0, 1, 2);
   grid->setColumnStretch(1, 1);
 
   auto* root = new QVBoxLayout(this);
@@ -125,6 +127,58 @@ EngineeringPanel::EngineeringPanel(QWidget* parent) : QWidget(parent) {
   root->setSpacing(4);
   root->addWidget(controls_.commands);
   root->addWidget(BuildPassRow());
+}
+
+void EngineeringPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (reading_order_set_) return;
+  if (layout() != nullptr) layout()->activate();
+  SetReadingTabOrder();
+  reading_order_set_ = true;
+}
+
+void EngineeringPanel::SetReadingTabOrder() {
+  // Tab goes through the groups as they are read (device, access, flash, burn) and through
+  // each group row by row, left to right, as the fields and their commands are laid out.
+  std::vector<QWidget*> chain;
+  for (QWidget* group : groups_) {
+    std::vector<QWidget*> members;
+    for (QWidget* child : group->findChildren<QWidget*>()) {
+      if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(this) &&
+          child->focusProxy() == nullptr) {
+        members.push_back(child);
+      }
+    }
+    // Each control's row: controls whose middles lie within half a control's height of the
+    // row's first middle share it.
+    struct Placed {
+      QWidget* widget;
+      int middle;
+      int x;
+      int row = 0;
+    };
+    std::vector<Placed> placed;
+    for (QWidget* w : members) {
+      const QPoint at = w->mapTo(group, QPoint(0, 0));
+      placed.push_back({w, at.y() + w->height() / 2, at.x()});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.middle < b.middle; });
+    int row = 0;
+    int row_middle = placed.empty() ? 0 : placed.front().middle;
+    for (Placed& p : placed) {
+      if (p.middle - row_middle > p.widget->height() / 2) {
+        ++row;
+        row_middle = p.middle;
+      }
+      p.row = row;
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+      return a.row != b.row ? a.row < b.row : a.x < b.x;
+    });
+    for (const Placed& p : placed) chain.push_back(p.widget);
+  }
+  for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 QWidget* EngineeringPanel::BuildDeviceGroup() {

@@ -88,8 +88,13 @@ class EngineeringPanel : public QWidget {
   QWidget* BuildFlashGroup();
   QWidget* BuildBurnGroup();
   QWidget* BuildPassRow();
+  void showEvent(QShowEvent* event) override;
+  // Sets the Tab order to the order the panel is read in.
+  void SetReadingTabOrder();
 
   EngineeringControls controls_;
+  std::array<QWidget*, 4> groups_{};
+  bool reading_order_set_ = false;
 };
 
 // Shows the pass's byte counters that are given ("1234 / 5678"); a screen reader hears each

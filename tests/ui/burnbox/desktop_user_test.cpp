@@ -146,8 +146,10 @@ TEST_F(DesktopUserTest, ThePassMeterChangesAFewTimesASecondAtMost) {
     const Change& c = changes[i];
     seen += std::to_string(c.at) + "ms:" + std::to_string(c.value) + " ";
     if (i == 0) continue;
+    // A pass's first and last values: at 0 or the end, after 0, in a new range, or back to
+    // the start of the next pass.
     const bool edge = c.value == 0 || c.value == c.maximum || changes[i - 1].value == 0 ||
-                      changes[i - 1].maximum != c.maximum;
+                      changes[i - 1].maximum != c.maximum || c.value < changes[i - 1].value;
     if (!edge && c.at - changes[i - 1].at < updater_ui::kPassMeterIntervalMs - 5) ++too_close;
   }
   EXPECT_EQ(too_close, 0) << seen;

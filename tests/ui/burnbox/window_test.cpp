@@ -131,6 +131,27 @@ std::vector<ControlId> PanelIds(const updater_ui::EngineeringControls& c) {
 
 // Each named control carries its control id as object name, and is the only control of the
 // window with that name: the panel's defaults are found by it.
+// Tab goes through the engineering panel in reading order: within each group row by row, left
+// to right, so a command comes after the fields it uses and "Close" comes last.
+TEST_F(WindowTest, TabGoesThroughThePanelInReadingOrder) {
+  Open("usb3", true);
+  const auto& c = window->panel().controls();
+  std::vector<QWidget*> chain;
+  QWidget* start = c.vendor_id;
+  for (QWidget* w = start; w != nullptr && chain.size() < 200; w = w->nextInFocusChain()) {
+    if (w != start && w == chain.front()) break;
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && window->panel().isAncestorOf(w))
+      chain.push_back(w);
+  }
+  const auto index = [&chain](const QWidget* w) {
+    return std::find(chain.begin(), chain.end(), w) - chain.begin();
+  };
+  EXPECT_LT(index(c.reg_address), index(c.write)) << "a field comes before its command";
+  EXPECT_LT(index(c.reg_value), index(c.read));
+  EXPECT_LT(index(c.entire_flash), index(c.close)) << "Close comes after the area choices";
+  EXPECT_LT(index(c.vendor_id), index(c.reg_address)) << "groups in reading order";
+}
+
 // "100.0%" and the activity beside it keep a space between them, at 1x and 2x.
 TEST_F(WindowTest, TheFullPercentageKeepsClearOfTheActivity) {
   for (const std::optional<int> dpi : {std::optional<int>(), std::optional<int>(192)}) {
