@@ -16,6 +16,18 @@ uint8_t Byte(int volume) {
   return static_cast<uint8_t>(volume & 0xFF);
 }
 
+// A channel's volume of `volumes`.
+int& VolumeFor(Volumes& volumes, AudioChannel channel) {
+  return channel == AudioChannel::kInput ? volumes.input
+         : channel == AudioChannel::kMic ? volumes.mic
+                                         : volumes.earphone;
+}
+int VolumeFor(const Volumes& volumes, AudioChannel channel) {
+  return channel == AudioChannel::kInput ? volumes.input
+         : channel == AudioChannel::kMic ? volumes.mic
+                                         : volumes.earphone;
+}
+
 }  // namespace
 
 void MixerCore::ApplySettings() {
@@ -57,7 +69,7 @@ void MixerCore::LoadDeviceValues(Volumes& volumes) {
   // A volume that cannot be read starts at 0, a mute that cannot be read keeps the window's
   // flag.
   for (AudioChannel channel : {AudioChannel::kInput, AudioChannel::kMic, AudioChannel::kEarphone})
-    volumes.Of(channel) = ReadVolume(Audio(), channel).value_or(0);
+    VolumeFor(volumes, channel) = ReadVolume(Audio(), channel).value_or(0);
   for (AudioChannel channel : {AudioChannel::kInput, AudioChannel::kMic, AudioChannel::kEarphone}) {
     if (const std::optional<uint8_t> muted = ReadMute(Audio(), channel))
       model_.Mute(channel) = FlagOf(*muted);
@@ -68,7 +80,7 @@ MixerCore::StoredChannels MixerCore::ReadStoredValues(Volumes& volumes, uint8_t&
   StoredChannels stored;
   for (const ChannelTraits& traits : kChannelTraits) {
     if (const auto value = key_.Read(traits.volume_value)) {
-      volumes.Of(traits.channel) = VolumeOf(*value);
+      VolumeFor(volumes, traits.channel) = VolumeOf(*value);
       stored.Volume(traits.channel) = true;
     }
   }
@@ -94,7 +106,7 @@ void MixerCore::FillUnstoredValues(const StoredChannels& stored, Volumes& volume
   for (const ChannelTraits& traits : kChannelTraits) {
     if (!stored.Volume(traits.channel)) {
       const std::optional<uint8_t> held = ReadVolume(Audio(), traits.channel);
-      volumes.Of(traits.channel) = held ? *held : fallback.Of(traits.channel);
+      VolumeFor(volumes, traits.channel) = held ? *held : VolumeFor(fallback, traits.channel);
       if (held) key_.Write(traits.volume_value, *held);
     }
     if (!stored.Mute(traits.channel)) {
@@ -111,7 +123,7 @@ void MixerCore::SendStoredValues(const StoredChannels& stored, const Volumes& vo
     if (stored.Mute(channel)) SendMute(Audio(), channel, model_.Mute(channel));
   }
   for (AudioChannel channel : {AudioChannel::kMic, AudioChannel::kInput, AudioChannel::kEarphone}) {
-    if (stored.Volume(channel)) SendVolume(Audio(), channel, Byte(volumes.Of(channel)));
+    if (stored.Volume(channel)) SendVolume(Audio(), channel, Byte(VolumeFor(volumes, channel)));
   }
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "audio/audio_types.h"
 #include "updater_settings/config_reader.h"
 #include "updater_settings/settings_store.h"
 
@@ -59,17 +58,6 @@ struct Volumes {
   int earphone = 0;
   int mic = 0;
   int input = 0;
-
-  int& Of(audio::AudioChannel channel) {
-    return channel == audio::AudioChannel::kInput ? input
-           : channel == audio::AudioChannel::kMic ? mic
-                                                  : earphone;
-  }
-  int Of(audio::AudioChannel channel) const {
-    return channel == audio::AudioChannel::kInput ? input
-           : channel == audio::AudioChannel::kMic ? mic
-                                                  : earphone;
-  }
 };
 
 // The start volumes of a settings application for product kinds 0 to 5; nullopt for the kinds
