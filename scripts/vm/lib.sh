@@ -85,7 +85,10 @@ window_through_plug() {
   cable plug "$dir"
   # GET_REPORT, SET_REPORT, and GET_CUR and SET_CUR of an extension unit (the driver's own
   # probe of the streaming interface at enumeration does not count).
-  until grep -q -E " s (a1 01|21 09) | s (a1 81|21 01) [0-9a-f]{4} [0-9a-f]{2}00 " "$monitor" || ! kill -0 $window 2>/dev/null ||
+  # A few of them: the window that only reads what the device holds records each read as it
+  # ends, and the first may still be on its way when the capture shows it.
+  until [ "$(grep -c -E " s (a1 01|21 09) | s (a1 81|21 01) [0-9a-f]{4} [0-9a-f]{2}00 " "$monitor")" -ge 3 ] ||
+    ! kill -0 $window 2>/dev/null ||
     [ "$(now)" -ge $deadline ]; do
     sleep 0.2
   done
