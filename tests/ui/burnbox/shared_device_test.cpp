@@ -339,7 +339,8 @@ TEST_F(SharedDeviceTest, AfterAFailedUpdateTheWindowUpdatesAgain) {
   bool ended_at_once = false;
   presenter.on_message = [&](const RecordingPresenter::Box& box) {
     if (box.title != QStringLiteral("Error")) return;
-    (void)QTest::qWaitFor([&] { return !core().context().worker.Running(); }, 60000);
+    // The worker has ended and the window has taken its end: nothing runs any more.
+    (void)QTest::qWaitFor([&] { return !core().busy(); }, 60000);
     ended_at_once = window->StopForSignal("SIGTERM");
   };
   Open();
