@@ -24,9 +24,16 @@ void ClearVersionFields(UpdaterContext& ctx) {
   ctx.view.SetActivity(bridge::Activity::kNone);
 }
 
+// The device's USB version as the fields keep it: a field that holds no version (blank, erased
+// or half-written by a failed update) is kept empty, which is how "no version" is shown and
+// compared, instead of as the 0xFF bytes it holds.
+std::string DeviceVersionField(const std::string& text) {
+  return IsUsbDeviceVersion(text) ? text : std::string();
+}
+
 void ReadDeviceVersions(UpdaterContext& ctx) {
   bridge::FlashContext flash{ctx.device, ctx.flash, ctx.view};
-  if (auto usb = ReadUsbFirmwareVersion(flash)) ctx.versions.usb_device = *usb;
+  if (auto usb = ReadUsbFirmwareVersion(flash)) ctx.versions.usb_device = DeviceVersionField(*usb);
   BridgeMcuRegisters registers(ctx.device);
   const McuVersionReading mcu =
       ReadMcuFirmwareVersion(registers, updater_settings::ShowBootCodeVersion(ctx.settings));
@@ -73,7 +80,7 @@ std::optional<VersionFields> ReadDeviceVersionsWhole(UpdaterContext& ctx) {
       ReadMcuFirmwareVersion(registers, updater_settings::ShowBootCodeVersion(ctx.settings));
   if (!mcu.mcu_version || !mcu.display) return std::nullopt;
   VersionFields fields = ctx.versions;
-  fields.usb_device = *usb;
+  fields.usb_device = DeviceVersionField(*usb);
   fields.mcu_version = *mcu.mcu_version;
   fields.mcu_device = *mcu.display;
   return fields;
